@@ -1,0 +1,25 @@
+#pragma once
+// Named assets of the application, read from the assets folder.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace engine {
+
+class Assets {
+public:
+    explicit Assets(std::filesystem::path root = {}) : root_(std::move(root)) {}
+    const std::filesystem::path& Root() const { return root_; }
+    void SetRoot(std::filesystem::path root) { root_ = std::move(root); }
+    // The asset's bytes; a missing asset gives nothing and an error-log line.
+    std::optional<std::string> LoadText(const std::string& name) const;
+    bool Exists(const std::string& name) const;
+    std::filesystem::path PathOf(const std::string& name) const;
+    // The assets folder next to the executable or in the source tree.
+    static std::filesystem::path FindRoot(const char* argv0);
+
+private:
+    std::filesystem::path root_;
+};
+
+}  // namespace engine

@@ -1,0 +1,5 @@
+#include "engine/Components.h"
+
+namespace engine {
+Camera* Camera::main = nullptr;
+}

@@ -1,0 +1,83 @@
+#pragma once
+// Drawable and UI components. They hold what is drawn; the back end draws it.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/Math.h"
+#include "engine/Node.h"
+
+namespace engine {
+
+enum class MaskInteraction { None, VisibleInsideMask, VisibleOutsideMask };
+
+// A picture is named by its asset path ("Sprites/rock.svg"); empty draws a
+// plain rectangle in `color`.
+class SpriteRenderer : public ComponentT<SpriteRenderer> {
+public:
+    std::string sprite;
+    Vec2 size{1, 1};  // world units
+    Color color{255, 255, 255, 255};
+    bool flipX = false;
+    bool flipY = false;
+    int sortingOrder = 0;
+    MaskInteraction maskInteraction = MaskInteraction::None;
+};
+
+// Cuts what sprites with a mask interaction show. Its area is its node's
+// world position +/- size / 2.
+class SpriteMask : public ComponentT<SpriteMask> {
+public:
+    std::string sprite;
+    Vec2 size{1, 1};
+};
+
+class Camera : public ComponentT<Camera> {
+public:
+    float orthographicSize = 5;  // half the visible height, world units
+    Color background{30, 30, 40, 255};
+    static Camera* main;
+    void Awake() override { if (!main) main = this; }
+    ~Camera() override { if (main == this) main = nullptr; }
+};
+
+// UI elements live under a node with a Canvas; their transform's position is
+// in reference pixels from the canvas centre, y up.
+class Canvas : public ComponentT<Canvas> {
+public:
+    Vec2 referenceResolution{1080, 1920};
+    int sortingOrder = 0;
+};
+
+class RectTransform : public ComponentT<RectTransform> {
+public:
+    Vec2 size{100, 100};
+    Vec2 pivot{0.5f, 0.5f};
+};
+
+class Image : public ComponentT<Image> {
+public:
+    std::string sprite;
+    Color color{255, 255, 255, 255};
+    float fillAmount = 1;  // 0..1, horizontal fill
+    bool raycastTarget = true;
+};
+
+class Button : public ComponentT<Button> {
+public:
+    bool interactable = true;
+    std::vector<std::function<void()>> onClick;
+    void AddListener(std::function<void()> f) { onClick.push_back(std::move(f)); }
+    void RemoveAllListeners() { onClick.clear(); }
+    void Click() { if (interactable) { auto copy = onClick; for (auto& f : copy) if (f) f(); } }
+};
+
+// Rich text: "<size=110><sprite=0>" (coin icon), "<s>" "</s>", "<br>".
+class Label : public ComponentT<Label> {
+public:
+    std::string text;
+    float fontSize = 40;
+    Color color{255, 255, 255, 255};
+};
+
+}  // namespace engine

@@ -1,0 +1,39 @@
+#pragma once
+#include "engine/Math.h"
+
+namespace engine {
+
+enum class Key { Up, Down, Left, Right, Escape, Space, Enter, Count };
+
+// Per-frame input state, fed by the back end (or by tests).
+class Input {
+public:
+    bool GetKey(Key k) const { return held_[int(k)]; }
+    bool GetKeyDown(Key k) const { return down_[int(k)]; }
+    bool GetKeyUp(Key k) const { return up_[int(k)]; }
+    bool PointerHeld() const { return pointerHeld_; }
+    bool PointerDown() const { return pointerDown_; }
+    bool PointerUp() const { return pointerUp_; }
+    Vec2 PointerPosition() const { return pointer_; }  // screen pixels, y down
+
+    // Back-end side.
+    void PressKey(Key k) { if (!held_[int(k)]) down_[int(k)] = true; held_[int(k)] = true; }
+    void ReleaseKey(Key k) { if (held_[int(k)]) up_[int(k)] = true; held_[int(k)] = false; }
+    void PressPointer(Vec2 p) { pointer_ = p; if (!pointerHeld_) pointerDown_ = true; pointerHeld_ = true; }
+    void MovePointer(Vec2 p) { pointer_ = p; }
+    void ReleasePointer(Vec2 p) { pointer_ = p; if (pointerHeld_) pointerUp_ = true; pointerHeld_ = false; }
+    // Edges last one frame.
+    void EndFrame() {
+        for (int i = 0; i < int(Key::Count); ++i) down_[i] = up_[i] = false;
+        pointerDown_ = pointerUp_ = false;
+    }
+
+private:
+    bool held_[int(Key::Count)] = {};
+    bool down_[int(Key::Count)] = {};
+    bool up_[int(Key::Count)] = {};
+    bool pointerHeld_ = false, pointerDown_ = false, pointerUp_ = false;
+    Vec2 pointer_;
+};
+
+}  // namespace engine

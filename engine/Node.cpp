@@ -1,0 +1,225 @@
+#include "engine/Node.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "engine/World.h"
+
+namespace engine {
+
+Component::~Component() {
+    if (World* w = World::Current()) {
+        w->Routines().StopAll(this);
+        w->Unregister(this);
+    }
+}
+
+bool Component::IsActiveAndEnabled() const { return enabled && node_ && node_->ActiveInHierarchy(); }
+
+RoutineHandle Component::StartCoroutine(Routine routine) {
+    RoutineRunner* r = RoutineRunner::Current();
+    return r ? r->Start(this, std::move(routine)) : RoutineHandle{};
+}
+void Component::StopCoroutine(RoutineHandle handle) {
+    if (RoutineRunner* r = RoutineRunner::Current()) r->Stop(handle);
+}
+void Component::StopAllCoroutines() {
+    if (RoutineRunner* r = RoutineRunner::Current()) r->StopAll(this);
+}
+
+Node::Node(std::string n) : name(std::move(n)) {}
+
+Node::~Node() {
+    // Children first, so components see their parents while they go.
+    children_.clear();
+    components_.clear();
+}
+
+Node& Node::AddChild(std::string childName) { return AddChild(std::make_unique<Node>(std::move(childName))); }
+
+Node& Node::AddChild(std::unique_ptr<Node> child) {
+    child->parent_ = this;
+    children_.push_back(std::move(child));
+    return *children_.back();
+}
+
+Node* Node::Find(std::string_view path) const {
+    const Node* cur = this;
+    while (!path.empty() && cur) {
+        size_t slash = path.find('/');
+        std::string_view head = path.substr(0, slash);
+        const Node* next = nullptr;
+        for (auto& c : cur->children_)
+            if (c->name == head) { next = c.get(); break; }
+        cur = next;
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    }
+    return const_cast<Node*>(cur == this ? nullptr : cur);
+}
+
+Node* Node::FindDeep(std::string_view childName) const {
+    for (auto& c : children_) {
+        if (c->name == childName) return c.get();
+        if (Node* n = c->FindDeep(childName)) return n;
+    }
+    return nullptr;
+}
+
+void Node::SetParent(Node* newParent, bool keepWorldPosition) {
+    if (newParent == parent_ || newParent == this) return;
+    Vec3 world = WorldPosition();
+    bool wasActive = ActiveInHierarchy();
+    std::unique_ptr<Node> self;
+    if (parent_) {
+        auto& sib = parent_->children_;
+        auto it = std::find_if(sib.begin(), sib.end(), [this](auto& p) { return p.get() == this; });
+        self = std::move(*it);
+        sib.erase(it);
+    } else {
+        return;  // a root node is owned elsewhere and cannot move
+    }
+    parent_ = nullptr;
+    if (newParent) newParent->AddChild(std::move(self));
+    if (keepWorldPosition) SetWorldPosition(world);
+    NotifyActiveChanged(wasActive);
+}
+
+int Node::SiblingIndex() const {
+    if (!parent_) return 0;
+    auto& sib = parent_->children_;
+    for (size_t i = 0; i < sib.size(); ++i)
+        if (sib[i].get() == this) return int(i);
+    return 0;
+}
+
+void Node::SetSiblingIndex(int index) {
+    if (!parent_) return;
+    auto& sib = parent_->children_;
+    int cur = SiblingIndex();
+    auto self = std::move(sib[size_t(cur)]);
+    sib.erase(sib.begin() + cur);
+    index = std::clamp(index, 0, int(sib.size()));
+    sib.insert(sib.begin() + index, std::move(self));
+}
+
+void Node::Destroy() {
+    if (!parent_) return;
+    auto& sib = parent_->children_;
+    auto it = std::find_if(sib.begin(), sib.end(), [this](auto& p) { return p.get() == this; });
+    if (it == sib.end()) return;
+    std::unique_ptr<Node> self = std::move(*it);
+    sib.erase(it);
+    self.reset();
+}
+
+std::unique_ptr<Node> Node::CloneTree() const {
+    auto copy = std::make_unique<Node>(name);
+    copy->transform = transform;
+    copy->active_ = active_;
+    for (auto& ch : children_) {
+        auto c = ch->CloneTree();
+        c->parent_ = copy.get();
+        copy->children_.push_back(std::move(c));
+    }
+    return copy;
+}
+
+namespace {
+void CloneComponents(const Node& from, Node& to) {
+    for (auto& c : from.Components()) to.AttachComponent(c->Clone());
+    for (size_t i = 0; i < from.ChildCount(); ++i) CloneComponents(*from.Child(i), *to.Child(i));
+}
+}  // namespace
+
+Node& Node::Instantiate(Node* parent) const {
+    Node* target = parent ? parent : parent_;
+    auto copy = CloneTree();
+    Node& ref = target ? target->AddChild(std::move(copy)) : World::Current()->AdoptRoot(std::move(copy));
+    // Components are attached after the whole tree exists, so Awake can look around.
+    CloneComponents(*this, ref);
+    return ref;
+}
+
+void Node::AttachComponent(std::unique_ptr<Component> c) {
+    c->node_ = this;
+    Component* raw = c.get();
+    components_.push_back(std::move(c));
+    if (World* w = World::Current()) w->Register(raw);
+    raw->Awake();
+}
+
+bool Node::ActiveInHierarchy() const {
+    for (const Node* n = this; n; n = n->parent_)
+        if (!n->active_) return false;
+    return true;
+}
+
+void Node::SetActive(bool active) {
+    if (active_ == active) return;
+    bool was = ActiveInHierarchy();
+    active_ = active;
+    NotifyActiveChanged(was);
+}
+
+void Node::NotifyActiveChanged(bool wasActive) {
+    bool now = ActiveInHierarchy();
+    if (now == wasActive) return;
+    // Walk the subtree; nodes hidden by themselves did not change.
+    std::vector<Node*> stack{this};
+    while (!stack.empty()) {
+        Node* n = stack.back();
+        stack.pop_back();
+        if (n != this && !n->active_) continue;
+        for (auto& c : n->components_) {
+            if (now) c->OnEnable(); else c->OnDisable();
+        }
+        for (auto& ch : n->children_) stack.push_back(ch.get());
+    }
+}
+
+namespace {
+constexpr float kDeg = std::numbers::pi_v<float> / 180.f;
+Vec3 Rotate(Vec3 v, float degrees) {
+    if (degrees == 0) return v;
+    float c = std::cos(degrees * kDeg), s = std::sin(degrees * kDeg);
+    return {v.x * c - v.y * s, v.x * s + v.y * c, v.z};
+}
+}  // namespace
+
+Vec3 Node::LossyScale() const {
+    Vec3 s = transform.localScale;
+    for (const Node* p = parent_; p; p = p->parent_) {
+        s.x *= p->transform.localScale.x;
+        s.y *= p->transform.localScale.y;
+        s.z *= p->transform.localScale.z;
+    }
+    return s;
+}
+
+float Node::WorldRotationZ() const {
+    float r = transform.localEulerAngles.z;
+    for (const Node* p = parent_; p; p = p->parent_) r += p->transform.localEulerAngles.z;
+    return r;
+}
+
+Vec3 Node::TransformPoint(Vec3 local) const {
+    Vec3 p{local.x * transform.localScale.x, local.y * transform.localScale.y, local.z * transform.localScale.z};
+    p = Rotate(p, transform.localEulerAngles.z) + transform.localPosition;
+    return parent_ ? parent_->TransformPoint(p) : p;
+}
+
+Vec3 Node::InverseTransformPoint(Vec3 world) const {
+    Vec3 p = parent_ ? parent_->InverseTransformPoint(world) : world;
+    p = Rotate(p - transform.localPosition, -transform.localEulerAngles.z);
+    auto div = [](float a, float b) { return b == 0 ? 0.f : a / b; };
+    return {div(p.x, transform.localScale.x), div(p.y, transform.localScale.y), div(p.z, transform.localScale.z)};
+}
+
+Vec3 Node::WorldPosition() const { return parent_ ? parent_->TransformPoint(transform.localPosition) : transform.localPosition; }
+
+void Node::SetWorldPosition(Vec3 p) {
+    transform.localPosition = parent_ ? parent_->InverseTransformPoint(p) : p;
+}
+
+}  // namespace engine

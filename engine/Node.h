@@ -1,0 +1,159 @@
+#pragma once
+// Scene tree: nodes own their children and components. Hiding a node hides
+// its subtree. Instantiate deep-clones a node with its components.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "engine/Math.h"
+#include "engine/Routine.h"
+
+namespace engine {
+
+class Node;
+class World;
+
+class Component {
+public:
+    Component() = default;
+    // A copy belongs to no node until it is added to one.
+    Component(const Component&) : node_(nullptr) {}
+    Component& operator=(const Component&) = delete;
+    virtual ~Component();
+
+    virtual std::unique_ptr<Component> Clone() const = 0;
+
+    // Frame-loop steps. Awake runs when the component is added (or cloned),
+    // Start once before its first Update, Update every frame while enabled and
+    // its node is shown in the hierarchy.
+    virtual void Awake() {}
+    virtual void Start() {}
+    virtual void Update(float /*deltaTime*/) {}
+    virtual void OnApplicationPause(bool /*paused*/) {}
+    virtual void OnApplicationFocus(bool /*focused*/) {}
+    // The node's shown state in the hierarchy changed.
+    virtual void OnEnable() {}
+    virtual void OnDisable() {}
+
+    Node& node() const { return *node_; }
+    Node* nodePtr() const { return node_; }
+    bool enabled = true;
+    bool IsActiveAndEnabled() const;
+
+    RoutineHandle StartCoroutine(Routine routine);
+    void StopCoroutine(RoutineHandle handle);
+    void StopAllCoroutines();
+
+    bool started = false;
+
+private:
+    friend class Node;
+    friend class World;
+    Node* node_ = nullptr;
+    int registryIndex_ = -1;
+};
+
+// Gives a component type its Clone().
+template <class Derived, class Base = Component>
+class ComponentT : public Base {
+public:
+    using Base::Base;
+    std::unique_ptr<Component> Clone() const override {
+        return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+    }
+};
+
+struct Transform {
+    Vec3 localPosition{0, 0, 0};
+    Vec3 localEulerAngles{0, 0, 0};  // degrees; the 2D scene rotates about z
+    Vec3 localScale{1, 1, 1};
+};
+
+class Node {
+public:
+    explicit Node(std::string name = "Node");
+    ~Node();
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
+    std::string name;
+    Transform transform;
+
+    // Hierarchy.
+    Node* Parent() const { return parent_; }
+    const std::vector<std::unique_ptr<Node>>& Children() const { return children_; }
+    size_t ChildCount() const { return children_.size(); }
+    Node* Child(size_t i) const { return i < children_.size() ? children_[i].get() : nullptr; }
+    Node& AddChild(std::string childName);
+    Node& AddChild(std::unique_ptr<Node> child);
+    // Direct child by name, or a path "a/b/c".
+    Node* Find(std::string_view path) const;
+    // Any descendant by name, depth first.
+    Node* FindDeep(std::string_view childName) const;
+    void SetParent(Node* newParent, bool keepWorldPosition = false);
+    int SiblingIndex() const;
+    void SetSiblingIndex(int index);
+    // Removes this node from its parent and destroys it: do not use it after.
+    void Destroy();
+    // Deep copy with components, placed under parent (or alongside this node).
+    Node& Instantiate(Node* parent = nullptr) const;
+
+    // Shown / hidden.
+    void SetActive(bool active);
+    bool ActiveSelf() const { return active_; }
+    bool ActiveInHierarchy() const;
+
+    // Components.
+    template <class T, class... Args>
+    T& AddComponent(Args&&... args) {
+        auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *c;
+        AttachComponent(std::move(c));
+        return ref;
+    }
+    template <class T>
+    T* GetComponent() const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    T* GetComponentInChildren(bool includeHidden = true) const {
+        if (!includeHidden && !ActiveInHierarchy()) return nullptr;
+        if (auto* t = GetComponent<T>()) return t;
+        for (auto& ch : children_)
+            if (auto* t = ch->GetComponentInChildren<T>(includeHidden)) return t;
+        return nullptr;
+    }
+    template <class T>
+    void GetComponentsInChildren(std::vector<T*>& out, bool includeHidden = true) const {
+        if (!includeHidden && !ActiveInHierarchy()) return;
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        for (auto& ch : children_) ch->GetComponentsInChildren<T>(out, includeHidden);
+    }
+    const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+    void AttachComponent(std::unique_ptr<Component> c);
+
+    // Transforms (2D: rotation about z).
+    Vec3 WorldPosition() const;
+    void SetWorldPosition(Vec3 p);
+    float WorldRotationZ() const;
+    Vec3 LossyScale() const;
+    void SetLocalPosition(Vec3 p) { transform.localPosition = p; }
+    Vec3 LocalPosition() const { return transform.localPosition; }
+    Vec3 TransformPoint(Vec3 local) const;
+    Vec3 InverseTransformPoint(Vec3 world) const;
+
+private:
+    void NotifyActiveChanged(bool wasActive);
+    std::unique_ptr<Node> CloneTree() const;
+    Node* parent_ = nullptr;
+    std::vector<std::unique_ptr<Node>> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+    bool active_ = true;
+};
+
+}  // namespace engine

@@ -1,0 +1,137 @@
+#include "engine/Routine.h"
+
+#include <algorithm>
+
+namespace engine {
+namespace {
+RoutineRunner* g_current = nullptr;
+constexpr double kTimeEpsilon = 1e-6;
+}  // namespace
+
+RoutineRunner* RoutineRunner::Current() { return g_current; }
+void RoutineRunner::SetCurrent(RoutineRunner* runner) { g_current = runner; }
+
+RoutineRunner::~RoutineRunner() {
+    StopEverything();
+    if (g_current == this) g_current = nullptr;
+}
+
+RoutineHandle RoutineRunner::Start(const void* owner, Routine routine) {
+    if (!routine.Valid()) return {};
+    auto task = std::make_unique<RoutineTask>();
+    task->id = nextId_++;
+    task->owner = owner;
+    task->root = routine.Release();
+    task->current = task->root;
+    task->root.promise().task = task.get();
+    RoutineTask* raw = task.get();
+    tasks_.push_back(std::move(task));
+    Resume(*raw);
+    RoutineHandle handle{raw->id};
+    if (raw->done) { handle = {}; if (stepping_ == 0) Compact(); }
+    return handle;
+}
+
+void RoutineRunner::Resume(RoutineTask& task) {
+    if (task.done || !task.current) return;
+    task.wait = WaitKind::None;
+    ++stepping_;
+    task.current.resume();
+    --stepping_;
+}
+
+void RoutineRunner::Stop(RoutineHandle handle) {
+    if (!handle) return;
+    for (auto& t : tasks_) {
+        if (t && t->id == handle.id && !t->done) {
+            t->done = true;
+            t->wait = WaitKind::None;
+        }
+    }
+    if (stepping_ == 0) Compact();
+}
+
+void RoutineRunner::StopAll(const void* owner) {
+    for (auto& t : tasks_)
+        if (t && t->owner == owner) { t->done = true; t->wait = WaitKind::None; }
+    if (stepping_ == 0) Compact();
+}
+
+void RoutineRunner::StopEverything() {
+    for (auto& t : tasks_) if (t) t->done = true;
+    if (stepping_ == 0) Compact();
+}
+
+bool RoutineRunner::IsRunning(RoutineHandle handle) const {
+    if (!handle) return false;
+    for (auto& t : tasks_)
+        if (t && t->id == handle.id) return !t->done;
+    return false;
+}
+
+size_t RoutineRunner::Count() const {
+    return size_t(std::count_if(tasks_.begin(), tasks_.end(), [](auto& t) { return t && !t->done; }));
+}
+
+size_t RoutineRunner::CountFor(const void* owner) const {
+    return size_t(std::count_if(tasks_.begin(), tasks_.end(),
+                                [owner](auto& t) { return t && !t->done && t->owner == owner; }));
+}
+
+void RoutineRunner::Compact() {
+    // Destroying a frame can run destructors that stop other routines; collect first.
+    std::vector<std::unique_ptr<RoutineTask>> dead;
+    auto it = std::stable_partition(tasks_.begin(), tasks_.end(), [](auto& t) { return t && !t->done; });
+    for (auto d = it; d != tasks_.end(); ++d) if (*d) dead.push_back(std::move(*d));
+    tasks_.erase(it, tasks_.end());
+    ++stepping_;
+    for (auto& t : dead) if (t->root) { t->root.destroy(); t->root = {}; }
+    --stepping_;
+}
+
+void RoutineRunner::Step() {
+    inEndOfFrame_ = false;
+    // Routines started during this step already ran to their first wait.
+    const size_t n = tasks_.size();
+    for (size_t i = 0; i < n && i < tasks_.size(); ++i) {
+        RoutineTask* t = tasks_[i].get();
+        if (!t || t->done) continue;
+        bool due = false;
+        if (t->wait == WaitKind::NextFrame) due = t->frameIssued < frame_;
+        else if (t->wait == WaitKind::Seconds) due = t->frameIssued < frame_ && now_ + kTimeEpsilon >= t->waitUntil;
+        if (due) Resume(*t);
+    }
+    if (stepping_ == 0) Compact();
+}
+
+void RoutineRunner::StepEndOfFrame() {
+    inEndOfFrame_ = true;
+    const size_t n = tasks_.size();
+    for (size_t i = 0; i < n && i < tasks_.size(); ++i) {
+        RoutineTask* t = tasks_[i].get();
+        if (!t || t->done || t->wait != WaitKind::EndOfFrame) continue;
+        // A wait issued during this end-of-frame pass waits for the next one.
+        if (t->frameIssued == frame_ && t->issuedAtEndOfFrame) continue;
+        Resume(*t);
+    }
+    inEndOfFrame_ = false;
+    if (stepping_ == 0) Compact();
+}
+
+namespace {
+void Issue(Routine::Handle h, WaitKind kind, double seconds) {
+    RoutineTask* task = h.promise().task;
+    RoutineRunner* r = RoutineRunner::Current();
+    if (!task || !r) return;
+    task->wait = kind;
+    task->frameIssued = r->Frame();
+    task->issuedAtEndOfFrame = r->InEndOfFrame();
+    task->waitUntil = r->Now() + seconds;
+}
+}  // namespace
+
+void WaitForSeconds::await_suspend(Routine::Handle h) noexcept { Issue(h, WaitKind::Seconds, seconds); }
+void WaitNextFrame::await_suspend(Routine::Handle h) noexcept { Issue(h, WaitKind::NextFrame, 0); }
+void WaitEndOfFrame::await_suspend(Routine::Handle h) noexcept { Issue(h, WaitKind::EndOfFrame, 0); }
+
+}  // namespace engine

@@ -1,0 +1,108 @@
+#pragma once
+// The live game world: scene roots, frame loop, clock, randomness, input,
+// preference store and assets. One world at a time; tests make a fresh one.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Assets.h"
+#include "engine/Input.h"
+#include "engine/Node.h"
+#include "engine/Prefs.h"
+#include "engine/Random.h"
+#include "engine/Routine.h"
+
+namespace engine {
+
+struct AppInfo {
+    std::string version = "1.0.0";
+    std::string identifier = "com.wriggle.game";
+    std::filesystem::path dataFolder;  // persistent data folder
+};
+
+// What a back end provides beyond the headless defaults.
+class Platform {
+public:
+    virtual ~Platform() = default;
+    virtual Vec2 ScreenSize() const { return {540, 960}; }
+    // Safe area in screen pixels: x, y, width, height.
+    virtual std::array<float, 4> SafeArea() const { auto s = ScreenSize(); return {0, 0, s.x, s.y}; }
+    // Opens a web address with the system opener; headless only records it.
+    virtual void OpenURL(const std::string& url) { openedUrls.push_back(url); }
+    std::vector<std::string> openedUrls;
+};
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    static World* Current();
+
+    // Scene.
+    Node& Root() { return *root_; }
+    Node& AdoptRoot(std::unique_ptr<Node> node);  // a clone made with no parent
+
+    // Services.
+    RoutineRunner& Routines() { return routines_; }
+    Random& Rand() { return random_; }
+    Input& GetInput() { return input_; }
+    Assets& GetAssets() { return assets_; }
+    PreferenceStore& Prefs() { return *prefs_; }
+    void SetPrefs(std::unique_ptr<PreferenceStore> store) { prefs_ = std::move(store); }
+    Platform& GetPlatform() { return *platform_; }
+    void SetPlatform(std::unique_ptr<Platform> platform) { platform_ = std::move(platform); }
+    AppInfo& App() { return app_; }
+
+    // Clock.
+    float DeltaTime() const { return deltaTime_; }
+    double Time() const { return time_; }
+    uint64_t FrameCount() const { return frame_; }
+    void SetFixedDeltaTime(float dt) { fixedDelta_ = dt; }
+    float FixedDeltaTime() const { return fixedDelta_; }
+    int targetFrameRate = 60;
+
+    // One frame: Start for new components, Update, routines, then end of frame.
+    // dt < 0 uses the fixed frame time.
+    void Step(float dt = -1);
+    void StepFrames(int n) { for (int i = 0; i < n; ++i) Step(); }
+    // Runs Start on components that have not started (the scene's start-up step).
+    void StartPending();
+    // Called between routines and end-of-frame routines (drawing goes here).
+    std::function<void()> onRender;
+
+    void SendPause(bool paused);
+    void SendFocus(bool focused);
+
+    // Component registry (the frame loop's list), kept by Component itself.
+    void Register(Component* c);
+    void Unregister(Component* c);
+    size_t ComponentCount() const;
+
+private:
+    std::unique_ptr<Node> root_;
+    std::vector<std::unique_ptr<Node>> extraRoots_;
+    std::vector<Component*> components_;
+    size_t liveComponents_ = 0;
+    bool iterating_ = false;
+    RoutineRunner routines_;
+    Random random_;
+    Input input_;
+    Assets assets_;
+    std::unique_ptr<PreferenceStore> prefs_;
+    std::unique_ptr<Platform> platform_;
+    AppInfo app_;
+    float fixedDelta_ = 1.f / 60.f;
+    float deltaTime_ = 0;
+    double time_ = 0;
+    uint64_t frame_ = 0;
+    World* previous_ = nullptr;
+};
+
+}  // namespace engine

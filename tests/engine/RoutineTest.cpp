@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include "engine/World.h"
+
+using namespace engine;
+
+namespace {
+struct Owner : ComponentT<Owner> {};
+
+Routine WaitHalfSecond(int* doneFrame, World* w) {
+    co_await WaitForSeconds(0.5);
+    *doneFrame = int(w->FrameCount());
+}
+}  // namespace
+
+TEST(Routine, HalfSecondWaitEndsOnTheRightFrame) {
+    for (float fps : {60.f, 30.f}) {
+        World w;
+        w.SetFixedDeltaTime(1.f / fps);
+        auto& owner = w.Root().AddChild("o").AddComponent<Owner>();
+        int doneFrame = -1;
+        owner.StartCoroutine(WaitHalfSecond(&doneFrame, &w));
+        w.StepFrames(int(fps));
+        EXPECT_EQ(doneFrame, int(fps / 2)) << fps;
+    }
+}
+
+TEST(Routine, StopAllCancelsMidWaitAndNestedRoutinesResumeTheirCaller) {
+    World w;
+    auto& owner = w.Root().AddChild("o").AddComponent<Owner>();
+    std::vector<std::string> trace;
+    auto inner = [&]() -> Routine { trace.push_back("inner"); co_await WaitNextFrame(); trace.push_back("inner done"); };
+    auto outer = [&]() -> Routine {
+        co_await inner();
+        trace.push_back("outer after inner");
+        co_await WaitForSeconds(1.0);
+        trace.push_back("never");
+    };
+    owner.StartCoroutine(outer());
+    EXPECT_EQ(trace, std::vector<std::string>{"inner"});
+    w.Step();
+    EXPECT_EQ(trace.back(), "outer after inner");
+    EXPECT_EQ(w.Routines().CountFor(&owner), 1u);
+    w.StepFrames(10);
+    owner.StopAllCoroutines();
+    EXPECT_EQ(w.Routines().CountFor(&owner), 0u);
+    w.StepFrames(120);
+    EXPECT_EQ(trace.back(), "outer after inner");
+}
+
+TEST(Routine, RoutineStartedFromAnotherRunsIndependently) {
+    World w;
+    auto& owner = w.Root().AddChild("o").AddComponent<Owner>();
+    int childFrames = 0;
+    bool parentDone = false;
+    auto child = [&]() -> Routine { for (int i = 0; i < 3; ++i) { ++childFrames; co_await WaitEndOfFrame(); } };
+    auto parent = [&]() -> Routine { owner.StartCoroutine(child()); parentDone = true; co_return; };
+    owner.StartCoroutine(parent());
+    EXPECT_TRUE(parentDone);
+    EXPECT_EQ(childFrames, 1);
+    w.StepFrames(5);
+    EXPECT_EQ(childFrames, 3);
+    EXPECT_EQ(w.Routines().Count(), 0u);
+}
