@@ -1,2 +1,0 @@
-// Keeps the game library non-empty while the subsystems arrive.
-namespace wriggle { const char* BuildName() { return "wriggle"; } }
