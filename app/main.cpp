@@ -1,9 +1,11 @@
 // wriggle: the game, and its command-line tools as subcommands.
 #include <cstdio>
-#include <string>
+#include <cstring>
+
+#include "app/Commands.h"
 
 int main(int argc, char** argv) {
-    (void)argc; (void)argv;
-    std::fprintf(stderr, "wriggle: nothing here yet\n");
-    return 0;
+    if (argc >= 2 && std::strcmp(argv[1], "play") == 0) return RunPlay(argc - 1, argv + 1);
+    if (argc >= 2 && std::strcmp(argv[1], "prefs") == 0) return RunPrefs(argc - 1, argv + 1);
+    return RunGame(argc, argv);
 }

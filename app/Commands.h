@@ -1,0 +1,6 @@
+#pragma once
+// Each subcommand of `wriggle` lives in its own file. Exit status: 0 done,
+// 2 bad input (one message on standard error).
+int RunGame(int argc, char** argv);   // no subcommand: the game in a window
+int RunPlay(int argc, char** argv);   // wriggle play ...
+int RunPrefs(int argc, char** argv);  // wriggle prefs ...
