@@ -11,6 +11,7 @@ namespace engine {
 Component::~Component() {
     if (World* w = World::Current()) {
         w->Routines().StopAll(this);
+        w->Tweens().KillTarget(this);
         w->Unregister(this);
     }
 }
@@ -31,6 +32,7 @@ void Component::StopAllCoroutines() {
 Node::Node(std::string n) : name(std::move(n)) {}
 
 Node::~Node() {
+    if (World* w = World::Current()) w->Tweens().KillTarget(this);
     // Children first, so components see their parents while they go.
     children_.clear();
     components_.clear();

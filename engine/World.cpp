@@ -19,6 +19,7 @@ World::World()
 
 World::~World() {
     routines_.StopEverything();
+    tweens_.KillAll();
     extraRoots_.clear();
     root_.reset();
     g_world = previous_;
@@ -74,6 +75,7 @@ void World::Step(float dt) {
         if (c && c->started && c->IsActiveAndEnabled()) c->Update(deltaTime_);
     }
     iterating_ = false;
+    tweens_.Step(deltaTime_);
     routines_.Step();
     if (onRender) onRender();
     routines_.StepEndOfFrame();

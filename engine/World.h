@@ -15,6 +15,7 @@
 #include "engine/Prefs.h"
 #include "engine/Random.h"
 #include "engine/Routine.h"
+#include "engine/Tween.h"
 
 namespace engine {
 
@@ -51,6 +52,7 @@ public:
 
     // Services.
     RoutineRunner& Routines() { return routines_; }
+    TweenRunner& Tweens() { return tweens_; }
     Random& Rand() { return random_; }
     Input& GetInput() { return input_; }
     Assets& GetAssets() { return assets_; }
@@ -68,7 +70,7 @@ public:
     float FixedDeltaTime() const { return fixedDelta_; }
     int targetFrameRate = 60;
 
-    // One frame: Start for new components, Update, routines, then end of frame.
+    // One frame: Start for new components, Update, tweens, routines, then end of frame.
     // dt < 0 uses the fixed frame time.
     void Step(float dt = -1);
     void StepFrames(int n) { for (int i = 0; i < n; ++i) Step(); }
@@ -92,6 +94,7 @@ private:
     size_t liveComponents_ = 0;
     bool iterating_ = false;
     RoutineRunner routines_;
+    TweenRunner tweens_;
     Random random_;
     Input input_;
     Assets assets_;

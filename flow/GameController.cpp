@@ -11,3 +11,5 @@ GameController::~GameController() {
 
 void GameController::FinishLevel() { ++finishCalls; }
 void GameController::GameOver() { ++gameOverCalls; }
+void GameController::SetUp(int level, GameMode mode, bool) { currentLevel = level; currentMode = mode; }
+void GameController::Clear() {}

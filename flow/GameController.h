@@ -12,6 +12,8 @@ public:
 
     void FinishLevel();
     void GameOver();
+    void SetUp(int level, GameMode mode, bool showFakeLoading = false);
+    void Clear();
     void DoneLevel() { isLevelDone = true; }
     void OpenHint() { isHintOpenned = true; }
 

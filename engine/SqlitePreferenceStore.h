@@ -1,0 +1,70 @@
+#pragma once
+// The player's preference store: one SQLite database file. Every write is its
+// own committed transaction (WAL, synchronous=FULL), so a crash or power cut
+// loses nothing that was written. A file that is not a readable database is
+// moved aside with a timestamp, reported once, and replaced by a fresh store.
+#include <filesystem>
+#include <string>
+
+#include "engine/Prefs.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace engine {
+
+class SqlitePreferenceStore final : public PreferenceStore {
+public:
+    static constexpr const char* FILE_NAME = "prefs.db";
+
+    // Opens or creates `file`, making its folder when needed. When the file
+    // cannot be used at all (no permission, disk gone) the store keeps values
+    // in memory for this run and says so in the error log.
+    explicit SqlitePreferenceStore(std::filesystem::path file);
+    ~SqlitePreferenceStore() override;
+    SqlitePreferenceStore(const SqlitePreferenceStore&) = delete;
+    SqlitePreferenceStore& operator=(const SqlitePreferenceStore&) = delete;
+
+    // The store inside a data folder: <folder>/prefs.db.
+    static std::filesystem::path FileIn(const std::filesystem::path& dataFolder) { return dataFolder / FILE_NAME; }
+
+    const std::filesystem::path& File() const { return file_; }
+    // False when the store fell back to memory.
+    bool Persistent() const { return persistent_; }
+    // Where a corrupt file was moved this run (empty when none was).
+    const std::filesystem::path& MovedAside() const { return movedAside_; }
+
+    int GetInt(const std::string& key, int defaultValue = 0) override;
+    float GetFloat(const std::string& key, float defaultValue = 0) override;
+    std::string GetString(const std::string& key, const std::string& defaultValue = "") override;
+    void SetInt(const std::string& key, int value) override;
+    void SetFloat(const std::string& key, float value) override;
+    void SetString(const std::string& key, const std::string& value) override;
+    bool HasKey(const std::string& key) override;
+    void DeleteKey(const std::string& key) override;
+    void DeleteAll() override;
+    std::map<std::string, Value> All() override;
+
+private:
+    int Open(const std::filesystem::path& path);  // SQLite result code
+    void Close();
+    void OpenInMemory();
+    void MoveAsideAndRecreate(const char* why);
+    // A statement failed: a corrupt file is replaced once, other errors are logged.
+    // True when it started a fresh store, so the caller may retry.
+    bool Failed(int rc, const char* what);
+    sqlite3_stmt* Prepare(const char* sql);
+    std::optional<Value> Read(const std::string& key);
+    void Write(const std::string& key, const Value& value);
+
+    std::filesystem::path file_;
+    std::filesystem::path movedAside_;
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* get_ = nullptr;
+    sqlite3_stmt* put_ = nullptr;
+    sqlite3_stmt* del_ = nullptr;
+    bool persistent_ = false;
+    bool recovered_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,27 @@
+#pragma once
+// What the flow asks of the screens. The screens attach here when they exist;
+// the flow never includes them. Unattached, a message goes to the error log
+// so it is never lost, and the rest is skipped.
+#include <functional>
+#include <string>
+
+struct FlowScreens {
+    std::function<void()> showHome;          // home screen on
+    std::function<void(bool)> setHud;        // in-game HUD on / off
+    std::function<void()> checkHudButtons;   // HUD refreshes its buttons
+    std::function<void()> showWin;           // win screen on
+    std::function<void()> showLose;          // lose screen on
+    std::function<void()> showCheckpoint;    // challenge checkpoint screen on
+    std::function<void(const std::string&, const std::string&)> showMessage;  // title, text
+
+    void ShowHome() const { if (showHome) showHome(); }
+    void SetHud(bool on) const { if (setHud) setHud(on); }
+    void CheckHudButtons() const { if (checkHudButtons) checkHudButtons(); }
+    void ShowWin() const { if (showWin) showWin(); }
+    void ShowLose() const { if (showLose) showLose(); }
+    void ShowCheckpoint() const { if (showCheckpoint) showCheckpoint(); }
+    void ShowMessage(const std::string& title, const std::string& text) const;
+
+    static FlowScreens& Get();
+    static void Reset() { Get() = FlowScreens{}; }
+};
