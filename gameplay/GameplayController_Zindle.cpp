@@ -115,6 +115,14 @@ void GC::StopAllAction() {
 }
 
 void GC::LoadMapData(const MapData& data, bool changeSprite) {
+    if (changeSprite) {
+        // A new level: the previous level's teleports must not shape this worm.
+        // The builder reports the new ones and the trace runs again then.
+        hasTeleport = false;
+        listTeleportPositionInMap.clear();
+        isAtTeleport = false;
+        currentTeleport = nullptr;
+    }
     LoadMapData(data);
     if (!MapPreviewer::Instance) return;
     if (changeSprite) MapPreviewer::Instance->PreviewMap(data);
@@ -257,9 +265,16 @@ void GC::OnPreviewMapCompleted(const std::vector<Vec2Int>& listTeleportPosition,
         }
     }
     hasTeleport = !listTeleportPosition.empty();
-    if (hasTeleport)
+    if (hasTeleport) {
         listTeleportPositionInMap.insert(listTeleportPositionInMap.end(), listTeleportPosition.begin(),
                                          listTeleportPosition.end());
+        // Trace the worm again now that this level's teleports are known.
+        if (!listSnakePosition.empty()) {
+            listSnakePosition.resize(1);
+            count = 1;
+            CheckSnakePosition();
+        }
+    }
 }
 
 engine::Routine GC::LoadIE() {
@@ -376,8 +391,10 @@ void GC::Move(const MoveSpec& m) {
     if (IsBlocked(posTemp)) {
         engine::Log(prefix + "Blocked 2");
         Teleport* other = currentTeleport ? currentTeleport->other : nullptr;
-        if (!(isAtTeleport && currentTeleport && currentTeleport->Direction == m.step && other &&
-              !IsBlocked(other->CurrentPosInMap)))
+        // The teleport must still stand under the head, with its partner in place.
+        if (!(isAtTeleport && currentTeleport && currentTeleport->IsActive() &&
+              currentTeleport->CurrentPosInMap == listSnakePosition[0] && currentTeleport->Direction == m.step &&
+              other && other->IsActive() && !IsBlocked(other->CurrentPosInMap)))
             return;
         engine::Log(prefix + "TELEPORT");
         RecordUndoState();
@@ -425,7 +442,7 @@ void GC::Move(const MoveSpec& m) {
                         carrier = t;
                         break;
                     }
-            if (!carrier) {
+            if (!carrier || !CanRockTeleport(carrier)) {
                 engine::Log(prefix + "ROCK Blocked");
                 dropTeleportExit();
                 return;

@@ -164,13 +164,16 @@ public:
     bool CheckRockMove(Vec2Int pos, int direction);
     void UpdateNewPosRock(Vec2Int currentPosRock, Vec2Int newPosRock, bool isRock);
     void CheckRockTeleport(Teleport* tele);
+    // The loose object on `tele` can be carried to its partner.
+    bool CanRockTeleport(Teleport* tele) const;
     void CheckTeleporting();
     void CheckButtonOpenDoor();
     void SetLaser(Vec2Int pos);
     void FreeBlock(Vec2Int pos, bool isLaser);
     void BombExplore(Vec2Int pos);
     void SetBlock(Vec2Int pos);
-    void SlidebarPushRock(IMovable* rock, Vec2Int newPos, Vec2Int startPos, bool isRock);
+    // True when the bar pushed the object, false when it was left in place.
+    bool SlidebarPushRock(IMovable* rock, Vec2Int newPos, Vec2Int startPos, bool isRock);
     void MoveSlideBar(float time);
     void MoveSlideBarCompleted();
     // ================================================================

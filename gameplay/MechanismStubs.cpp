@@ -39,6 +39,7 @@ bool GC::CheckRockMove(Vec2Int pos, int direction) {
 }
 void GC::UpdateNewPosRock(Vec2Int, Vec2Int, bool) {}
 void GC::CheckRockTeleport(Teleport*) {}
+bool GC::CanRockTeleport(Teleport*) const { return false; }
 void GC::CheckTeleporting() {
     bool spans = false;
     for (size_t i = 1; i < listSnakePosition.size(); ++i) {
@@ -52,6 +53,6 @@ void GC::SetLaser(Vec2Int) {}
 void GC::FreeBlock(Vec2Int, bool) {}
 void GC::BombExplore(Vec2Int) {}
 void GC::SetBlock(Vec2Int) {}
-void GC::SlidebarPushRock(IMovable*, Vec2Int, Vec2Int, bool) {}
+bool GC::SlidebarPushRock(IMovable*, Vec2Int, Vec2Int, bool) { return false; }
 void GC::MoveSlideBar(float) {}
 void GC::MoveSlideBarCompleted() {}
