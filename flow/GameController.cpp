@@ -13,6 +13,7 @@
 #include "flow/GamePlayManager.h"
 #include "flow/LevelManager.h"
 #include "flow/PrefInfo.h"
+#include "gameplay/GameplayControllerAbstract.h"
 #include "services/AnalyticsManager.h"
 #include "services/ads/MasterControl.h"
 
