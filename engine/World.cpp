@@ -33,6 +33,10 @@ Node& World::AdoptRoot(std::unique_ptr<Node> node) {
     return root_->AddChild(std::move(node));
 }
 
+void World::ClearScene() {
+    while (root_->ChildCount() > 0) root_->Child(root_->ChildCount() - 1)->Destroy();
+}
+
 void World::Register(Component* c) {
     c->registryIndex_ = int(components_.size());
     components_.push_back(c);

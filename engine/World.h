@@ -51,6 +51,8 @@ public:
     // Scene.
     Node& Root() { return *root_; }
     Node& AdoptRoot(std::unique_ptr<Node> node);  // a clone made with no parent
+    // Destroys every node under the root, last first.
+    void ClearScene();
 
     // Services.
     RoutineRunner& Routines() { return routines_; }
