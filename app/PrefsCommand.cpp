@@ -1,7 +1,6 @@
 // wriggle prefs --data-dir DIR: every stored key with its type and value, as
 // one JSON object, for support and tests. Reading never creates a store.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -9,16 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Commands.h"
+#include "engine/Desktop.h"
 #include "engine/SqlitePreferenceStore.h"
-
-namespace {
-std::filesystem::path DefaultDataFolder() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "wriggle";
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::filesystem::path(home) / ".local/share/wriggle";
-    return "wriggle-data";
-}
-}  // namespace
 
 int RunPrefs(int argc, char** argv) {
     std::filesystem::path dataDir;
@@ -31,7 +22,11 @@ int RunPrefs(int argc, char** argv) {
             return 2;
         }
     }
-    if (dataDir.empty()) dataDir = DefaultDataFolder();
+    if (dataDir.empty()) dataDir = engine::DefaultDataFolder();
+    if (dataDir.empty()) {
+        std::fprintf(stderr, "wriggle prefs: no data folder (give --data-dir DIR)\n");
+        return 2;
+    }
 
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
     const auto file = engine::SqlitePreferenceStore::FileIn(dataDir);

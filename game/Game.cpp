@@ -1,0 +1,106 @@
+#include "game/Game.h"
+
+#include "audio/SoundManager.h"
+#include "core/LevelMap.h"
+#include "engine/Components.h"
+#include "flow/GameController.h"
+#include "fx/CameraShake.h"
+#include "gameplay/GameplayController_Zindle.h"
+#include "gameplay/Zindle_Apple.h"
+#include "gameplay/Zindle_Portal.h"
+#include "gameplay/Zindle_Worm.h"
+#include "scene/MapPreviewer.h"
+#include "services/AnalyticsManager.h"
+#include "ui/GameUI.h"
+#include "undo_hint/HintManager.h"
+#include "undo_hint/UndoManager.h"
+
+Game::Game(GameOptions options) {
+    Create(options);
+    StartUp();
+}
+
+Game::~Game() = default;
+
+void Game::Create(const GameOptions& options) {
+    engine::Node& root = world.Root();
+
+    gameController = &root.AddChild("GameController").AddComponent<GameController>();
+
+    // The play field: the controller's node, scaled per level.
+    engine::Node& field = root.AddChild("GameplayController");
+    controller = &field.AddComponent<GameplayController_Zindle>();
+
+    engine::Node& wormNode = field.AddChild("Worm");
+    worm = &wormNode.AddComponent<Zindle_Worm>();
+    worm->head = &wormNode.AddChild("Head").AddComponent<Zindle_WormHead>();
+    for (int i = 0; i < std::max(1, options.wormNodePool); ++i)
+        worm->listNode.push_back(&wormNode.AddChild("Node" + std::to_string(i)).AddComponent<Zindle_WormNode>());
+    worm->headFakeNode = &wormNode.AddChild("HeadFakeNode").AddComponent<Zindle_WormNode>();
+    worm->nodeFakeNode = &wormNode.AddChild("NodeFakeNode").AddComponent<Zindle_WormNode>();
+    controller->worm = worm;
+
+    engine::Node& apples = field.AddChild("Apples");
+    auto& apple = apples.AddChild("Apple").AddComponent<Zindle_Apple>();
+    auto& appleVip = apples.AddChild("AppleVip").AddComponent<Zindle_Apple>();
+    appleVip.IsVipApple = true;
+    controller->listApple.push_back(&apple);
+    controller->listAppleVip.push_back(&appleVip);
+
+    engine::Node& portalNode = field.AddChild("Portal");
+    portal = &portalNode.AddComponent<Zindle_Portal>();
+    portal->MaskTop = &portalNode.AddChild("MaskTop");
+    portal->MaskBot = &portalNode.AddChild("MaskBot");
+    portal->MaskLeft = &portalNode.AddChild("MaskLeft");
+    portal->MaskRight = &portalNode.AddChild("MaskRight");
+    portal->TurnOffAllMask();
+    controller->winPortal = portal;
+
+    controller->Tut1_1 = &field.AddChild("Tut1_1");
+    controller->Tut1_2 = &field.AddChild("Tut1_2");
+    controller->Tut1_2->AddChild("Hand");
+    controller->Tut1_1->SetActive(false);
+    controller->Tut1_2->SetActive(false);
+
+    engine::Node& previewer = field.AddChild("MapPreviewer");
+    mapPreviewer = &previewer.AddComponent<MapPreviewer>();
+    mapPreviewer->destinationObject = &portalNode;
+
+    levelRoot_ = &root.AddChild("Levels");
+
+    controller->Init();
+
+    sound = &root.AddChild("SoundManager").AddComponent<SoundManager>();
+    analytics = &root.AddChild("AnalyticsManager").AddComponent<AnalyticsManager>();
+    undo = &root.AddChild("UndoManager").AddComponent<UndoManager>();
+    hint = &root.AddChild("HintManager").AddComponent<HintManager>();
+    gameUI = &root.AddChild("GameUI").AddComponent<GameUI>();
+
+    engine::Node& cam = root.AddChild("Main Camera");
+    cam.AddComponent<engine::Camera>();
+    camera = &cam.AddComponent<CameraShake>();
+}
+
+void Game::StartUp() { world.StartPending(); }
+
+LevelCapacities Game::Capacities() const { return {}; }
+
+ZindleLevelMap& Game::LoadLevel(const LevelFile& level, int number, GameMode mode) {
+    if (currentLevel) {
+        currentLevel->Deactive();
+        currentLevel->node().Destroy();
+        currentLevel = nullptr;
+    }
+    gameController->currentLevel = number;
+    gameController->currentMode = mode;
+    controller->SetupLevel(number);
+    engine::Node& node = levelRoot_->AddChild("Level " + std::to_string(number));
+    auto& map = node.AddComponent<ZindleLevelMap>();
+    map.mapData = level.mapData;
+    map.hintData = level.hintData;
+    currentLevel = &map;
+    map.Init();
+    map.SetUp(number);
+    map.Show();
+    return map;
+}

@@ -1,0 +1,65 @@
+#pragma once
+// A whole game scene in one object: every component is created in the
+// scene's creation order, then started. Tests make a fresh one in a line:
+//     Game game;  game.LoadLevel(level);
+#include <memory>
+#include <string>
+
+#include "core/GameMode.h"
+#include "core/LevelFile.h"
+#include "engine/World.h"
+
+class GameController;
+class GameplayController_Zindle;
+class Zindle_Worm;
+class Zindle_Portal;
+class MapPreviewer;
+class SoundManager;
+class AnalyticsManager;
+class UndoManager;
+class HintManager;
+class GameUI;
+class CameraShake;
+class ZindleLevelMap;
+
+struct GameOptions {
+    int wormNodePool = 8;  // segment pictures made up front; the pool grows
+};
+
+class Game {
+public:
+    explicit Game(GameOptions options = {});
+    ~Game();
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    engine::World world;
+
+    // Components, as created.
+    GameController* gameController = nullptr;
+    GameplayController_Zindle* controller = nullptr;
+    Zindle_Worm* worm = nullptr;
+    Zindle_Portal* portal = nullptr;
+    MapPreviewer* mapPreviewer = nullptr;
+    SoundManager* sound = nullptr;
+    AnalyticsManager* analytics = nullptr;
+    UndoManager* undo = nullptr;
+    HintManager* hint = nullptr;
+    GameUI* gameUI = nullptr;
+    CameraShake* camera = nullptr;
+
+    // What the scene can show, for reading level files.
+    LevelCapacities Capacities() const;
+
+    // Instantiates the level as the game flow does ("Level N"; Init, SetUp,
+    // Show) and so starts it. The previous level object is removed.
+    ZindleLevelMap& LoadLevel(const LevelFile& level, int number = 1, GameMode mode = GameMode::RoridAdove);
+    ZindleLevelMap* currentLevel = nullptr;
+
+private:
+    // Every component, in the scene's creation order.
+    void Create(const GameOptions& options);
+    // Then the start-up steps.
+    void StartUp();
+    engine::Node* levelRoot_ = nullptr;
+};

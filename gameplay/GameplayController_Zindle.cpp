@@ -1,0 +1,877 @@
+#include "gameplay/GameplayController_Zindle.h"
+
+#include <algorithm>
+
+#include "audio/SoundManager.h"
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "flow/GameController.h"
+#include "fx/CameraShake.h"
+#include "gameplay/GameplayEvents.h"
+#include "gameplay/Zindle_Apple.h"
+#include "gameplay/Zindle_Portal.h"
+#include "gameplay/Zindle_Worm.h"
+#include "mechanisms/BaseObject.h"
+#include "mechanisms/BombObject.h"
+#include "mechanisms/BombRemote.h"
+#include "mechanisms/RockObject.h"
+#include "mechanisms/Teleport.h"
+#include "scene/MapPreviewer.h"
+#include "services/AnalyticsManager.h"
+#include "ui/GameUI.h"
+#include "undo_hint/HintManager.h"
+#include "undo_hint/UndoManager.h"
+
+using Z = ZindleData;
+using GC = GameplayController_Zindle;
+
+GC* GC::Instance = nullptr;
+
+namespace {
+
+float FrameTime() { return engine::World::Current() ? engine::World::Current()->DeltaTime() : 1.f / 60.f; }
+
+void Sfx(SFX s, float vol, float delay = 0) {
+    if (SoundManager::Instance) SoundManager::Instance->PlaySFX(s, vol, delay);
+}
+
+bool Contains(const std::vector<Vec2Int>& list, Vec2Int p) { return std::find(list.begin(), list.end(), p) != list.end(); }
+
+}  // namespace
+
+GC::~GameplayController_Zindle() {
+    if (Instance == this) Instance = nullptr;
+}
+
+// ---------------------------------------------------------------- game flow
+
+void GC::Init() {
+    if (!Instance) Instance = this;
+    if (worm) worm->Init();
+}
+
+void GC::Replay() { SetupNewLevel(false); }
+
+int GC::MaxNormalLevelCanPlay() const {
+    // Until the level store answers, only the level being played is open.
+    return GameController::Instance ? std::max(1, GameController::Instance->currentLevel) : 1;
+}
+
+bool GC::IsFirstLevelTutorial() const {
+    return GameController::Instance && GameController::Instance->currentLevel == 1 && MaxNormalLevelCanPlay() == 1;
+}
+
+void GC::OnBackHome() {
+    if (MapPreviewer::Instance) MapPreviewer::Instance->Clear(true, false);
+    if (worm) worm->Clear();
+    if (HintManager::Instance) HintManager::Instance->Clear();
+    for (auto* a : listApple) a->DeActive();
+    for (auto* a : listAppleVip) a->DeActive();
+    if (Tut1_1) Tut1_1->SetActive(false);
+    if (Tut1_2) Tut1_2->SetActive(false);
+    StopAllAction();
+}
+
+// ---------------------------------------------------------------- set-up
+
+void GC::SetupNewLevel(ZindleLevelMap& levelMap) {
+    if (AnalyticsManager::Instance) AnalyticsManager::Instance->LogEvent("LEVEL_" + ModeLevelTag());
+    loadNewLevel = true;
+    currentLevelMap = &levelMap;
+    SetupNewLevel(true);
+    waitMove = 0;
+}
+
+void GC::SetupNewLevel(bool isNew) {
+    StopAllAction();
+    SetupVariant();
+    if (GameUI::Instance) GameUI::Instance->SetupNewLevel();
+    if (HintManager::Instance) HintManager::Instance->Clear();
+    if (UndoManager::Instance) UndoManager::Instance->Clear();
+    if (IsFirstLevelTutorial() && Tut1_1) Tut1_1->SetActive(true);
+    if (currentLevelMap) LoadMapData(currentLevelMap->mapData, isNew);
+}
+
+void GC::SetupVariant() {
+    isDown = isUp = isLeft = isRight = false;
+    isMoving = false;
+    isAlive = true;
+    isTeleporting = false;
+    firstMove = true;
+    listMovableObj.clear();
+    listDropObj.clear();
+    reportedWin = reportedLose = false;
+    if (winPortal) winPortal->TurnOffAllMask();
+    if (loadNewLevel) isMoving = true;
+    if (Tut1_1) Tut1_1->SetActive(false);
+    if (Tut1_2) Tut1_2->SetActive(false);
+}
+
+void GC::StopAllAction() {
+    StopAllCoroutines();
+    dropRoutines_.clear();
+    if (CameraShake::Instance) CameraShake::Instance->StopAllCoroutines();
+    if (worm) worm->StopAllAction();
+}
+
+void GC::LoadMapData(const MapData& data, bool changeSprite) {
+    if (changeSprite) {
+        // A new level: the previous level's teleports must not shape this worm.
+        // The builder reports the new ones and the trace runs again then.
+        hasTeleport = false;
+        listTeleportPositionInMap.clear();
+        isAtTeleport = false;
+        currentTeleport = nullptr;
+    }
+    LoadMapData(data);
+    if (!MapPreviewer::Instance) return;
+    if (changeSprite) MapPreviewer::Instance->PreviewMap(data);
+    else MapPreviewer::Instance->PreviewMapNoChangeSprite(data, false);
+}
+
+void GC::LoadMapData(const MapData& data) {
+    if (nodePtr()) node().transform.localScale = data.mapScale;
+    data.MakeClone(CurrentMapData);
+    listSnakePosition.clear();
+    for (auto* a : listApple) { a->Setup(); a->DeActive(); }
+    for (auto* a : listAppleVip) { a->Setup(); a->DeActive(); }
+
+    count = 0;
+    for (int y = 0; y < CurrentMapData.SizeY && count == 0; ++y)
+        for (int x = 0; x < CurrentMapData.SizeX; ++x)
+            if (CurrentMapData.Get(x, y) == Z::VAL_SNAKEHEAD) {
+                listSnakePosition.push_back({x, y});
+                count = 1;
+                break;
+            }
+
+    // Centre the solid extent of the level on the authored x.
+    int minX = data.SizeX + 1, maxX = -1;
+    for (int y = 0; y < data.SizeY; ++y)
+        for (int x = 0; x < data.SizeX; ++x) {
+            char16_t c = data.Get(x, y);
+            if (IsBlock(c) || IsSpike(c)) {
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+            }
+        }
+    mapOffset.x = data.mapOffset.x - float(minX + maxX) * 0.5f;
+    mapOffset.y = data.mapOffset.y;
+    mapOffset.z = data.mapOffset.z;
+
+    if (count == 0) {
+        // A level without a head cannot be played; the reader refuses such files.
+        engine::LogError("LEVEL: NO WORM HEAD");
+        isAlive = false;
+        PlaceApples(CurrentMapData);
+        return;
+    }
+    CheckSnakePosition();
+    PlaceApples(CurrentMapData);
+}
+
+void GC::PlaceApples(const MapData& grid) {
+    size_t apple = 0, vip = 0;
+    auto take = [this](std::vector<Zindle_Apple*>& pool, size_t index) -> Zindle_Apple* {
+        if (pool.empty()) return nullptr;
+        while (pool.size() <= index) {
+            engine::Node& src = pool.front()->node();
+            engine::Node& copy = src.Instantiate(src.Parent());
+            auto* a = copy.GetComponent<Zindle_Apple>();
+            a->Setup();
+            pool.push_back(a);
+        }
+        return pool[index];
+    };
+    for (int y = 0; y < grid.SizeY; ++y)
+        for (int x = 0; x < grid.SizeX; ++x) {
+            char16_t c = grid.Get(x, y);
+            Zindle_Apple* a = nullptr;
+            if (c == Z::VAL_APPLE) a = take(listApple, apple++);
+            else if (c == Z::VAL_APPLEVIP) a = take(listAppleVip, vip++);
+            else continue;
+            if (a) a->SetupPosition({x, y}, PosMapToWordPoint({x, y}));
+        }
+}
+
+bool GC::CheckSnakePosition(Vec2Int pos, int index) {
+    static constexpr Vec2Int kSteps[4] = {Up, Down, Right, Left};
+    if (index < 0 || index > 3) return false;
+    Vec2Int p = pos + kSteps[index];
+    if (!CurrentMapData.InBounds(p) || Contains(listSnakePosition, p) || CurrentMapData.Get(p) != Z::VAL_SNAKE)
+        return false;
+    listSnakePosition.push_back(p);
+    ++count;
+    return true;
+}
+
+void GC::CheckSnakePosition() {
+    auto trace = [this] {
+        for (bool found = true; found && !listSnakePosition.empty();) {
+            found = false;
+            Vec2Int p = listSnakePosition[size_t(count - 1)];
+            for (int i = 0; i < 4 && !found; ++i) found = CheckSnakePosition(p, i);
+        }
+    };
+    trace();
+    if (hasTeleport && MapPreviewer::Instance) {
+        for (Teleport* t : MapPreviewer::Instance->listTeleportObject) {
+            if (!t || !t->IsActive()) continue;
+            char16_t c = CurrentMapData.Get(t->CurrentPosInMap);
+            if (!Contains(listSnakePosition, t->CurrentPosInMap) && (c == Z::VAL_SNAKE || c == Z::VAL_SNAKEHEAD)) {
+                listSnakePosition.push_back(t->CurrentPosInMap);
+                ++count;
+                trace();
+                break;
+            }
+        }
+    }
+    if (hasTeleport && MapPreviewer::Instance && !listSnakePosition.empty()) {
+        auto& tele = MapPreviewer::Instance->listTeleportObject;
+        for (size_t i = 0; i < listTeleportPositionInMap.size(); ++i)
+            if (listTeleportPositionInMap[i] == listSnakePosition[0] && i < tele.size()) {
+                isAtTeleport = true;
+                currentTeleport = tele[i];
+            }
+    }
+    UpdateSnakePosition();
+}
+
+void GC::UpdateSnakePosition() {
+    if (worm) worm->SetupNewLevel();
+    if (listSnakePosition.size() >= 2) lastMoveDirection = listSnakePosition[0] - listSnakePosition[1];
+    if (worm) worm->UpdatePosition(listSnakePosition, mapOffset.x, mapOffset.y, CurrentMapData.SizeY);
+    if (listSnakePosition.empty() || !MapPreviewer::Instance) return;
+    for (Teleport* t : MapPreviewer::Instance->listTeleportObject)
+        if (t && t->IsActive() && t->CurrentPosInMap == listSnakePosition[0]) {
+            isAtTeleport = true;
+            currentTeleport = t;
+            break;
+        }
+}
+
+void GC::OnPreviewMapCompleted(const std::vector<Vec2Int>& listTeleportPosition, bool hasOpenDoor) {
+    listTeleportPositionInMap.clear();
+    hasButtonOpenDoor = hasOpenDoor;
+    if (loadNewLevel) {
+        loadNewLevel = false;
+        StartCoroutine(LoadIE());
+    }
+    if (MaxNormalLevelCanPlay() <= 3 && Tut1_2 && winPortal) {
+        Tut1_2->SetLocalPosition(winPortal->node().LocalPosition() + Vec3{0, 2.347f, 0});
+        if (GameController::Instance && GameController::Instance->currentLevel > 1) {
+            Tut1_2->SetActive(true);
+            if (Tut1_2->Child(0)) Tut1_2->Child(0)->SetActive(false);
+        }
+    }
+    hasTeleport = !listTeleportPosition.empty();
+    if (hasTeleport) {
+        listTeleportPositionInMap.insert(listTeleportPositionInMap.end(), listTeleportPosition.begin(),
+                                         listTeleportPosition.end());
+        // Trace the worm again now that this level's teleports are known.
+        if (!listSnakePosition.empty()) {
+            listSnakePosition.resize(1);
+            count = 1;
+            CheckSnakePosition();
+        }
+    }
+}
+
+engine::Routine GC::LoadIE() {
+    Vec3 portal = winPortal ? winPortal->node().WorldPosition() : Vec3{};
+    if (CameraShake::Instance) {
+        CameraShake::Instance->SetPos(portal - Vec3{0, 2, 0});
+        CameraShake::Instance->SetSize(0.9f);
+    }
+    co_await engine::WaitForSeconds(0.6);
+    if (CameraShake::Instance) CameraShake::Instance->ZoomOut({0, 0, 0}, 1, 1);
+    co_await engine::WaitForSeconds(1);
+    isMoving = false;
+    if (GameController::Instance && GameController::Instance->isHintOpenned) Hint();
+    if (GameUI::Instance) GameUI::Instance->CheckButtonAvailable();
+}
+
+void GC::ReloadData() {
+    isAtTeleport = false;
+    for (auto* a : listApple) { a->Setup(); a->DeActive(); }
+    count = 0;
+    PlaceApples(CurrentMapData);
+    CheckButtonOpenDoor();
+    if (MapPreviewer::Instance) MapPreviewer::Instance->PreviewMapNoChangeSprite(CurrentMapData, true);
+}
+
+Vec3 GC::PosMapToWordPoint(Vec2Int pos) const {
+    return {mapOffset.x + float(pos.x), mapOffset.y + float(CurrentMapData.SizeY - pos.y), 0};
+}
+
+void GC::Hint() {
+    UndoManager* undo = UndoManager::Instance;
+    if (undo && undo->CanUndo()) {
+        StopAllAction();
+        SetupVariant();
+        if (GameUI::Instance) GameUI::Instance->SetupNewLevel();
+        if (HintManager::Instance) HintManager::Instance->Clear();
+        undo->Clear();
+        if (currentLevelMap) LoadMapData(currentLevelMap->mapData, false);
+    }
+    if (HintManager::Instance && currentLevelMap) HintManager::Instance->SetupHint(currentLevelMap->hintData);
+    if (GameUI::Instance) GameUI::Instance->CheckButtonAvailable();
+    if (GameController::Instance) GameController::Instance->OpenHint();
+}
+
+bool GC::Undo() {
+    engine::Log("UNDO: NOT AVAILABLE");
+    return false;
+}
+
+// ---------------------------------------------------------------- input
+
+void GC::Update(float deltaTime) {
+    if (!isAlive) return;
+    if (auto* w = engine::World::Current()) {
+        const engine::Input& in = w->GetInput();
+        auto key = [&](engine::Key k, bool& flag) {
+            if (in.GetKeyDown(k)) flag = true;
+            if (in.GetKeyUp(k)) flag = false;
+        };
+        key(engine::Key::Down, isDown);
+        key(engine::Key::Up, isUp);
+        key(engine::Key::Left, isLeft);
+        key(engine::Key::Right, isRight);
+    }
+    auto moveHeld = [this] {
+        if (isDown) MoveDown();
+        else if (isUp) MoveUp();
+        else if (isLeft) MoveLeft();
+        else if (isRight) MoveRight();
+    };
+    if (waitMove > 0) moveHeld();
+    if (timerPress < 0.3f) {
+        timerPress += deltaTime;
+        return;
+    }
+    moveHeld();
+}
+
+// ---------------------------------------------------------------- moves
+
+void GC::MoveUp() { Move({Up, 2, 1, true, "MoveUp: "}); }
+void GC::MoveDown() { Move({Down, 3, 2, true, "MoveDown: "}); }
+void GC::MoveLeft() { Move({Left, 1, 3, false, "MoveLeft: "}); }
+void GC::MoveRight() { Move({Right, 0, 4, false, "MoveRight: "}); }
+
+void GC::RecordUndoState() {
+    if (UndoManager::Instance) UndoManager::Instance->RecordState(CurrentMapData.GetStringData(), listSnakePosition);
+    didRecord = true;
+}
+
+void GC::Move(const MoveSpec& m) {
+    const std::string prefix = m.prefix;
+    didRecord = false;
+    if (isMoving || !isAlive || listSnakePosition.size() < 2) {
+        engine::Log(prefix + "Blocked 1");
+        return;
+    }
+    waitMove = 0;
+    posTemp = listSnakePosition[0] + m.step;
+    lastMoveDirection = m.step;
+    HintManager::pos = posTemp;
+
+    // A teleport exit records its undo state and sets isTeleporting before the
+    // move is sure to happen; a move that then turns out not to happen undoes both.
+    bool tookTeleport = false;
+    const bool wasTeleporting = isTeleporting;
+    auto dropTeleportExit = [&] {
+        if (!tookTeleport) return;
+        if (UndoManager::Instance) UndoManager::Instance->GetLastState();
+        didRecord = false;
+        isTeleporting = wasTeleporting;
+    };
+
+    if (IsBlocked(posTemp)) {
+        engine::Log(prefix + "Blocked 2");
+        Teleport* other = currentTeleport ? currentTeleport->other : nullptr;
+        // The teleport must still stand under the head, with its partner in place.
+        if (!(isAtTeleport && currentTeleport && currentTeleport->IsActive() &&
+              currentTeleport->CurrentPosInMap == listSnakePosition[0] && currentTeleport->Direction == m.step &&
+              other && other->IsActive() && !IsBlocked(other->CurrentPosInMap)))
+            return;
+        engine::Log(prefix + "TELEPORT");
+        RecordUndoState();
+        tookTeleport = true;
+        posTemp = other->CurrentPosInMap;
+        lastMoveDirection = -other->Direction;
+        isTeleporting = true;
+    } else if (MapPreviewer::Instance && !MapPreviewer::Instance->CheckMove(posTemp, m.step)) {
+        return;
+    }
+
+    if (m.canJump && IsJumpIdle()) {
+        dropTeleportExit();
+        isMoving = true;
+        if (worm) worm->DoJumpIdle();
+        return;
+    }
+
+    listMovableObj.clear();
+    const char16_t c = CurrentMapData.Get(posTemp);
+    if (IsRock(c) || IsBomb(c)) {
+        const bool isRock = IsRock(c);
+        if (CheckRockMove(posTemp, m.rockIndex)) {
+            if (!didRecord) RecordUndoState();
+            IMovable* obj = nullptr;
+            if (MapPreviewer::Instance) {
+                if (isRock) {
+                    for (auto* r : MapPreviewer::Instance->listRockObject)
+                        if (r && r->isUsing && r->CurrentPosInMap == posTemp) { obj = r; break; }
+                } else {
+                    for (auto* b : MapPreviewer::Instance->listBombObject)
+                        if (b && b->isUsing && b->CurrentPosInMap == posTemp) { obj = b; break; }
+                }
+            }
+            if (obj) {
+                listMovableObj.push_back(obj);
+                obj->SetupMoveNewPos(posTemp + m.step);
+            }
+            UpdateNewPosRock(posTemp, posTemp + m.step, isRock);
+        } else {
+            Teleport* carrier = nullptr;
+            if (hasTeleport && Contains(listTeleportPositionInMap, posTemp) && MapPreviewer::Instance)
+                for (Teleport* t : MapPreviewer::Instance->listTeleportObject)
+                    if (t && t->IsActive() && t->CurrentPosInMap == posTemp && t->Direction == lastMoveDirection) {
+                        carrier = t;
+                        break;
+                    }
+            if (!carrier || !CanRockTeleport(carrier)) {
+                engine::Log(prefix + "ROCK Blocked");
+                dropTeleportExit();
+                return;
+            }
+            if (!didRecord) RecordUndoState();
+            CheckRockTeleport(carrier);
+        }
+    } else if (!didRecord) {
+        RecordUndoState();
+    }
+    HintManager::direction = m.hintDirection;
+    MoveWormAndUpdateMap();
+}
+
+void GC::MoveWormAndUpdateMap() {
+    if (firstMove) {
+        firstMove = false;
+        if (worm && worm->head) worm->head->Anim_Start();
+    }
+    if (HintManager::Instance) {
+        HintManager::Instance->RecordStep();
+        HintManager::Instance->UserDoHint();
+    }
+    moveType = 0;
+    isMoving = true;
+    Sfx(SFX::slide, 1);
+
+    const char16_t target = CurrentMapData.Get(posTemp);
+    if (target == Z::VAL_APPLE) moveType = 1;
+    else if (target == Z::VAL_APPLEVIP) moveType = 2;
+    else if (target == Z::VAL_BOMB_REMOTE) moveType = 3;
+    else if (IsSpike(target)) moveType = 4;
+    else if (target == Z::VAL_TOXIC) moveType = 5;
+    else if (target == Z::VAL_LASERBLOCK) moveType = 6;
+    else if (target == Z::VAL_DESTINATION) moveType = 10;
+
+    if (MapPreviewer::Instance) MapPreviewer::Instance->CheckSpiderNetEffect(listSnakePosition);
+
+    const size_t n = listSnakePosition.size();
+    const Vec2Int tailCell = listSnakePosition[n - 1];
+    const std::vector<Vec2Int> wormBefore = listSnakePosition;
+    if (moveType == 1) {
+        listSnakePosition.push_back(tailCell);
+        CheckAppleEaten(posTemp);
+    } else if (moveType == 2) {
+        listSnakePosition.push_back(tailCell);
+        AddVipSegment(wormBefore);
+        CheckAppleEaten(posTemp);
+    } else if (moveType == 3) {
+        CurrentMapData.Set(tailCell, Z::VAL_FREE);
+        CheckAppleEaten(posTemp);
+    } else {
+        CurrentMapData.Set(tailCell, Z::VAL_FREE);
+    }
+
+    CurrentMapData.Set(posTemp, Z::VAL_SNAKEHEAD);
+    for (size_t i = n - 1; i >= 1; --i) {
+        listSnakePosition[i] = listSnakePosition[i - 1];
+        CurrentMapData.Set(listSnakePosition[i], Z::VAL_SNAKE);
+    }
+    listSnakePosition[0] = posTemp;
+    for (size_t i = n; i < listSnakePosition.size(); ++i) CurrentMapData.Set(listSnakePosition[i], Z::VAL_SNAKE);
+
+    if (worm) {
+        if (isTeleporting)
+            worm->SetupMovePositionTele(listSnakePosition, mapOffset.x, mapOffset.y, CurrentMapData.SizeY, currentTeleport);
+        else
+            worm->SetupMovePosition(listSnakePosition, mapOffset.x, mapOffset.y, CurrentMapData.SizeY);
+    }
+    CheckButtonOpenDoor();
+    CheckTeleporting();
+    didMoveCompleted = false;
+    if (moveType == 1 || moveType == 2 || moveType == 3) {
+        if (worm && worm->head) worm->head->Anim_Eat();
+        Sfx(moveType == 3 ? SFX::bombEat : SFX::appleEat, 1);
+    }
+    if (MapPreviewer::Instance) MapPreviewer::Instance->CheckObjects(1);
+    StartCoroutine(WaitMove());
+}
+
+// The VIP apple's second segment goes where the tail was one move earlier, or
+// else next to the tail; only an empty cell that the worm does not hold will do.
+void GC::AddVipSegment(const std::vector<Vec2Int>& wormBefore) {
+    if (!UndoManager::Instance) return;
+    UndoState earlier = UndoManager::Instance->GetAlmostLastStateNotRemove();
+    if (earlier.listSnake.empty()) return;
+    auto usable = [&](Vec2Int p) { return !Contains(wormBefore, p) && CurrentMapData.Get(p) == Z::VAL_FREE; };
+    const Vec2Int p = earlier.listSnake.back();
+    if (usable(p)) {
+        listSnakePosition.push_back(p);
+        return;
+    }
+    const Vec2Int tail = wormBefore.back();
+    for (int d = 0; d < 4; ++d) {
+        Vec2Int q = GetPlus(tail, d);
+        if (usable(q)) {
+            listSnakePosition.push_back(q);
+            return;
+        }
+    }
+}
+
+void GC::CheckAppleEaten(Vec2Int pos) {
+    for (auto* a : listApple)
+        if (a->IsActivated && a->PositionInMap == pos) { a->DoEaten(); break; }
+    for (auto* a : listAppleVip)
+        if (a->IsActivated && a->PositionInMap == pos) { a->DoEaten(); break; }
+    if (MapPreviewer::Instance)
+        for (auto* r : MapPreviewer::Instance->listBombRemote)
+            if (r && r->isUsing && r->CurrentPosInMap == pos) { r->DoExplore(); break; }
+    if (IsFirstLevelTutorial()) {
+        if (Tut1_1) Tut1_1->SetActive(false);
+        if (Tut1_2) Tut1_2->SetActive(true);
+    }
+}
+
+bool GC::IsJumpIdle() const {
+    if (listSnakePosition.size() < 2) return false;
+    if (MapPreviewer::Instance && MapPreviewer::Instance->CheckSpiderNet(listSnakePosition)) return false;
+    for (size_t i = 1; i < listSnakePosition.size(); ++i)
+        if (listSnakePosition[i].x != listSnakePosition[i - 1].x) return false;
+    const Vec2Int head = listSnakePosition[0], second = listSnakePosition[1];
+    return CurrentMapData.IsGravityReversed ? head.y >= second.y : second.y >= head.y;
+}
+
+void GC::JumpIdleCompleted() { isMoving = false; }
+
+Vec2Int GC::GetPlus(Vec2Int input, int direction) const {
+    switch (direction) {
+        case 0: return input + Right;
+        case 1: return input + Left;
+        case 3: return input + Down;
+        default: return input + Up;
+    }
+}
+
+// ---------------------------------------------------------------- gravity and death
+
+engine::Routine GC::WaitMove() {
+    float timer = 0;
+    while (timer < Zindle_Settings::Time_Move) {
+        timer += FrameTime();
+        const float t = engine::Clamp01(timer / Zindle_Settings::Time_Move);
+        if (worm) worm->MovePositionIE(t);
+        for (IMovable* o : listMovableObj) o->MoveToPos(t);
+        if (MapPreviewer::Instance) MapPreviewer::Instance->MoveObjects(t);
+        co_await engine::WaitNextFrame();
+    }
+    if (moveType == 5 || moveType == 6) {
+        isAlive = false;
+        Sfx(SFX::waterDrop, 0.8f);
+        Sfx(SFX::hitToxic, 0.5f, 0.1f);
+        if (worm) { worm->MoveComepleted(); worm->Dead(); }
+        Lose();
+        co_return;
+    }
+    if (moveType == 4) {
+        isAlive = false;
+        Sfx(SFX::hitSpike, 0.7f);
+        if (worm) { worm->MoveComepleted(); worm->Dead(); }
+        Lose();
+        co_return;
+    }
+    if (moveType == 10) {
+        if (worm) worm->MoveComepleted();
+        Win();
+        if (IsFirstLevelTutorial()) {
+            if (Tut1_1) Tut1_1->SetActive(false);
+            if (Tut1_2) Tut1_2->SetActive(false);
+        }
+        co_return;
+    }
+    if (worm) worm->MoveComepleted();
+    if (MapPreviewer::Instance && !listSnakePosition.empty()) {
+        MapPreviewer::Instance->CheckSpiderNetEffect(listSnakePosition[0]);
+        MapPreviewer::Instance->CheckRockSpiderNet();
+    }
+    co_await engine::WaitNextFrame();
+    if (!CheckDropObjects() && MapPreviewer::Instance) MapPreviewer::Instance->CheckObjectsDropCompleted();
+    if (CheckDrop()) co_return;
+    co_await engine::WaitNextFrame();
+    if (HintManager::Instance) HintManager::Instance->ShowHint();
+    isMoving = false;
+    if (GameUI::Instance) GameUI::Instance->CheckButtonAvailable();
+}
+
+bool GC::CheckDropObjects() {
+    std::vector<IMovable*> group;
+    int max = -1;
+    const Vec2Int g = Gravity();
+    MapPreviewer* mp = MapPreviewer::Instance;
+    if (!mp) return false;
+    // Free cells below `from`, one at a time, until something stops the object.
+    auto fallCount = [&](Vec2Int from) {
+        int n = 0;
+        Vec2Int cand = from + g;
+        while (CurrentMapData.InBounds(cand) && !IsRockBlocked(CurrentMapData.Get(cand)) && mp->CheckMove(cand, g) &&
+               !mp->CheckSpiderNet(cand - g)) {
+            ++n;
+            cand = cand + g;
+        }
+        return n;
+    };
+    auto alreadyFalling = [&](IMovable* o) { return std::find(listDropObj.begin(), listDropObj.end(), o) != listDropObj.end(); };
+    for (size_t i = 0; i < mp->listRockObject.size(); ++i) {
+        RockObject* r = mp->listRockObject[i];
+        if (!r || !r->IsShown() || mp->CheckSpiderNet(r->CurrentPosInMap)) continue;
+        posTemp1 = r->CurrentPosInMap;
+        int n = fallCount(posTemp1);
+        if (n >= 1 && !alreadyFalling(r)) {
+            max = std::max(max, n);
+            r->SetupDrop(n);
+            UpdateNewPosRock(posTemp1, r->CurrentPosInMap, true);
+            listDropObj.push_back(r);
+            group.push_back(r);
+            CheckDropObjects();
+        }
+    }
+    for (size_t i = 0; i < mp->listBombObject.size(); ++i) {
+        BombObject* b = mp->listBombObject[i];
+        if (!b || !b->IsShown() || mp->CheckSpiderNet(b->CurrentPosInMap)) continue;
+        posTemp1 = b->CurrentPosInMap;
+        int n = fallCount(posTemp1);
+        if (n >= 1 && !alreadyFalling(b)) {
+            b->SetupDrop(n);
+            UpdateNewPosRock(posTemp1, b->CurrentPosInMap, false);
+            listDropObj.push_back(b);
+            group.push_back(b);
+            max = std::max(max, n);
+        }
+    }
+    if (max > 0) {
+        ++lastDropID;
+        auto h = StartCoroutine(DropObjects(group, float(max - 1) * 0.1f + Zindle_Settings::Time_Move, lastDropID));
+        if (h) dropRoutines_.push_back(h);
+    }
+    return max > 0;
+}
+
+engine::Routine GC::DropObjects(std::vector<IMovable*> listDrop, float timeMax, int id) {
+    engine::LogError("START DROP OBJECT");
+    float elapsed = 0;
+    for (IMovable* o : listDrop)
+        if (MapPreviewer::Instance) MapPreviewer::Instance->CheckObjects(o->GetInstanceID());
+    while (elapsed < timeMax) {
+        elapsed += FrameTime();
+        for (IMovable* o : listDrop) o->DropToPos(std::min(elapsed, timeMax));
+        co_await engine::WaitNextFrame();
+    }
+    for (IMovable* o : listDrop) o->DropToPos(timeMax);
+    if (id == lastDropID) {
+        if (MapPreviewer::Instance)
+            for (IMovable* o : listDrop) MapPreviewer::Instance->DropObject(1, o->GetInstanceID());
+        listDropObj.clear();
+        lastDropID = 0;
+    }
+    if (MapPreviewer::Instance) MapPreviewer::Instance->CheckRockSpiderNet();
+    if (worm) worm->CheckEmotion();
+    CheckButtonOpenDoor();
+}
+
+void GC::UpdateTeleportUnderHead() {
+    isAtTeleport = false;
+    if (listSnakePosition.empty()) return;
+    auto* mp = MapPreviewer::Instance;
+    for (size_t i = 0; i < listTeleportPositionInMap.size(); ++i)
+        if (listTeleportPositionInMap[i] == listSnakePosition[0]) {
+            isAtTeleport = true;
+            if (mp && i < mp->listTeleportObject.size()) currentTeleport = mp->listTeleportObject[i];
+        }
+}
+
+bool GC::CheckDrop() {
+    engine::Log("GP CONTROLLER: Check Drop");
+    if (isTeleporting) return false;
+    UpdateTeleportUnderHead();
+    minDistanceToGround = -1;
+    MapPreviewer* mp = MapPreviewer::Instance;
+    if (mp && mp->CheckSpiderNet(listSnakePosition)) return false;
+    const Vec2Int g = Gravity();
+    for (Vec2Int cell : listSnakePosition) {
+        int d = 0;
+        if (cell.y < 50) {
+            Vec2Int p = cell;
+            while (d < 50 - cell.y) {
+                Vec2Int np = p + g;
+                if (!CurrentMapData.InBounds(np) || IsBlock(CurrentMapData.Get(np)) || (mp && !mp->CheckMove(np, g)) ||
+                    (mp && mp->CheckSpiderNet(p)))
+                    break;
+                p = np;
+                ++d;
+            }
+        }
+        if (minDistanceToGround < 0 || d < minDistanceToGround) minDistanceToGround = d;
+    }
+    bool die = false;
+    for (Vec2Int cell : listSnakePosition) {
+        Vec2Int p = cell;
+        for (int r = minDistanceToGround; r >= 1; --r) {
+            p = p + g;
+            if (!CurrentMapData.InBounds(p)) continue;
+            const char16_t c = CurrentMapData.Get(p);
+            int type = 0, reason = 0;
+            if (IsSpike(c)) { type = 4; reason = 1; }
+            else if (c == Z::VAL_TOXIC) { type = 5; reason = 2; }
+            else if (c == Z::VAL_LASERBLOCK) { type = 6; reason = 3; }
+            if (type) {
+                moveType = type;
+                if (worm) {
+                    worm->dropDieReasonIndex = reason;
+                    worm->dropDieDistance = r;
+                }
+                engine::Log("DROP DIE");
+                die = true;
+            }
+        }
+    }
+    if (minDistanceToGround <= 0) return false;
+    engine::Log("DROP");
+    bool edge = false;
+    for (Vec2Int cell : listSnakePosition) {
+        if (CurrentMapData.IsGravityReversed ? cell.y - minDistanceToGround <= 0
+                                             : minDistanceToGround + cell.y >= CurrentMapData.SizeY - 1)
+            edge = true;
+    }
+    const float time = float(minDistanceToGround) * 0.05f + 0.2f;
+    if (worm) worm->DoDrop(edge ? minDistanceToGround + 10 : minDistanceToGround, time, die);
+    return true;
+}
+
+void GC::DropCompleted() {
+    if (!worm || !worm->head) return;
+    std::vector<Vec2Int> parts;
+    parts.push_back(worm->head->CurrentPosInMap);
+    for (size_t k = 1; k < listSnakePosition.size() && k - 1 < worm->listNode.size(); ++k)
+        parts.push_back(worm->listNode[k - 1]->CurrentPosInMap);
+    const bool reversed = CurrentMapData.IsGravityReversed;
+    for (Vec2Int c : parts)
+        if (reversed ? c.y <= 0 : c.y >= CurrentMapData.SizeY - 1) {
+            isAlive = false;
+            worm->Dead();
+            Lose();
+            return;
+        }
+    for (Vec2Int c : parts) {
+        const char16_t code = CurrentMapData.Get(c);
+        if (IsSpike(code) || code == Z::VAL_TOXIC) {
+            isAlive = false;
+            worm->Dead();
+            Lose();
+            return;
+        }
+    }
+    for (Vec2Int c : listSnakePosition) CurrentMapData.Set(c, Z::VAL_FREE);
+    for (size_t k = 0; k < listSnakePosition.size() && k < parts.size(); ++k) {
+        listSnakePosition[k] = parts[k];
+        CurrentMapData.Set(parts[k], k == 0 ? Z::VAL_SNAKEHEAD : Z::VAL_SNAKE);
+    }
+    UpdateTeleportUnderHead();
+    if (MapPreviewer::Instance) MapPreviewer::Instance->CheckSpiderNetEffect(listSnakePosition);
+    CheckButtonOpenDoor();
+    CheckDropObjects();
+    isMoving = false;
+    if (HintManager::Instance) HintManager::Instance->ShowHint();
+    if (GameUI::Instance) GameUI::Instance->CheckButtonAvailable();
+}
+
+int GC::RunningDropGroups() const {
+    int n = 0;
+    if (auto* w = engine::World::Current())
+        for (auto h : dropRoutines_)
+            if (w->Routines().IsRunning(h)) ++n;
+    return n;
+}
+
+// ---------------------------------------------------------------- winning
+
+void GC::Win() {
+    reportedWin = true;
+    if (HintManager::Instance) HintManager::Instance->SaveHint();
+    StartCoroutine(WinIE());
+    if (AnalyticsManager::Instance) AnalyticsManager::Instance->LogEvent("LEVEL_WIN_" + ModeLevelTag());
+}
+
+engine::Routine GC::WinIE() {
+    if (GameController::Instance) GameController::Instance->DoneLevel();
+    if (worm && worm->head) worm->head->Anim_Win();
+    Vec3 portal = winPortal ? winPortal->node().WorldPosition() : Vec3{};
+    if (CameraShake::Instance) CameraShake::Instance->ZoomIn(portal - Vec3{0, 2.5f, 0}, 0.85f, 0.8f);
+    if (worm) worm->MoveComepleted();
+    if (winPortal) winPortal->TurnOnMask(lastMoveDirection);
+    if (worm) worm->DoMoveWin();
+    co_await engine::WaitForSeconds(1);
+    GameplayControllerAbstract::Win();
+}
+
+// ---------------------------------------------------------------- cell predicates
+
+bool GC::IsBlocked(char16_t val) {
+    return val == Z::VAL_BLOCK || val == Z::VAL_SNAKE || val == Z::VAL_SNAKEHEAD || val == Z::VAL_BLOCK_DOOR ||
+           val == MapData::OUTSIDE;
+}
+bool GC::IsBlocked(Vec2Int pos) const { return IsBlocked(CurrentMapData.Get(pos)); }
+
+bool GC::IsBlock(char16_t val) {
+    switch (val) {
+        case Z::VAL_BLOCK: case Z::VAL_DESTINATION: case Z::VAL_ROCK: case Z::VAL_APPLE: case Z::VAL_APPLEVIP:
+        case Z::VAL_BLOCK_DOOR: case Z::VAL_ROCKNSPIKE: case Z::VAL_ROCKNTOXIC: case Z::VAL_BOMB: case Z::VAL_BOMB_REMOTE:
+            return true;
+        default:
+            return false;
+    }
+}
+bool GC::IsBlock(Vec2Int pos, bool isOriginBlock) const {
+    const char16_t c = CurrentMapData.Get(pos);
+    return isOriginBlock ? c == Z::VAL_BLOCK : IsBlock(c);
+}
+
+bool GC::IsBlockHeadEmotion(char16_t val) {
+    return val == Z::VAL_BLOCK || val == Z::VAL_ROCK || val == Z::VAL_BLOCK_DOOR || val == Z::VAL_ROCKNSPIKE ||
+           val == Z::VAL_ROCKNTOXIC;
+}
+bool GC::IsBlockHeadEmotion(Vec2Int pos) const { return IsBlockHeadEmotion(CurrentMapData.Get(pos)); }
+
+bool GC::IsApple(Vec2Int pos) const {
+    const char16_t c = CurrentMapData.Get(pos);
+    return c == Z::VAL_APPLE || c == Z::VAL_APPLEVIP;
+}
+bool GC::IsSnake(Vec2Int pos) const {
+    const char16_t c = CurrentMapData.Get(pos);
+    return c == Z::VAL_SNAKE || c == Z::VAL_SNAKEHEAD;
+}

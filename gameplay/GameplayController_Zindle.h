@@ -1,0 +1,196 @@
+#pragma once
+// The one object that plays a level: owns the runtime grid and the worm's
+// cell list, takes moves and applies movement, eating, gravity, death and
+// winning. Everything else reaches it through Instance.
+#include <string>
+#include <vector>
+
+#include "core/LevelMap.h"
+#include "core/MapData.h"
+#include "core/ZindleData.h"
+#include "engine/Math.h"
+#include "engine/Routine.h"
+#include "gameplay/GameplayControllerAbstract.h"
+
+class Zindle_Worm;
+class Zindle_Apple;
+class Zindle_Portal;
+class Teleport;
+class IMovable;
+
+using engine::Vec2Int;
+using engine::Vec3;
+
+class GameplayController_Zindle
+    : public engine::ComponentT<GameplayController_Zindle, GameplayControllerAbstract> {
+public:
+    static GameplayController_Zindle* Instance;
+    static constexpr Vec2Int Up{0, -1};
+    static constexpr Vec2Int Down{0, 1};
+    static constexpr Vec2Int Right{1, 0};
+    static constexpr Vec2Int Left{-1, 0};
+
+    ~GameplayController_Zindle() override;
+
+    // ---- Fields, in declared order (scene-supplied ones are set when the scene is built).
+    ZindleData GameVariableData;
+    MapData CurrentMapData;
+    PreviewLevelData LevelChallengePreview;
+    Vec2Int posTemp;
+    Vec2Int posTemp1;
+    std::vector<Vec2Int> listSnakePosition;
+    ZindleLevelMap* currentLevelMap = nullptr;
+    Zindle_Worm* worm = nullptr;
+    std::vector<Zindle_Apple*> listApple;
+    std::vector<Zindle_Apple*> listAppleVip;
+    Vec3 mapOffset;
+    std::vector<std::string> stackMapState;
+    Vec2Int lastMoveDirection;
+    Zindle_Portal* winPortal = nullptr;
+    engine::Node* Tut1_1 = nullptr;
+    engine::Node* Tut1_2 = nullptr;
+    bool loadNewLevel = false;
+    bool isMoveSlideBar = false;
+    int count = 0;
+    bool hasTeleport = false;
+    std::vector<Vec2Int> listTeleportPositionInMap;
+    engine::Vec2 v2Temp;
+    int moveType = 0;
+    bool isMoving = false;
+    bool isAlive = true;
+    bool isTeleporting = false;
+    bool firstMove = false;
+    bool didMoveCompleted = false;
+    int lastDropID = 0;
+    bool isAtTeleport = false;
+    Teleport* currentTeleport = nullptr;
+    int minDistanceToGround = -1;
+    std::vector<IMovable*> listMovableObj;
+    std::vector<IMovable*> listDropObj;
+    bool didRecord = false;
+    bool isDown = false, isUp = false, isLeft = false, isRight = false;
+    float timerPress = 0;
+    float delayPress = 0.35f;
+    bool hasButtonOpenDoor = false;
+    int waitMove = 0;
+
+    // ---- Frame loop: keyboard and held buttons.
+    void Update(float deltaTime) override;
+
+    // ---- Game flow.
+    void Init() override;
+    void OnPlay() override {}
+    void Replay() override;
+    void Win() override;
+    void OnBackHome() override;
+    void Revive() override {}
+
+    // ---- Set-up.
+    void SetupNewLevel(ZindleLevelMap& levelMap);
+    void SetupNewLevel(bool isNew);
+    void SetupVariant();
+    void StopAllAction();
+    void LoadMapData(const MapData& data, bool changeSprite);
+    void LoadMapData(const MapData& data);
+    void CheckSnakePosition();
+    bool CheckSnakePosition(Vec2Int pos, int index);
+    void UpdateSnakePosition();
+    void OnPreviewMapCompleted(const std::vector<Vec2Int>& listTeleportPosition, bool hasOpenDoor);
+    engine::Routine LoadIE();
+    void ReloadData();
+    bool CheckCanMove() const { return !isMoving && isAlive; }
+    Vec3 PosMapToWordPoint(Vec2Int pos) const;
+    void ApplyTimePress(float time) { delayPress = time; }
+    void DoZoomIn() {}
+    void Hint();
+    // Takes the last move back; false while undo is not available.
+    bool Undo();
+
+    // ---- Moves.
+    void MoveUp();
+    void MoveDown();
+    void MoveLeft();
+    void MoveRight();
+    void MoveWormAndUpdateMap();
+    void CheckAppleEaten(Vec2Int pos);
+    bool IsJumpIdle() const;
+    void JumpIdleCompleted();
+    Vec2Int GetPlus(Vec2Int input, int direction) const;
+
+    // ---- Gravity, death, winning.
+    engine::Routine WaitMove();
+    bool CheckDropObjects();
+    engine::Routine DropObjects(std::vector<IMovable*> listDrop, float timeMax, int id);
+    bool CheckDrop();
+    void DropCompleted();
+    engine::Routine WinIE();
+    // Gravity step: Down, or Up when the grid's gravity is reversed.
+    Vec2Int Gravity() const { return CurrentMapData.IsGravityReversed ? Up : Down; }
+
+    // ---- Cell predicates. Off-grid positions read as outside (blocked for the head).
+    static bool IsBlocked(char16_t val);
+    bool IsBlocked(Vec2Int pos) const;
+    static bool IsBlock(char16_t val);
+    bool IsBlock(Vec2Int pos, bool isOriginBlock) const;
+    static bool IsBlockHeadEmotion(char16_t val);
+    bool IsBlockHeadEmotion(Vec2Int pos) const;
+    bool IsApple(Vec2Int pos) const;
+    bool IsSnake(Vec2Int pos) const;
+
+    // ---- Headless tools: drop-group routines still running.
+    int RunningDropGroups() const;
+    // The highest playable normal level (the game flow's level store answers it).
+    int MaxNormalLevelCanPlay() const;
+
+    // ================================================================
+    // Mechanism operations (hazards, rocks, bombs, teleports, doors, slide
+    // bars). Defined by the mechanisms, not by the core rules.
+    // ================================================================
+    static bool IsSpike(char16_t val);
+    static bool IsToxic(char16_t val);
+    static bool IsLaser(char16_t val);
+    static bool IsLaserBlock(char16_t val);
+    static bool IsRock(char16_t val);
+    static bool IsRockBlocked(char16_t val);
+    static bool IsBomb(char16_t val);
+    bool IsBombRemote(Vec2Int pos) const;
+    static bool IsTeleport(char16_t val);
+    static bool IsTeleport1(char16_t val);
+    static bool IsOpenDoor(char16_t val);
+    static bool IsButton_OpenDoor(char16_t val);
+    static bool IsButtonSlideBar(char16_t val);
+    bool IsOpenDoorBlock(Vec2Int pos) const;
+    // direction index: 0 Right, 1 Left, 2 Up, 3 Down.
+    bool CheckRockMove(Vec2Int pos, int direction);
+    void UpdateNewPosRock(Vec2Int currentPosRock, Vec2Int newPosRock, bool isRock);
+    void CheckRockTeleport(Teleport* tele);
+    // The loose object on `tele` can be carried to its partner.
+    bool CanRockTeleport(Teleport* tele) const;
+    void CheckTeleporting();
+    void CheckButtonOpenDoor();
+    void SetLaser(Vec2Int pos);
+    void FreeBlock(Vec2Int pos, bool isLaser);
+    void BombExplore(Vec2Int pos);
+    void SetBlock(Vec2Int pos);
+    // True when the bar pushed the object, false when it was left in place.
+    bool SlidebarPushRock(IMovable* rock, Vec2Int newPos, Vec2Int startPos, bool isRock);
+    void MoveSlideBar(float time);
+    void MoveSlideBarCompleted();
+    // ================================================================
+
+private:
+    struct MoveSpec {
+        Vec2Int step;
+        int rockIndex;
+        int hintDirection;
+        bool canJump;
+        const char* prefix;
+    };
+    void Move(const MoveSpec& spec);
+    void RecordUndoState();
+    void AddVipSegment(const std::vector<Vec2Int>& wormBefore);
+    void PlaceApples(const MapData& grid);
+    void UpdateTeleportUnderHead();
+    bool IsFirstLevelTutorial() const;
+    std::vector<engine::RoutineHandle> dropRoutines_;
+};

@@ -1,0 +1,630 @@
+#include "gameplay/Zindle_Worm.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "audio/SoundManager.h"
+#include "core/LevelMap.h"
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "gameplay/GameplayController_Zindle.h"
+#include "gameplay/GameplayEvents.h"
+#include "mechanisms/Teleport.h"
+#include "scene/MapPreviewer.h"
+#include "services/AnalyticsManager.h"
+
+namespace {
+
+using GC = GameplayController_Zindle;
+
+float FrameTime() { return engine::World::Current() ? engine::World::Current()->DeltaTime() : 1.f / 60.f; }
+
+void Sfx(SFX s, float vol, float delay = 0) {
+    if (SoundManager::Instance) SoundManager::Instance->PlaySFX(s, vol, delay);
+}
+
+bool IsNeighbour(Vec2Int a, Vec2Int b) {
+    Vec2Int d = a - b;
+    return (d.x == 0 && (d.y == 1 || d.y == -1)) || (d.y == 0 && (d.x == 1 || d.x == -1));
+}
+
+// The active teleport standing on `cell`, if any.
+Teleport* TeleportAt(Vec2Int cell) {
+    if (!MapPreviewer::Instance) return nullptr;
+    for (Teleport* t : MapPreviewer::Instance->listTeleportObject)
+        if (t && t->IsActive() && t->CurrentPosInMap == cell) return t;
+    return nullptr;
+}
+
+std::string PointText(Vec3 p) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "(%.2f, %.2f, %.2f)", p.x, p.y, p.z);
+    return buf;
+}
+
+}  // namespace
+
+// ---------------- head
+
+void Zindle_WormHead::Play(int anim, bool loop, bool skippedWhileEating) {
+    if (skippedWhileEating && isEating) return;
+    currentAnim = anim;
+    animLoop = loop;
+}
+
+void Zindle_WormHead::ClearAll() {
+    StopAllCoroutines();
+    isEating = false;
+    currentAnim = -1;
+    animLoop = false;
+}
+
+void Zindle_WormHead::Anim_Eat() {
+    isEating = true;
+    currentAnim = kAnimEat;
+    animLoop = false;
+    StartCoroutine(EatIE());
+}
+
+engine::Routine Zindle_WormHead::EatIE() {
+    co_await engine::WaitForSeconds(animDuration[kAnimEat]);
+    isEating = false;
+    if (worm) worm->CheckEmotion();
+}
+
+void Zindle_WormHead::DeActive() {
+    if (nodePtr()) node().SetActive(false);
+}
+
+void Zindle_WormHead::SetupPos(Vec3 pos, Vec2Int posMap) {
+    CurrentPosInMap = NextPosInMap = posMap;
+    node().SetLocalPosition(pos);
+    currenPos = nextPos = pos;
+    canMove = false;
+    node().SetActive(true);
+    Anim_Idle();
+}
+
+void Zindle_WormHead::SetupMoveNewPos(Vec3 newPos) {
+    currenPos = node().LocalPosition();
+    nextPos = newPos;
+    canMove = true;
+}
+
+void Zindle_WormHead::SetupMoveNewPos(Vec2Int newPos) {
+    NextPosInMap = newPos;
+    currenPos = node().LocalPosition();
+    nextPos = worm ? worm->CellPoint(newPos) : currenPos;
+    canMove = newPos != CurrentPosInMap;
+}
+
+void Zindle_WormHead::MoveToPos(float time) {
+    if (!canMove) return;
+    CurrentPosInMap = NextPosInMap;
+    node().SetLocalPosition(Vec3::Lerp(currenPos, nextPos, engine::Clamp01(time)));
+}
+
+void Zindle_WormHead::MoveDone() {
+    if (canMove) node().SetLocalPosition(nextPos);
+    CurrentPosInMap = NextPosInMap;
+    canMove = false;
+    if (worm && worm->headFakeNode) worm->headFakeNode->DeActive();
+}
+
+void Zindle_WormHead::SetupDirection(Vec2Int next) { SetupDirection(CurrentPosInMap, next); }
+
+void Zindle_WormHead::SetupDirection(Vec2Int currentPos, Vec2Int next) {
+    if (!IsNeighbour(currentPos, next))
+        if (Teleport* t = TeleportAt(currentPos)) next = currentPos + t->Direction;
+    int entry;
+    if (next.x == currentPos.x) entry = currentPos.y < next.y ? 4 : 6;
+    else entry = currentPos.x < next.x ? 5 : 0;
+    float angle = worm && size_t(entry) < worm->listEuler.size() ? worm->listEuler[size_t(entry)] : 0;
+    node().transform.localEulerAngles = {0, 0, angle};
+}
+
+void Zindle_WormHead::SetupDrop(int dropCount, bool isGravityReversed) {
+    NextPosInMap = CurrentPosInMap + Vec2Int{0, isGravityReversed ? -dropCount : dropCount};
+    CurrentPosInMap = NextPosInMap;
+    currenPos = node().LocalPosition();
+    nextPos = worm ? worm->CellPoint(NextPosInMap) : currenPos;
+    engine::Log(node().name + "-DROP-From-" + PointText(currenPos) + "-TO-" + PointText(nextPos));
+}
+
+void Zindle_WormHead::DropToPos(float time) {
+    node().SetLocalPosition(Vec3::Lerp(currenPos, nextPos, engine::Clamp01(time)));
+}
+
+// ---------------- segment
+
+void Zindle_WormNode::Active() {
+    if (nodePtr()) node().SetActive(true);
+}
+
+void Zindle_WormNode::DeActive() {
+    if (nodePtr()) node().SetActive(false);
+    tail = false;
+    nextToTail = false;
+}
+
+void Zindle_WormNode::SetupPos(Vec3 pos, Vec2Int posMap) {
+    indexOfSprite = 0;
+    CurrentPosInMap = NextPosInMap = posMap;
+    node().SetLocalPosition(pos);
+    currenPos = nextPos = pos;
+    canMove = false;
+    Active();
+}
+
+void Zindle_WormNode::SetupSprite(Vec2Int previous, Vec2Int next, bool canOverrideTail) {
+    isHidingSprite = false;
+    const Vec2Int C = CurrentPosInMap;
+    Vec2Int P = previous, N = next;
+    if (!IsNeighbour(P, C) && P != C) {
+        if (Teleport* t = TeleportAt(C)) P = C + t->Direction;
+    } else if (!IsNeighbour(N, C) && N != C) {
+        if (Teleport* t = TeleportAt(C)) N = C + t->Direction;
+    }
+    auto side = [&](Vec2Int o) {  // 0 right, 1 left, 2 below, 3 above, -1 none
+        if (o.y == C.y && o.x > C.x) return 0;
+        if (o.y == C.y && o.x < C.x) return 1;
+        if (o.x == C.x && o.y > C.y) return 2;
+        if (o.x == C.x && o.y < C.y) return 3;
+        return -1;
+    };
+    const int p = side(P);
+    int code = 0;
+    if (N == C) {
+        if (canOverrideTail) tail = true;
+        if (p == 2) code = 10;
+        else if (p == 3) code = 9;
+        else if (p == 0) code = 11;
+        else if (p == 1) code = 12;
+        else if (Teleport* t = TeleportAt(C)) {
+            Vec2Int d = t->Direction;
+            code = d == Vec2Int{0, -1} ? 9 : d == Vec2Int{0, 1} ? 10 : d == Vec2Int{-1, 0} ? 11 : 12;
+        }
+    } else {
+        const int n = side(N);
+        // (P side, N side) -> piece code
+        if (p == 0 && n == 2) code = 1;
+        else if (p == 2 && n == 1) code = 2;
+        else if (p == 1 && n == 3) code = 3;
+        else if (p == 3 && n == 0) code = 4;
+        else if (p == 2 && n == 0) code = 5;
+        else if (p == 1 && n == 2) code = 6;
+        else if (p == 3 && n == 1) code = 7;
+        else if (p == 0 && n == 3) code = 8;
+        else if (p == 3) code = 9;
+        else if (p == 2) code = 10;
+        else if (p == 0) code = 11;
+        else if (p == 1) code = 12;
+    }
+    posInCornerCalculate = code;
+    static constexpr int kRotation[13] = {0, 0, 1, 2, 3, 0, 1, 2, 3, 4, 6, 0, 5};
+    int entry = kRotation[code];
+    rotation = worm && size_t(entry) < worm->listEuler.size() ? worm->listEuler[size_t(entry)] : 0;
+    if (nodePtr()) node().transform.localEulerAngles = {0, 0, rotation};
+}
+
+void Zindle_WormNode::SetupMoveNewPos(Vec2Int newPos) {
+    NextPosInMap = newPos;
+    currenPos = node().LocalPosition();
+    nextPos = worm ? worm->CellPoint(newPos) : currenPos;
+    canMove = newPos != CurrentPosInMap;
+}
+
+void Zindle_WormNode::SetupMoveNewPos(Vec3 newPos) {
+    currenPos = node().LocalPosition();
+    nextPos = newPos;
+    canMove = true;
+}
+
+void Zindle_WormNode::MoveToPos(float time) {
+    if (!canMove) return;
+    CurrentPosInMap = NextPosInMap;
+    if (isHidingSprite) return;
+    int f = std::clamp(int(time * 7), 0, 7);
+    if (f != indexOfSprite) indexOfSprite = f;
+    // Segments crawl in place on their pictures; the position follows at the end.
+    node().SetLocalPosition(Vec3::Lerp(currenPos, nextPos, engine::Clamp01(time)));
+}
+
+void Zindle_WormNode::MoveToPos1(float time) {
+    node().SetLocalPosition(Vec3::Lerp(currenPos, nextPos, engine::Clamp01(time)));
+}
+
+void Zindle_WormNode::MoveDone() {
+    if (canMove) node().SetLocalPosition(nextPos);
+    CurrentPosInMap = NextPosInMap;
+    canMove = false;
+    nextToTail = false;
+    indexOfSprite = 0;
+}
+
+void Zindle_WormNode::SetupDrop(int dropCount, bool isGravityReversed) {
+    NextPosInMap = CurrentPosInMap + Vec2Int{0, isGravityReversed ? -dropCount : dropCount};
+    CurrentPosInMap = NextPosInMap;
+    currenPos = node().LocalPosition();
+    nextPos = worm ? worm->CellPoint(NextPosInMap) : currenPos;
+    engine::Log(node().name + "-DROP-From-" + PointText(currenPos) + "-TO-" + PointText(nextPos));
+}
+
+void Zindle_WormNode::DropToPos(float time) {
+    node().SetLocalPosition(Vec3::Lerp(currenPos, nextPos, engine::Clamp01(time)));
+}
+
+// ---------------- worm
+
+Vec3 Zindle_Worm::CellPoint(Vec2Int cell) const {
+    return {offX_ + float(cell.x), offY_ + float(sizeY_ - cell.y), 0};
+}
+
+Zindle_WormNode* Zindle_Worm::NodeAt(size_t i) {
+    while (listNode.size() <= i) {
+        if (listNode.empty()) return nullptr;
+        engine::Node& src = listNode.front()->node();
+        engine::Node& copy = src.Instantiate(src.Parent());
+        copy.name = "Node" + std::to_string(listNode.size());
+        auto* n = copy.GetComponent<Zindle_WormNode>();
+        n->Setup(this);
+        n->DeActive();
+        listNode.push_back(n);
+    }
+    return listNode[i];
+}
+
+void Zindle_Worm::Init() {
+    if (head) head->Setup(this);
+    for (auto* n : listNode) {
+        n->Setup(this);
+        n->DeActive();
+    }
+    for (auto* n : {headFakeNode, nodeFakeNode})
+        if (n) {
+            n->Setup(this);
+            n->DeActive();
+        }
+    if (headFakeNode) headFakeNode->SetType(0);
+}
+
+void Zindle_Worm::SetupNewLevel() {
+    isAlive = true;
+    for (auto* n : listNode) n->DeActive();
+    if (head) head->DeActive();
+    if (headFakeNode) headFakeNode->DeActive();
+    if (nodeFakeNode) nodeFakeNode->DeActive();
+    if (nodePtr()) node().SetActive(true);
+    StopAllCoroutines();
+}
+
+void Zindle_Worm::StopAllAction() {
+    StopAllCoroutines();
+    if (head) head->ClearAll();
+}
+
+void Zindle_Worm::Clear() {
+    StopAllCoroutines();
+    if (nodePtr()) node().SetActive(false);
+}
+
+void Zindle_Worm::UpdatePosition(const std::vector<Vec2Int>& listPos, float mapOffsetX, float mapOffsetY, int sizeY) {
+    SetOffsets(mapOffsetX, mapOffsetY, sizeY);
+    if (listPos.empty() || !head) return;
+    head->SetupPos(CellPoint(listPos[0]), listPos[0]);
+    for (size_t i = 1; i < listPos.size(); ++i) {
+        Zindle_WormNode* n = NodeAt(i - 1);
+        if (!n) break;
+        n->tail = false;
+        n->nextToTail = false;
+        n->SetupPos(CellPoint(listPos[i]), listPos[i]);
+        n->SetType((i - 1) % 2 == 0 ? 1 : 0);
+        Vec2Int next = i + 1 < listPos.size() ? listPos[i + 1] : listPos[i];
+        n->SetupSprite(listPos[i - 1], next, true);
+    }
+    currentNodeCount = int(listPos.size());
+    CheckEmotion();
+    UpdateSprite();
+}
+
+void Zindle_Worm::UpdateSprite() {
+    const int segs = SegmentCount();
+    if (segs <= 0 || !head) return;
+    head->SetupDirection(listNode[0]->CurrentPosInMap);
+    for (int i = 0; i < segs; ++i) {
+        Zindle_WormNode* n = listNode[size_t(i)];
+        Vec2Int prev = i == 0 ? head->CurrentPosInMap : listNode[size_t(i - 1)]->CurrentPosInMap;
+        Vec2Int next = i + 1 < segs ? listNode[size_t(i + 1)]->CurrentPosInMap : n->CurrentPosInMap;
+        n->SetupSprite(prev, next, true);
+    }
+}
+
+void Zindle_Worm::CheckEmotion() {
+    GC* gc = GC::Instance;
+    if (!gc || !gc->isAlive || !head) return;
+    Vec2Int h = head->CurrentPosInMap;
+    Vec2Int f = h + gc->lastMoveDirection;
+    if (gc->IsBlockHeadEmotion(f)) {
+        head->Anim_Blocked();
+        return;
+    }
+    for (Vec2Int s : {GC::Up, GC::Down, GC::Left, GC::Right})
+        if (gc->IsApple(h + s)) {
+            head->Anim_OpenMouth();
+            return;
+        }
+    if (gc->IsBombRemote(f)) {
+        head->Anim_OpenMouth();
+        return;
+    }
+    head->Anim_Idle();
+}
+
+void Zindle_Worm::CheckAddNode(const std::vector<Vec2Int>& listNewPos, float, float, int, int addCount) {
+    const int n = currentNodeCount;
+    if (n < 2 || addCount < 1) return;
+    Zindle_WormNode* oldTail = NodeAt(size_t(n - 2));
+    const Vec2Int tailCell = oldTail->CurrentPosInMap;
+    for (int k = 0; k < addCount; ++k) {
+        Zindle_WormNode* fresh = NodeAt(size_t(n - 1 + k));
+        if (!fresh) return;
+        Zindle_WormNode* before = listNode[size_t(n - 2 + k)];
+        fresh->SetType(before->type == 1 ? 0 : 1);
+        fresh->tail = k == addCount - 1;
+        fresh->nextToTail = k < addCount - 1;
+        fresh->SetupPos(CellPoint(tailCell), tailCell);
+        fresh->ChangeSpriteOrder(before->GetSpriteOrder() + 1);
+        size_t idx = size_t(n + k);
+        Vec2Int prev = idx >= 1 && idx - 1 < listNewPos.size() ? listNewPos[idx - 1] : tailCell;
+        fresh->SetupSprite(prev, tailCell, false);
+    }
+    oldTail->tail = false;
+    if (addCount == 1) oldTail->nextToTail = true;
+    else {
+        oldTail->nextToTail = false;
+        if (n >= 3) listNode[size_t(n - 3)]->nextToTail = false;
+        oldTail->HideSprite();
+    }
+    currentNodeCount += addCount;
+}
+
+void Zindle_Worm::SetupMovePosition(const std::vector<Vec2Int>& listNewPos, float mapOffsetX, float mapOffsetY,
+                                    int sizeY) {
+    SetOffsets(mapOffsetX, mapOffsetY, sizeY);
+    if (listNewPos.size() < 2 || !head) return;
+    const int addCount = int(listNewPos.size()) - currentNodeCount;
+    if (addCount > 0) CheckAddNode(listNewPos, mapOffsetX, mapOffsetY, sizeY, addCount);
+    moveTail = false;
+    for (size_t i = 1; i < listNewPos.size(); ++i) {
+        Zindle_WormNode* n = NodeAt(i - 1);
+        if (!n) break;
+        if (addCount > 1 && i == listNewPos.size() - 1) {
+            n->NextPosInMap = listNewPos[i];
+            n->SetupMoveNewPos(CellPoint(listNewPos[i]));
+            moveTail = true;
+        } else {
+            n->SetupMoveNewPos(listNewPos[i]);
+        }
+    }
+    head->SetupMoveNewPos(listNewPos[0]);
+    head->SetupDirection(listNewPos[0], listNewPos[1]);
+    if (headFakeNode) {
+        headFakeNode->SetupPos(head->node().LocalPosition(), listNewPos[1]);
+        headFakeNode->SetupSprite(listNewPos[0], listNewPos.size() > 2 ? listNewPos[2] : listNewPos[1], false);
+        headFakeNode->SetMoveable();
+    }
+}
+
+void Zindle_Worm::SetupMovePositionTele(const std::vector<Vec2Int>& listNewPos, float mapOffsetX, float mapOffsetY,
+                                        int sizeY, Teleport*) {
+    // Drawn like a plain step; the pictures jump where the body is split.
+    SetupMovePosition(listNewPos, mapOffsetX, mapOffsetY, sizeY);
+}
+
+void Zindle_Worm::SetupMovePpositionSlideBar(const std::vector<Vec2Int>& listNewPos, float mapOffsetX,
+                                             float mapOffsetY, int sizeY) {
+    SetOffsets(mapOffsetX, mapOffsetY, sizeY);
+    if (listNewPos.size() < 2 || !head) return;
+    moveTail = false;
+    for (size_t i = 1; i < listNewPos.size(); ++i)
+        if (Zindle_WormNode* n = NodeAt(i - 1)) n->SetupMoveNewPos(listNewPos[i]);
+    head->SetupMoveNewPos(listNewPos[0]);
+    head->SetupDirection(listNewPos[0], listNewPos[1]);
+}
+
+void Zindle_Worm::MovePositionIE(float time) {
+    const int segs = SegmentCount();
+    for (int i = 0; i < segs; ++i) {
+        Zindle_WormNode* n = listNode[size_t(i)];
+        if (moveTail && i == segs - 1) n->MoveToPos1(time);
+        else n->MoveToPos(time);
+    }
+    if (head) head->MoveToPos(time);
+    if (headFakeNode && headFakeNode->Shown()) headFakeNode->MoveToPos(time);
+    if (nodeFakeNode && nodeFakeNode->Shown()) nodeFakeNode->MoveToPos(time);
+}
+
+void Zindle_Worm::MovePosition1IE(float time) {
+    for (int i = 0; i < SegmentCount(); ++i) listNode[size_t(i)]->MoveToPos1(time);
+    if (head) head->MoveToPos(time);
+    if (nodeFakeNode && nodeFakeNode->Shown()) nodeFakeNode->MoveToPos1(time);
+}
+
+void Zindle_Worm::MoveComepleted() {
+    if (head) head->MoveDone();
+    if (headFakeNode) headFakeNode->DeActive();
+    if (nodeFakeNode) nodeFakeNode->DeActive();
+    for (auto* n : listNode) n->MoveDone();
+    moveTail = false;
+    UpdateSprite();
+    CheckEmotion();
+}
+
+void Zindle_Worm::DoJumpIdle() {
+    Sfx(SFX::jump, 1);
+    StartCoroutine(JumpIE());
+}
+
+engine::Routine Zindle_Worm::JumpIE() {
+    GC* gc = GC::Instance;
+    const Vec3 hop = gc && gc->CurrentMapData.IsGravityReversed ? offsetJumpIdle2 : offsetJumpIdle1;
+    const int segs = SegmentCount();
+    for (int leg = 0; leg < 2; ++leg) {
+        if (head) head->SetupMoveNewPos(leg == 0 ? CellPoint(head->CurrentPosInMap) + hop : CellPoint(head->CurrentPosInMap));
+        for (int i = 0; i < segs; ++i) {
+            Zindle_WormNode* n = listNode[size_t(i)];
+            Vec3 rest = CellPoint(n->CurrentPosInMap);
+            n->SetupMoveNewPos(leg == 0 ? rest + hop : rest);
+        }
+        float t = 0;
+        while (t < Zindle_Settings::Time_Move) {
+            t += FrameTime();
+            float p = engine::Clamp01(t / Zindle_Settings::Time_Move);
+            if (head) head->node().SetLocalPosition(Vec3::Lerp(head->currenPos, head->nextPos, p));
+            for (int i = 0; i < segs; ++i) listNode[size_t(i)]->MoveToPos1(p);
+            co_await engine::WaitNextFrame();
+        }
+    }
+    if (head) head->canMove = false;
+    for (int i = 0; i < segs; ++i) listNode[size_t(i)]->canMove = false;
+    if (GC::Instance) GC::Instance->JumpIdleCompleted();
+}
+
+void Zindle_Worm::DoDrop(int dropCount, float time, bool die) {
+    GC* gc = GC::Instance;
+    const bool reversed = gc && gc->CurrentMapData.IsGravityReversed;
+    const int sizeY = gc ? gc->CurrentMapData.SizeY : sizeY_;
+    dropDie = false;
+    dropDieAt = 0;
+    bool edge = false;
+    auto reaches = [&](Vec2Int c) { return reversed ? c.y - dropCount < 1 : c.y + dropCount >= sizeY - 1; };
+    if (head && reaches(head->CurrentPosInMap)) edge = true;
+    for (int i = 0; i < SegmentCount(); ++i)
+        if (reaches(listNode[size_t(i)]->CurrentPosInMap)) edge = true;
+    if (edge) {
+        dropDie = true;
+        Sfx(SFX::fall, 1);
+        Sfx(SFX::scream, 0.4f);
+    } else {
+        dropDie = die;
+        dropDieAt = 1;
+    }
+    for (int i = 0; i < SegmentCount(); ++i) listNode[size_t(i)]->SetupDrop(dropCount, reversed);
+    if (head) head->SetupDrop(dropCount, reversed);
+    StartCoroutine(DropIE(time));
+}
+
+engine::Routine Zindle_Worm::DropIE(float time) {
+    GC* gc = GC::Instance;
+    float deathMoment = -1;
+    if (dropDie && dropDieAt == 1 && gc && gc->minDistanceToGround > 0)
+        deathMoment = time * (float(dropDieDistance) - 0.5f) / float(gc->minDistanceToGround);
+    bool deathDone = false;
+    float elapsed = 0;
+    for (;;) {
+        elapsed += FrameTime();
+        if (deathMoment >= 0 && !deathDone && elapsed >= deathMoment) {
+            deathDone = true;
+            if (gc && gc->moveType == 4) Sfx(SFX::hitSpike, 0.7f);
+            else {
+                Sfx(SFX::waterDrop, 0.7f);
+                Sfx(SFX::hitToxic, 0.5f, 0.1f);
+            }
+            Dead();
+        }
+        float p = time > 0 ? engine::Clamp01(elapsed / time) : 1.f;
+        for (int i = 0; i < SegmentCount(); ++i) listNode[size_t(i)]->DropToPos(p);
+        if (head) head->DropToPos(p);
+        if (elapsed >= time) break;
+        co_await engine::WaitNextFrame();
+    }
+    DropCompleted();
+}
+
+void Zindle_Worm::DropCompleted() {
+    GC* gc = GC::Instance;
+    if (gc) gc->DropCompleted();
+    if (dropDie) {
+        if (dropDieAt == 0) Sfx(SFX::die, 1);
+        Dead();
+        if (gc) {
+            gc->isAlive = false;
+            gc->Lose();
+        }
+    } else {
+        Sfx(SFX::landed, 1);
+        CheckEmotion();
+    }
+}
+
+void Zindle_Worm::Dead() {
+    if (!isAlive) return;
+    isAlive = false;
+    const std::string tag = "LEVEL_DIE_" + ModeLevelTag();
+    auto* analytics = AnalyticsManager::Instance;
+    if (analytics) analytics->LogEvent(tag + "_0");
+    const int moveType = GC::Instance ? GC::Instance->moveType : 0;
+    const char* line = "DIE DROP";
+    const char* suffix = "_1";
+    if (moveType == 4) { line = "DIE SPIKE"; suffix = "_3"; }
+    else if (moveType == 5) { line = "DIE TOXIC"; suffix = "_2"; }
+    else if (moveType == 6) { line = "DIE LAZER"; suffix = "_4"; }
+    engine::LogError(line);
+    if (analytics) analytics->LogEvent(tag + suffix);
+    Sfx(SFX::hurt, 1);
+    if (head) head->Anim_Die();
+}
+
+void Zindle_Worm::DoMoveWin() {
+    Sfx(SFX::slideWin, 1);
+    for (int i = 0; i < SegmentCount(); ++i) listNode[size_t(i)]->SetNoneMask();
+    if (head) head->SetNoneMask();
+    StartCoroutine(MoveWinIE(currentNodeCount));
+}
+
+engine::Routine Zindle_Worm::MoveWinIE(int count) {
+    const int n = count;
+    if (n < 2 || !head) co_return;
+    std::vector<Vec2Int> T(static_cast<size_t>(n));
+    T[0] = head->CurrentPosInMap;
+    for (int i = 1; i < n; ++i) T[size_t(i)] = listNode[size_t(i - 1)]->CurrentPosInMap;
+    const Vec2Int d = T[0] - T[1];
+    auto shift = [&] {
+        for (int i = n - 1; i >= 1; --i) T[size_t(i)] = T[size_t(i - 1)];
+    };
+    shift();
+    int done = 0;
+    for (int left = n; left > 0; --left) {
+        if (done == 0) {
+            for (int i = 0; i <= n - 2; ++i) listNode[size_t(i)]->SetupMoveNewPos(T[size_t(i) + 1]);
+            head->SetupMoveNewPos(T[0] + d * 2);
+            head->SetOutsideMask();
+            if (headFakeNode) {
+                headFakeNode->SetupPos(head->node().LocalPosition(), T[0]);
+                headFakeNode->SetupSprite(T[0] + d, n > 2 ? T[2] : T[0], false);
+                headFakeNode->SetMoveable();
+                headFakeNode->SetOutsideMask();
+            }
+            T[0] = T[0] + d;
+        } else {
+            for (int i = 0; i <= n - 2; ++i) {
+                listNode[size_t(i)]->SetupMoveNewPos(T[size_t(i) + 1]);
+                if (T[size_t(i) + 1] == T[0]) listNode[size_t(i)]->SetOutsideMask();
+            }
+        }
+        const int from = std::max(0, done - 1);
+        float t = 0;
+        while (t < Zindle_Settings::Time_Move) {
+            t += FrameTime();
+            float p = engine::Clamp01(t / Zindle_Settings::Time_Move);
+            if (done == 0) head->MoveToPos(p);
+            for (int i = from; i <= n - 2; ++i) listNode[size_t(i)]->MoveToPos(p);
+            co_await engine::WaitNextFrame();
+        }
+        if (done == 0) head->MoveDone();
+        for (int i = from; i <= n - 2; ++i) listNode[size_t(i)]->MoveDone();
+        shift();
+        ++done;
+        UpdateSprite();
+    }
+}

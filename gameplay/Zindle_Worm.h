@@ -1,0 +1,167 @@
+#pragma once
+// The worm's visible body: a head and a chain of segment pictures, one per
+// body cell. It draws what the rules decide; the cells it holds during a fall
+// are the ones the rules read back when the fall ends.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/Components.h"
+#include "engine/Math.h"
+#include "engine/Node.h"
+#include "engine/Routine.h"
+
+class Zindle_Worm;
+class Teleport;
+
+using engine::Vec2Int;
+using engine::Vec3;
+
+// Head animations, by index into the head's animation list.
+enum WormHeadAnim { kAnimIdle = 0, kAnimStart = 1, kAnimBlocked = 2, kAnimEat = 3, kAnimOpenMouth = 4, kAnimDie = 5, kAnimWin = 6 };
+
+class Zindle_WormHead : public engine::ComponentT<Zindle_WormHead> {
+public:
+    Vec2Int CurrentPosInMap;
+    Vec2Int NextPosInMap;
+    Zindle_Worm* worm = nullptr;
+    bool isEating = false;
+    bool canMove = false;
+    Vec3 currenPos;
+    Vec3 nextPos;
+    // What the head shows: the animation playing and whether it loops.
+    int currentAnim = -1;
+    bool animLoop = false;
+    engine::MaskInteraction maskMode = engine::MaskInteraction::None;
+    // Seconds of each animation (the eat animation's length holds other faces back).
+    std::array<float, 7> animDuration{0.5f, 0.5f, 0.5f, 0.4f, 0.5f, 0.8f, 0.8f};
+
+    void Setup(Zindle_Worm* wormm) { worm = wormm; }
+    void ClearAll();
+    void DeActive();
+    void SetupPos(Vec3 pos, Vec2Int posMap);
+    void SetupMoveNewPos(Vec3 newPos);      // world target
+    void SetupMoveNewPos(Vec2Int newPos);   // grid target
+    void MoveToPos(float time);
+    void MoveDone();
+    void SetupDirection(Vec2Int next);
+    void SetupDirection(Vec2Int currentPos, Vec2Int next);
+    void SetupDrop(int dropCount, bool isGravityReversed);
+    void DropToPos(float time);
+    void SetNoneMask() { maskMode = engine::MaskInteraction::None; }
+    void SetInsideMask() { maskMode = engine::MaskInteraction::VisibleInsideMask; }
+    void SetOutsideMask() { maskMode = engine::MaskInteraction::VisibleOutsideMask; }
+
+    void Anim_Idle() { Play(kAnimIdle, false, true); }
+    void Anim_Start() { Play(kAnimStart, false, true); }
+    void Anim_Blocked() { Play(kAnimBlocked, false, true); }
+    void Anim_Eat();
+    void Anim_OpenMouth() { Play(kAnimOpenMouth, false, true); }
+    void Anim_Die() { ClearAll(); Play(kAnimDie, false, false); }
+    void Anim_Win() { ClearAll(); Play(kAnimWin, true, false); }
+
+private:
+    void Play(int anim, bool loop, bool skippedWhileEating);
+    engine::Routine EatIE();
+};
+
+class Zindle_WormNode : public engine::ComponentT<Zindle_WormNode> {
+public:
+    int type = 0;
+    Vec2Int CurrentPosInMap;
+    Vec2Int NextPosInMap;
+    Zindle_Worm* worm = nullptr;
+    int posInCornerCalculate = 0;
+    bool tail = false;
+    bool nextToTail = false;
+    bool canMove = false;
+    Vec3 currenPos;
+    Vec3 nextPos;
+    int indexOfSprite = 0;
+    bool isHidingSprite = false;
+    int sortingOrder = 0;
+    float rotation = 0;
+    engine::MaskInteraction maskMode = engine::MaskInteraction::None;
+
+    void Setup(Zindle_Worm* wormm) { worm = wormm; }
+    void Active();
+    void DeActive();
+    void SetType(int typee) { type = typee; }
+    void SetupPos(Vec3 pos, Vec2Int posMap);
+    void SetupSprite(Vec2Int previous, Vec2Int next, bool canOverrideTail);
+    void SetupSprite(int typee, Vec2Int previous, Vec2Int next) {
+        type = typee;
+        SetupSprite(previous, next, true);
+    }
+    void SetupMoveNewPos(Vec2Int newPos);
+    void SetupMoveNewPos(Vec3 newPos);
+    void SetMoveable() { canMove = true; }
+    void MoveToPos(float time);
+    void MoveToPos1(float time);
+    void MoveDone();
+    void HideSprite() { isHidingSprite = true; }
+    void ChangeSpriteOrder(int order) { sortingOrder = order; }
+    int GetSpriteOrder() const { return sortingOrder; }
+    void SetupDrop(int dropCount, bool isGravityReversed);
+    void DropToPos(float time);
+    void SetNoneMask() { maskMode = engine::MaskInteraction::None; }
+    void SetInsideMask() { maskMode = engine::MaskInteraction::VisibleInsideMask; }
+    void SetOutsideMask() { maskMode = engine::MaskInteraction::VisibleOutsideMask; }
+    bool Shown() const { return nodePtr() && nodePtr()->ActiveSelf(); }
+};
+
+class Zindle_Worm : public engine::ComponentT<Zindle_Worm> {
+public:
+    bool isAlive = true;
+    Zindle_WormHead* head = nullptr;
+    std::vector<Zindle_WormNode*> listNode;
+    Zindle_WormNode* headFakeNode = nullptr;
+    Zindle_WormNode* nodeFakeNode = nullptr;
+    std::vector<float> listEuler{0, 90, 180, 270, 90, 180, 270};
+    int currentNodeCount = 0;
+    bool moveTail = false;
+    bool dropDie = false;
+    int dropDieAt = 0;
+    int dropDieReasonIndex = 0;
+    int dropDieDistance = 0;
+    Vec3 offsetJumpIdle1{0, 0.3f, 0};
+    Vec3 offsetJumpIdle2{0, -0.3f, 0};
+
+    void Init();
+    void SetupSkin() {}
+    void SetupNewLevel();
+    void StopAllAction();
+    void Clear();
+    void UpdatePosition(const std::vector<Vec2Int>& listPos, float mapOffsetX, float mapOffsetY, int sizeY);
+    void UpdateSprite();
+    void CheckEmotion();
+    void CheckAddNode(const std::vector<Vec2Int>& listNewPos, float mapOffsetX, float mapOffsetY, int sizeY, int addCount);
+    void SetupMovePosition(const std::vector<Vec2Int>& listNewPos, float mapOffsetX, float mapOffsetY, int sizeY);
+    void SetupMovePositionTele(const std::vector<Vec2Int>& listNewPos, float mapOffsetX, float mapOffsetY, int sizeY,
+                               Teleport* tele);
+    void SetupMovePpositionSlideBar(const std::vector<Vec2Int>& listNewPos, float mapOffsetX, float mapOffsetY,
+                                    int sizeY);
+    // One frame of a step at progress `time` (0 to 1).
+    void MovePositionIE(float time);
+    void MovePosition1IE(float time);
+    void MoveComepleted();
+    void DoJumpIdle();
+    void DoDrop(int dropCount, float time, bool die);
+    engine::Routine DropIE(float time);
+    void DropCompleted();
+    void Dead();
+    void DoMoveWin();
+    engine::Routine MoveWinIE(int count);
+
+    // The world point of a cell with the offsets of the last placement.
+    Vec3 CellPoint(Vec2Int cell) const;
+    // Segment pictures in use (body cells 1 .. n-1).
+    int SegmentCount() const { return currentNodeCount > 0 ? currentNodeCount - 1 : 0; }
+
+private:
+    Zindle_WormNode* NodeAt(size_t i);
+    engine::Routine JumpIE();
+    void SetOffsets(float x, float y, int sizeY) { offX_ = x; offY_ = y; sizeY_ = sizeY; }
+    float offX_ = 0, offY_ = 0;
+    int sizeY_ = 0;
+};

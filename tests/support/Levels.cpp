@@ -1,0 +1,28 @@
+#include "Levels.h"
+
+namespace testing_support {
+
+LevelFile LevelFromRows(const std::vector<std::string>& rows, bool gravityReversed) {
+    LevelFile level;
+    MapData& d = level.mapData;
+    d.SizeY = int(rows.size());
+    d.SizeX = rows.empty() ? 0 : int(rows[0].size());
+    d.Data.assign(size_t(d.SizeX) * size_t(d.SizeY), ZindleData::VAL_FREE);
+    for (int y = 0; y < d.SizeY; ++y)
+        for (int x = 0; x < d.SizeX && x < int(rows[size_t(y)].size()); ++x)
+            d.Set(x, y, char16_t(static_cast<unsigned char>(rows[size_t(y)][size_t(x)])));
+    d.IsGravityReversed = gravityReversed;
+    return level;
+}
+
+PlayFixture::PlayFixture(const std::vector<std::string>& rows, bool gravityReversed, int number, GameMode mode) {
+    player.Open(LevelFromRows(rows, gravityReversed), number, mode);
+}
+
+std::string Rows(const PlayResult& r) {
+    std::string s;
+    for (size_t i = 0; i < r.rows.size(); ++i) s += (i ? "/" : "") + r.rows[i];
+    return s;
+}
+
+}  // namespace testing_support

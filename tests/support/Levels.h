@@ -1,0 +1,31 @@
+#pragma once
+// Tiny level fixtures for tests: a level from its grid rows, and a fresh game
+// with a headless player on it.
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "core/LevelFile.h"
+#include "game/Game.h"
+#include "game/HeadlessPlayer.h"
+
+namespace testing_support {
+
+// Rows top first; every row the same length.
+LevelFile LevelFromRows(const std::vector<std::string>& rows, bool gravityReversed = false);
+
+// A game with a level opened and settled, ready for moves.
+struct PlayFixture {
+    explicit PlayFixture(const std::vector<std::string>& rows, bool gravityReversed = false, int number = 1,
+                         GameMode mode = GameMode::RoridAdove);
+    Game game;
+    HeadlessPlayer player{game};
+    PlayResult Play(const std::string& moves) {
+        player.PlayAll(moves);
+        return player.Result();
+    }
+};
+
+std::string Rows(const PlayResult& r);  // rows joined by '/'
+
+}  // namespace testing_support

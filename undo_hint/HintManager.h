@@ -1,0 +1,38 @@
+#pragma once
+// Recorded solutions: shows one step by step, or records the moves played.
+#include "core/HintData.h"
+#include "engine/Math.h"
+#include "engine/Node.h"
+
+class HintManager : public engine::ComponentT<HintManager> {
+public:
+    static HintManager* Instance;
+    // The move being made: its direction number and the cell the head steps into.
+    static inline int direction = 0;
+    static inline engine::Vec2Int pos{0, 0};
+
+    void Awake() override;
+    ~HintManager() override;
+
+    HintData currentHintData;
+    bool isRecording = false;
+    bool isShowingHint = false;
+    int currentIndex = 0;
+    engine::Node* hintObject = nullptr;
+    int showCalls = 0;  // arrow refreshes asked for
+
+    void Clear();
+    void SetupHint(const HintData& hintData);
+    void ShowHint();
+    void UserDoHint();
+    void SetupNewRecord() {
+        isRecording = true;
+        currentHintData = HintData{};
+    }
+    void RecordStep() {
+        if (isRecording) AddStep(pos, direction);
+    }
+    void AddStep(engine::Vec2Int p, int dir) { currentHintData.RecordStep(p, dir); }
+    // Writes the recording when one runs; the file comes with the hint work.
+    void SaveHint() {}
+};
