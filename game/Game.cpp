@@ -109,7 +109,7 @@ void Game::Create(const GameOptions& options) {
 
 void Game::StartUp() { world.StartPending(); }
 
-LevelCapacities Game::Capacities() const { return {}; }
+LevelCapacities Game::Capacities() const { return mapPreviewer ? mapPreviewer->Capacities() : LevelCapacities{}; }
 
 ZindleLevelMap& Game::LoadLevel(const LevelFile& level, int number, GameMode mode) {
     if (currentLevel) {
