@@ -46,7 +46,7 @@ GC::~GameplayController_Zindle() {
 // ---------------------------------------------------------------- game flow
 
 void GC::Init() {
-    if (!Instance) Instance = this;
+    Instance = this;
     if (worm) worm->Init();
 }
 
