@@ -66,6 +66,8 @@ int RunPlay(int argc, char** argv) {
 
     engine::LogCapture log;
     Game game;
+    // The scene configuration (pool sizes) comes with the assets.
+    game.world.GetAssets().SetRoot(engine::Assets::FindRoot(argv[0]));
     LevelFile level;
     std::string error;
     if (!ReadLevelFile(levelPath, level, error, game.Capacities())) return Bad(error);

@@ -63,8 +63,13 @@ public:
     bool raycastTarget = true;
 };
 
+// Clicked when the pointer is pressed and released over it (see View.h for
+// which element a press reaches).
 class Button : public ComponentT<Button> {
 public:
+    Button() = default;
+    Button(const Button& o) : ComponentT<Button>(o), interactable(o.interactable), onClick(o.onClick) {}
+    ~Button() override;
     bool interactable = true;
     std::vector<std::function<void()>> onClick;
     void AddListener(std::function<void()> f) { onClick.push_back(std::move(f)); }
@@ -72,12 +77,26 @@ public:
     void Click() { if (interactable) { auto copy = onClick; for (auto& f : copy) if (f) f(); } }
 };
 
-// Rich text: "<size=110><sprite=0>" (coin icon), "<s>" "</s>", "<br>".
+enum class TextAlign { Left, Center, Right };
+
+// Rich text, drawn inside its RectTransform (centred on its node without one):
+//   "<br>" line break (so is "\n");  "<s>" .. "</s>" strike-through;
+//   "<size=N>" font size N reference pixels ("N%" of fontSize, "+N"/"-N"
+//   relative), "</size>" back;  "<sprite=N>" picture N of spriteAssets, a
+//   square as tall as the text (0 is the coin);  "<b>" .. "</b>" bold;
+//   "<color=#RRGGBB[AA]>" .. "</color>".  Any other tag is shown as written.
+// A line wider than the rectangle is shrunk to fit when bestFit is on.
 class Label : public ComponentT<Label> {
 public:
     std::string text;
-    float fontSize = 40;
+    float fontSize = 40;  // reference pixels
     Color color{255, 255, 255, 255};
+    TextAlign alignment = TextAlign::Center;
+    bool bold = false;
+    bool bestFit = true;
+    bool raycastTarget = false;
+    // Pictures for "<sprite=N>", by index.
+    static std::vector<std::string> spriteAssets;
 };
 
 }  // namespace engine

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/View.h"
+
 namespace engine {
 namespace {
 World* g_world = nullptr;
@@ -10,7 +12,7 @@ World* g_world = nullptr;
 World* World::Current() { return g_world; }
 
 World::World()
-    : prefs_(std::make_unique<MemoryPreferenceStore>()), platform_(std::make_unique<Platform>()) {
+    : prefs_(std::make_unique<MemoryPreferenceStore>()), platform_(std::make_unique<Platform>()), audio_(std::make_unique<HeadlessAudio>()) {
     previous_ = g_world;
     g_world = this;
     RoutineRunner::SetCurrent(&routines_);
@@ -29,6 +31,10 @@ World::~World() {
 Node& World::AdoptRoot(std::unique_ptr<Node> node) {
     // Instantiate with no parent puts the clone under the scene root.
     return root_->AddChild(std::move(node));
+}
+
+void World::ClearScene() {
+    while (root_->ChildCount() > 0) root_->Child(root_->ChildCount() - 1)->Destroy();
 }
 
 void World::Register(Component* c) {
@@ -67,6 +73,7 @@ void World::Step(float dt) {
     ++frame_;
     routines_.BeginFrame(frame_, time_);
     StartPending();
+    ProcessPointer();
     iterating_ = true;
     // Components added during Update get their first Update next frame.
     const size_t n = components_.size();
@@ -87,6 +94,16 @@ void World::Step(float dt) {
         for (Component* c : components_)
             if (c) { c->registryIndex_ = int(kept.size()); kept.push_back(c); }
         components_ = std::move(kept);
+    }
+}
+
+void World::ProcessPointer() {
+    if (!input_.PointerDown() && !input_.PointerUp()) return;
+    auto safe = platform_->SafeArea();
+    if (input_.PointerDown()) pressedButton_ = HitTestButton(*root_, safe, input_.PointerPosition());
+    if (input_.PointerUp()) {
+        Button* pressed = std::exchange(pressedButton_, nullptr);
+        if (pressed && HitTestButton(*root_, safe, input_.PointerPosition()) == pressed) pressed->Click();
     }
 }
 

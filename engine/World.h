@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "engine/Assets.h"
+#include "engine/Audio.h"
+#include "engine/Components.h"
 #include "engine/Input.h"
 #include "engine/Node.h"
 #include "engine/Prefs.h"
@@ -49,6 +51,8 @@ public:
     // Scene.
     Node& Root() { return *root_; }
     Node& AdoptRoot(std::unique_ptr<Node> node);  // a clone made with no parent
+    // Destroys every node under the root, last first.
+    void ClearScene();
 
     // Services.
     RoutineRunner& Routines() { return routines_; }
@@ -58,6 +62,9 @@ public:
     Assets& GetAssets() { return assets_; }
     PreferenceStore& Prefs() { return *prefs_; }
     void SetPrefs(std::unique_ptr<PreferenceStore> store) { prefs_ = std::move(store); }
+    // Sound output; headless (recording) unless a back end sets its own.
+    Audio& GetAudio() { return *audio_; }
+    void SetAudio(std::unique_ptr<Audio> audio) { audio_ = std::move(audio); }
     Platform& GetPlatform() { return *platform_; }
     void SetPlatform(std::unique_ptr<Platform> platform) { platform_ = std::move(platform); }
     AppInfo& App() { return app_; }
@@ -78,6 +85,10 @@ public:
     void StartPending();
     // Called between routines and end-of-frame routines (drawing goes here).
     std::function<void()> onRender;
+
+    // The pointer's press and release on UI buttons (called by Step).
+    void ProcessPointer();
+    void ForgetButton(const Button* b) { if (pressedButton_ == b) pressedButton_ = nullptr; }
 
     void SendPause(bool paused);
     void SendFocus(bool focused);
@@ -100,12 +111,14 @@ private:
     Assets assets_;
     std::unique_ptr<PreferenceStore> prefs_;
     std::unique_ptr<Platform> platform_;
+    std::unique_ptr<Audio> audio_;
     AppInfo app_;
     float fixedDelta_ = 1.f / 60.f;
     float deltaTime_ = 0;
     double time_ = 0;
     uint64_t frame_ = 0;
     World* previous_ = nullptr;
+    Button* pressedButton_ = nullptr;
 };
 
 }  // namespace engine

@@ -1,6 +1,8 @@
 #pragma once
 // Base of every pooled level object, and the interface of loose objects
 // (rocks, bombs) that the controller pushes, animates and drops.
+#include "core/MapData.h"
+#include "engine/Components.h"
 #include "engine/Math.h"
 #include "engine/Node.h"
 
@@ -8,9 +10,8 @@ class BaseObject : public engine::ComponentT<BaseObject> {
 public:
     bool isUsing = false;
     engine::Node* thisObject = nullptr;
-    void Init() {
-        if (!thisObject && nodePtr()) thisObject = nodePtr();
-    }
+    // A pooled copy starts with its template's pointer: always take our own node.
+    void Init() { thisObject = nodePtr(); }
     virtual void Active() {
         Init();
         if (thisObject) thisObject->SetActive(true);
@@ -36,6 +37,7 @@ public:
 };
 
 // Identifiers for GetInstanceID: unique among live objects, copies get their own.
+// They start high so they never meet the laser sources 1 (worm) and -1 (none).
 inline int NextInstanceID() {
     static int next = 1000;
     return ++next;

@@ -1,41 +1,10 @@
 #pragma once
-// A pushable, falling bomb. Minimal form: what the rules read.
-#include "mechanisms/BaseObject.h"
+// A bomb: moves like a rock; a remote trigger sets it off, clearing the 3 x 3
+// square around it.
+#include "mechanisms/LooseObject.h"
 
-class Teleport;
-
-class BombObject : public engine::ComponentT<BombObject, BaseObject>, public IMovable {
+class BombObject : public engine::ComponentT<BombObject, LooseObject> {
 public:
-    BombObject() = default;
-    BombObject(const BombObject& o) : engine::ComponentT<BombObject, BaseObject>(o), IMovable(o) {
-        CurrentPosInMap = o.CurrentPosInMap;
-        NextPosInMap = o.NextPosInMap;
-    }
-    engine::Vec2Int CurrentPosInMap;
-    engine::Vec2Int NextPosInMap;
-    bool canMove = false;
-    engine::Vec2 currenPos, nextPos;
-    float timeDrop = 0;
-
-    void SetupPos(engine::Vec3, engine::Vec2Int posMap) override {
-        CurrentPosInMap = NextPosInMap = posMap;
-        Active();
-    }
-    void SetupMoveNewPos(engine::Vec2Int newPos) override {
-        NextPosInMap = newPos;
-        canMove = true;
-    }
-    void MoveToPos(float time) override {
-        if (canMove && time >= 1) {
-            CurrentPosInMap = NextPosInMap;
-            canMove = false;
-        }
-    }
-    void SetupDrop(int) override {}
-    void DropToPos(float) override {}
-    int GetInstanceID() const override { return instanceID_; }
-    void DoExplore() {}
-
-private:
-    int instanceID_ = NextInstanceID();
+    int check[3] = {0, 1, -1};  // blast offsets
+    void DoExplore();
 };

@@ -1,6 +1,6 @@
 #pragma once
-// The remote trigger that sets off its bombs when the worm takes it.
-// Minimal form: what the rules read.
+// A remote trigger lying in a cell: the worm takes it like an apple (without
+// growing) and every bomb linked to it explodes.
 #include <vector>
 
 #include "mechanisms/BaseObject.h"
@@ -9,14 +9,11 @@ class BombObject;
 
 class BombRemote : public engine::ComponentT<BombRemote, BaseObject> {
 public:
-    engine::Vec2Int CurrentPosInMap;
-    engine::Vec2Int NextPosInMap;
+    Vec2Int CurrentPosInMap{0, 0};
+    Vec2Int NextPosInMap{0, 0};
     std::vector<BombObject*> bombObjects;
-    void SetupPos(engine::Vec3, engine::Vec2Int posMap) {
-        bombObjects.clear();
-        CurrentPosInMap = NextPosInMap = posMap;
-        Active();
-    }
-    void DoExplore() {}
+
+    void SetupPos(engine::Vec3 pos, Vec2Int posMap);
+    void DoExplore();
     void DeActive() { Deactive(); }
 };

@@ -1,15 +1,20 @@
 #pragma once
-// A spider net: holds whatever enters its cell. Minimal form: what the rules read.
+// A spider net holds whatever enters its cell: the worm does not fall while
+// touching one, a falling rock or bomb stops in it. The rules use the nets'
+// positions, not the grid codes, so a net works under a rock or a beam.
 #include "mechanisms/BaseObject.h"
 
 class SpiderNet : public engine::ComponentT<SpiderNet, BaseObject> {
 public:
-    engine::Vec2Int PosInMap;
-    int effectsShown = 0;
-    void Setup(engine::Vec3, engine::Vec2Int posMap) {
+    Vec2Int PosInMap{0, 0};
+    int effectCount = 0;  // times the "in" animation was fired (stands in for the animator)
+
+    void Setup(engine::Vec3 pos, Vec2Int posMap) {
+        Init();
+        node().SetLocalPosition({pos.x, pos.y, 0});
         PosInMap = posMap;
         Active();
     }
-    bool IsTouchNet(engine::Vec2Int pos) const { return pos == PosInMap; }
-    void ShowEffect() { ++effectsShown; }
+    bool IsTouchNet(Vec2Int pos) const { return pos == PosInMap; }
+    void ShowEffect();
 };

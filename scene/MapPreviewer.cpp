@@ -1,68 +1,620 @@
 #include "scene/MapPreviewer.h"
 
-#include <vector>
+#include <algorithm>
 
+#include "engine/Log.h"
+#include "engine/World.h"
 #include "gameplay/GameplayController_Zindle.h"
+#include "mechanisms/BombObject.h"
+#include "mechanisms/BombRemote.h"
+#include "mechanisms/BoxObject.h"
+#include "mechanisms/Hazards.h"
+#include "mechanisms/Laser.h"
+#include "mechanisms/OpenDoor.h"
+#include "mechanisms/RockObject.h"
+#include "mechanisms/SlideBar.h"
 #include "mechanisms/SpiderNet.h"
+#include "mechanisms/Teleport.h"
+#include "scene/LevelObjectTemplates.h"
 
 MapPreviewer* MapPreviewer::Instance = nullptr;
+
+namespace {
+using GC = GameplayController_Zindle;
+
+bool IsRockCode(char16_t c) {
+    return c == ZindleData::VAL_ROCK || c == ZindleData::VAL_ROCKNSPIKE || c == ZindleData::VAL_ROCKNTOXIC;
+}
+
+template <class T>
+void CollectPool(engine::Node& container, std::vector<T*>& pool) {
+    pool.clear();
+    for (size_t i = 0; i < container.ChildCount(); ++i)
+        if (auto* c = container.Child(i)->GetComponent<T>()) pool.push_back(c);
+}
+
+// Marks a freshly copied pool entry free, whatever state its template was in.
+void MakeFree(BaseObject* o) { o->Deactive(); }
+void MakeFree(Teleport* t) { t->Clear(); }
+void MakeFree(SpikeObject* s) { s->node().SetActive(false); }
+void MakeFree(Toxic* t) { t->node().SetActive(false); }
+}  // namespace
 
 void MapPreviewer::Awake() {
     if (!Instance) Instance = this;
 }
+
 MapPreviewer::~MapPreviewer() {
     if (Instance == this) Instance = nullptr;
 }
 
-// Stand-in: places only the portal picture, then reports the build.
+template <class T>
+T* MapPreviewer::Grow(std::vector<T*>& pool, PoolKind kind) {
+    if (pool.empty() || !pools_[kind].grows) return nullptr;
+    engine::Node& copy = pool.front()->node().Instantiate();
+    T* obj = copy.GetComponent<T>();
+    if (!obj) return nullptr;
+    MakeFree(obj);
+    pool.push_back(obj);
+    return obj;
+}
+
+void MapPreviewer::BuildPools(const ScenePools& config) {
+    if (poolsBuilt_) return;  // pools only ever grow
+    pools_ = config;
+    poolsBuilt_ = true;
+    poolRoot_ = &node().AddChild("LevelObjects");
+    boxObject = nullptr;
+    if (!destinationObject) destinationObject = &level_templates::MakeDestination(*poolRoot_);
+    GravityObject = &level_templates::MakeGravityMarker(node());
+    for (size_t k = 0; k < size_t(PoolKind::Count); ++k) {
+        auto kind = PoolKind(k);
+        engine::Node& container = poolRoot_->AddChild(std::string(ScenePools::KeyOf(kind)));
+        engine::Node& tmpl = level_templates::MakeTemplate(kind, container);
+        tmpl.SetActive(false);
+        for (int i = 1; i < pools_[kind].count; ++i) tmpl.Instantiate();
+    }
+    auto container = [&](PoolKind k) -> engine::Node& { return *poolRoot_->Find(ScenePools::KeyOf(k)); };
+    CollectPool(container(PoolKind::WallTile), listBoxObject);
+    CollectPool(container(PoolKind::Laser), listLaser);
+    CollectPool(container(PoolKind::SlideBarButton), listSlideBarBtn);
+    CollectPool(container(PoolKind::SlideBar), listSlideBar);
+    CollectPool(container(PoolKind::Rock), listRockObject);
+    CollectPool(container(PoolKind::ToxicWater), listToxicWater);
+    CollectPool(container(PoolKind::Spike), listSpikeObject);
+    CollectPool(container(PoolKind::Teleport), listTeleportObject);
+    CollectPool(container(PoolKind::DoorButton), listButtonOpenDoor);
+    CollectPool(container(PoolKind::Door), listOpenDoor);
+    CollectPool(container(PoolKind::SpiderNet), listSpiderNet);
+    CollectPool(container(PoolKind::Bomb), listBombObject);
+    CollectPool(container(PoolKind::BombRemote), listBombRemote);
+    for (auto* t : listTeleportObject) t->Clear();
+    if (CurrentBlockMapData.Body(1).empty() && currentBlockSkin) CurrentBlockMapData = currentBlockSkin();
+}
+
+void MapPreviewer::EnsurePools() {
+    if (!poolsBuilt_) BuildPools(ScenePools::FromAssets());
+}
+
+LevelCapacities MapPreviewer::Capacities() {
+    EnsurePools();
+    LevelCapacities c;
+    c.teleports = pools_.Capacity(PoolKind::Teleport).value_or(-1);
+    c.doors = pools_.Capacity(PoolKind::Door).value_or(-1);
+    c.doorButtons = pools_.Capacity(PoolKind::DoorButton).value_or(-1);
+    return c;
+}
+
+engine::Vec3 MapPreviewer::CellToLocal(Vec2Int cell) const {
+    engine::Vec3 offset{0, 0, 0};
+    int sizeY = currentMapData.SizeY;
+    if (auto* gc = GC::Instance) {
+        offset = gc->mapOffset;
+        sizeY = gc->CurrentMapData.SizeY;
+    }
+    return {offset.x + float(cell.x), offset.y + float(sizeY - cell.y), 0};
+}
+
+BoxObject* MapPreviewer::TileAt(Vec2Int cell) const {
+    for (auto* b : listBoxObject)
+        if (b->isUsing && b->CurrentPosInMap == cell) return b;
+    return nullptr;
+}
+
+// ---- Building -------------------------------------------------------------
+
+void MapPreviewer::PlaceRock(Vec2Int pos) {
+    RockObject* rock = nullptr;
+    for (auto* r : listRockObject)
+        if (!r->isUsing) { rock = r; break; }
+    if (!rock) rock = Grow(listRockObject, PoolKind::Rock);
+    if (!rock) {
+        engine::LogError("LEVEL SETUP: no free rock for a rock cell");
+        return;
+    }
+    rock->SetupPos(CellToLocal(pos), pos);
+}
+
 void MapPreviewer::PreviewMap(const MapData& data) {
-    currentMapData = &data;
+    EnsurePools();
+    currentMapData = data;
     Clear(true, false);
-    auto* gc = GameplayController_Zindle::Instance;
-    for (int y = 0; y < data.SizeY; ++y)
-        for (int x = 0; x < data.SizeX; ++x)
-            if (data.Get(x, y) == ZindleData::VAL_DESTINATION && destinationObject && gc) {
-                destinationObject->SetLocalPosition(gc->PosMapToWordPoint({x, y}));
-                destinationObject->SetActive(true);
+    if (GravityObject) GravityObject->SetActive(data.IsGravityReversed);
+    std::vector<Vec2Int> teleports;
+    const bool listForm = data.listTeleportPos.size() >= 3;
+    size_t tileCounter = 0;
+    for (int x = 0; x < data.SizeX; ++x)
+        for (int y = 0; y < data.SizeY; ++y) {
+            Vec2Int pos{x, y};
+            char16_t code = data.Get(pos);
+            engine::Vec3 world = CellToLocal(pos);
+            if (code == ZindleData::VAL_BLOCK) {
+                while (listBoxObject.size() <= tileCounter)
+                    if (!Grow(listBoxObject, PoolKind::WallTile)) break;
+                if (listBoxObject.size() <= tileCounter) {
+                    engine::LogError("LEVEL SETUP: wall tile pool is full");
+                    continue;
+                }
+                BoxObject* box = listBoxObject[tileCounter++];
+                box->Bind();
+                box->node().SetLocalPosition(world);
+                auto n = wall_layout::FlatNeighbours(data, pos);
+                SetupSprite(box, n.left, n.right, n.top, n.bottom, x, y);
+                if (box->leftObject) box->leftObject->SetActive(wall_layout::ShowLeftEdge(n));
+                if (box->topObject) box->topObject->SetActive(wall_layout::ShowTopEdge(n));
+                if (box->topRightObject) box->topRightObject->SetActive(wall_layout::ShowTopRightCorner(n));
+            } else if (IsRockCode(code)) {
+                // A rock may start on spikes or in toxic water: both pictures are placed.
+                if (code == ZindleData::VAL_ROCKNSPIKE) SetupSpike(pos, ZindleData::VALS_SPIKE[0]);
+                if (code == ZindleData::VAL_ROCKNTOXIC) SetupToxic(pos);
+                PlaceRock(pos);
+            } else if (code == ZindleData::VAL_DESTINATION) {
+                if (destinationObject) {
+                    destinationObject->SetLocalPosition(world);
+                    destinationObject->SetActive(true);
+                }
+            } else if (ZindleData::Matches(ZindleData::VALS_SPIKE, code)) {
+                SetupSpike(pos, code);
+            } else if (ZindleData::Matches(ZindleData::VALS_LASER, code)) {
+                SetupLaser(pos, code);
+            } else if (code == ZindleData::VAL_TOXIC) {
+                SetupToxic(pos);
+            } else if (ZindleData::Matches(ZindleData::VALS_TELEPORT, code) ||
+                       ZindleData::Matches(ZindleData::VALS_TELEPORT1, code)) {
+                if (!listForm && SetupTeleport(pos, code)) teleports.push_back(pos);
+            } else if (ZindleData::Matches(ZindleData::VALS_BUTTON2, code)) {
+                SetupButton_SlideBar(pos, code, false);
+            } else if (code == ZindleData::VAL_SPIDER_NET) {
+                SetupSpiderNet(pos);
+            } else if (code == ZindleData::VAL_BOMB) {
+                SetupBomb(pos);
+            } else if (code == ZindleData::VAL_BOMB_REMOTE) {
+                SetupBombRemote(pos);
             }
-    if (gc) gc->OnPreviewMapCompleted({}, false);
+        }
+    if (listForm) PlaceListTeleports(data, teleports);
+    bool hasOpenDoor = false;
+    if (!data.listOpenDoorPos.empty()) {
+        PlaceDoorsAndButtons(data);
+        PlaceAgainAboveDoors();
+        hasOpenDoor = true;
+    }
+    // Doors and slide bars placed after a laser change its beam: trace once more.
+    CheckObjects(-1);
+    if (auto* gc = GC::Instance) gc->OnPreviewMapCompleted(teleports, hasOpenDoor);
+}
+
+void MapPreviewer::PlaceListTeleports(const MapData& data, std::vector<Vec2Int>& teleports) {
+    size_t pairs = std::min(data.listTeleportPos.size(), data.TeleportDirection.size()) / 2;
+    for (size_t p = 0; p < pairs; ++p) {
+        size_t index = p * 2;
+        if (index + 1 >= listTeleportObject.size()) {
+            engine::LogError("LEVEL SETUP: teleport pool is full");
+            break;
+        }
+        Teleport* a = listTeleportObject[index];
+        Teleport* b = listTeleportObject[index + 1];
+        SetupTeleport(a, data.listTeleportPos[index], data.TeleportDirection[index]);
+        SetupTeleport(b, data.listTeleportPos[index + 1], data.TeleportDirection[index + 1]);
+        a->SetOther(b);
+        b->SetOther(a);
+        teleports.push_back(data.listTeleportPos[index]);
+        teleports.push_back(data.listTeleportPos[index + 1]);
+    }
+}
+
+void MapPreviewer::PlaceDoorsAndButtons(const MapData& data) {
+    auto* gc = GC::Instance;
+    const MapData& grid = gc ? gc->CurrentMapData : data;
+    for (size_t i = 0; i < data.listOpenDoorPos.size(); ++i) {
+        bool isClose = i < data.listOpenDoorStateClose.size() && data.listOpenDoorStateClose[i];
+        SetupOpenDoor(data.listOpenDoorPos[i], grid.Get(data.listOpenDoorPos[i]), isClose);
+    }
+    for (size_t i = 0; i < data.listButtonOpenDoorPos.size(); ++i) {
+        Vec2Int letterCell = data.listButtonOpenDoorPos[i];
+        if (!data.listButtonOpenDoorPosData.empty() && i < data.listButtonOpenDoorPosData.size())
+            letterCell = data.listButtonOpenDoorPosData[i];
+        SetupButton_OpenDoor(data.listButtonOpenDoorPos[i], grid.Get(letterCell));
+    }
+}
+
+void MapPreviewer::PlaceAgainAboveDoors() {
+    for (auto* r : listRockObject)
+        if (r->isUsing) r->SetupPosAgain(CellToLocal(r->CurrentPosInMap), r->CurrentPosInMap);
+    for (auto* b : listBombObject)
+        if (b->isUsing) b->SetupPosAgain(CellToLocal(b->CurrentPosInMap), b->CurrentPosInMap);
 }
 
 void MapPreviewer::PreviewMapNoChangeSprite(const MapData& data, bool isUndo) {
-    currentMapData = &data;
+    EnsurePools();
+    currentMapData = data;
     Clear(false, isUndo);
-    auto* gc = GameplayController_Zindle::Instance;
-    for (int y = 0; y < data.SizeY; ++y)
-        for (int x = 0; x < data.SizeX; ++x)
-            if (data.Get(x, y) == ZindleData::VAL_DESTINATION && destinationObject && gc) {
-                destinationObject->SetLocalPosition(gc->PosMapToWordPoint({x, y}));
-                destinationObject->SetActive(true);
+    RemoveBlockDone();
+    for (auto* box : listBoxObject)
+        if (box->IsDeactiveByBomb && data.Get(box->CurrentPosInMap) == ZindleData::VAL_BLOCK) {
+            SetupSpriteAgain(box);
+            box->Active();
+        }
+    if (!isUndo) {
+        // A restart returns the grid to the level's own codes, so doors and
+        // their buttons start again as in a fresh build.
+        for (auto* b : listButtonOpenDoor) b->Clear();
+        for (auto* d : listOpenDoor) d->Clear();
+    }
+    for (int x = 0; x < data.SizeX; ++x)
+        for (int y = 0; y < data.SizeY; ++y) {
+            Vec2Int pos{x, y};
+            char16_t code = data.Get(pos);
+            if (IsRockCode(code)) {
+                PlaceRock(pos);
+            } else if (code == ZindleData::VAL_DESTINATION) {
+                if (destinationObject) {
+                    destinationObject->SetLocalPosition(CellToLocal(pos));
+                    destinationObject->SetActive(true);
+                }
+            } else if (ZindleData::Matches(ZindleData::VALS_BUTTON2, code)) {
+                if (!isUndo) SetupButton_SlideBar(pos, code, false);
+            } else if (code == ZindleData::VAL_BOMB) {
+                SetupBomb(pos);
+            } else if (code == ZindleData::VAL_BOMB_REMOTE) {
+                SetupBombRemote(pos);
             }
+        }
+    if (!isUndo && !data.listOpenDoorPos.empty()) PlaceDoorsAndButtons(data);
+    if (!data.listOpenDoorPos.empty()) PlaceAgainAboveDoors();
+    CheckObjects(-1);
 }
 
-void MapPreviewer::Clear(bool, bool) {
+void MapPreviewer::Clear(bool all, bool isUndo) {
     if (destinationObject) destinationObject->SetActive(false);
+    for (auto* r : listRockObject) r->Deactive();
+    for (auto* b : listBombObject) b->Deactive();
+    for (auto* r : listBombRemote) r->Deactive();
+    if (all) {
+        if (GravityObject) GravityObject->SetActive(false);
+        for (auto* b : listBoxObject) b->Deactive();
+        for (auto* t : listToxicWater) t->node().SetActive(false);
+        for (auto* s : listSpikeObject) s->Clear();
+        for (auto* t : listTeleportObject) t->Clear();
+        for (auto* b : listButtonOpenDoor) b->Clear();
+        for (auto* d : listOpenDoor) d->Clear();
+        for (auto* l : listLaser) l->Deactive();
+        for (auto* s : listSlideBar) s->Deactive();
+        for (auto* n : listSpiderNet) n->Deactive();
+    }
+    if (!isUndo)
+        for (auto* b : listSlideBarBtn) b->Deactive();
 }
 
-bool MapPreviewer::CheckMove(engine::Vec2Int, engine::Vec2Int) const { return true; }
+void MapPreviewer::SetupSprite(BoxObject* box, bool left, bool right, bool top, bool bot, int xPos, int yPos) {
+    if (!box) return;
+    box->Bind();
+    const BlockMapData& skin = CurrentBlockMapData;
+    wall_layout::Neighbours n{left, right, top, bot};
+    if (box->leftCornerObject) box->leftCornerObject->SetActive(false);
+    if (box->botLeft) box->botLeft->sprite = skin.BotLeftCorner;
+    if (box->topRight) box->topRight->sprite = skin.TopRightCorner;
+    if (box->topSprite) {
+        switch (wall_layout::ChooseTop(n)) {
+            case wall_layout::TopPiece::TopLeft: box->topSprite->sprite = skin.TopLeft; break;
+            case wall_layout::TopPiece::TopMid: box->topSprite->sprite = skin.TopMid; break;
+            case wall_layout::TopPiece::TopRight: box->topSprite->sprite = skin.TopRight; break;
+        }
+    }
+    if (box->leftSprite) {
+        switch (wall_layout::ChooseLeft(n)) {
+            case wall_layout::LeftPiece::LeftMid: box->leftSprite->sprite = skin.LeftMid; break;
+            case wall_layout::LeftPiece::LeftTop: box->leftSprite->sprite = skin.LeftTop; break;
+            case wall_layout::LeftPiece::LeftBot: box->leftSprite->sprite = skin.LeftBot; break;
+        }
+    }
+    int layout = wall_layout::LayoutNumber(n);
+    if (layout != box->LastState) {
+        box->LastState = layout;
+        const auto& bodies = skin.Body(layout);
+        if (box->bodySprite) {
+            if (bodies.empty()) {
+                box->bodySprite->sprite.clear();
+            } else {
+                auto* w = engine::World::Current();
+                int pick = w ? w->Rand().Range(0, int(bodies.size())) : 0;
+                box->bodySprite->sprite = bodies[size_t(pick)];
+            }
+        }
+    }
+    if (box->leftCornerObject) box->leftCornerObject->SetActive(wall_layout::ShowBottomLeftCorner(n));
+    box->SetupPos(xPos, yPos);
+}
 
-bool MapPreviewer::CheckSpiderNet(const std::vector<engine::Vec2Int>& listSnakePos) const {
-    for (auto p : listSnakePos)
+void MapPreviewer::SetupSpriteAgain(BoxObject* boxObj) {
+    if (!boxObj) return;
+    auto* gc = GC::Instance;
+    const MapData& grid = gc ? gc->CurrentMapData : currentMapData;
+    boxObj->Bind();
+    auto n = wall_layout::FlatNeighbours(grid, boxObj->CurrentPosInMap);
+    if (boxObj->leftObject) boxObj->leftObject->SetActive(wall_layout::ShowLeftEdge(n));
+    if (boxObj->topObject) boxObj->topObject->SetActive(wall_layout::ShowTopEdge(n));
+    if (boxObj->topRightObject) boxObj->topRightObject->SetActive(wall_layout::ShowTopRightCorner(n));
+    SetupSprite(boxObj, n.left, n.right, n.top, n.bottom, boxObj->CurrentPosInMap.x, boxObj->CurrentPosInMap.y);
+}
+
+void MapPreviewer::SetupSpriteAgain(Vec2Int pos) {
+    auto* gc = GC::Instance;
+    const MapData& grid = gc ? gc->CurrentMapData : currentMapData;
+    if (grid.Get(pos) != ZindleData::VAL_BLOCK) return;
+    if (BoxObject* box = TileAt(pos)) SetupSpriteAgain(box);
+}
+
+// ---- Placement ------------------------------------------------------------
+
+void MapPreviewer::SetupSpike(Vec2Int pos, char16_t val) {
+    SpikeObject* spike = nullptr;
+    for (auto* s : listSpikeObject)
+        if (!s->node().ActiveSelf()) { spike = s; break; }
+    if (!spike) spike = Grow(listSpikeObject, PoolKind::Spike);
+    if (spike) spike->Setup(CellToLocal(pos), val);
+}
+
+void MapPreviewer::SetupLaser(Vec2Int pos, char16_t val) {
+    Laser* laser = nullptr;
+    for (auto* l : listLaser)
+        if (!l->isUsing) { laser = l; break; }
+    if (!laser) laser = Grow(listLaser, PoolKind::Laser);
+    if (laser) laser->Setup(CellToLocal(pos), pos, val);
+}
+
+void MapPreviewer::SetupToxic(Vec2Int pos) {
+    Toxic* toxic = nullptr;
+    for (auto* t : listToxicWater)
+        if (!t->node().ActiveSelf()) { toxic = t; break; }
+    if (!toxic) toxic = Grow(listToxicWater, PoolKind::ToxicWater);
+    if (!toxic) return;
+    toxic->node().SetLocalPosition(CellToLocal(pos));
+    toxic->node().SetActive(true);
+    char16_t right = currentMapData.Get(pos + GC::Right);
+    if (right == ZindleData::VAL_TOXIC || right == ZindleData::VAL_ROCKNTOXIC) toxic->TurnOnRightMask();
+    else toxic->TurnOffRightMask();
+}
+
+void MapPreviewer::SetupTeleport(Teleport* tele, Vec2Int pos, char16_t val) {
+    if (tele) tele->Setup(CellToLocal(pos), pos, val, 1);
+}
+
+Teleport* MapPreviewer::SetupTeleport(Vec2Int pos, char16_t val) {
+    Teleport* tele = nullptr;
+    for (auto* t : listTeleportObject)
+        if (t->type == -1) { tele = t; break; }
+    if (!tele) tele = Grow(listTeleportObject, PoolKind::Teleport);
+    if (!tele) {
+        engine::LogError("LEVEL SETUP: teleport pool is full");
+        return nullptr;
+    }
+    tele->Setup(CellToLocal(pos), pos, val, ZindleData::Matches(ZindleData::VALS_TELEPORT, val) ? 1 : 2);
+    for (size_t i = 0; i < listTeleportObject.size(); ++i) {
+        Teleport* a = listTeleportObject[i];
+        if (a->type == -1 || a->other) continue;
+        for (size_t j = i + 1; j < listTeleportObject.size(); ++j) {
+            Teleport* b = listTeleportObject[j];
+            if (b->type != -1 && !b->other && b->type == a->type) {
+                a->SetOther(b);
+                b->SetOther(a);
+                break;
+            }
+        }
+    }
+    return tele;
+}
+
+void MapPreviewer::SetupOpenDoor(Vec2Int pos, char16_t val, bool isClose) {
+    OpenDoor* door = nullptr;
+    for (auto* d : listOpenDoor)
+        if (!d->node().ActiveSelf()) { door = d; break; }
+    if (!door) door = Grow(listOpenDoor, PoolKind::Door);
+    if (!door) {
+        engine::LogError("LEVEL SETUP: door pool is full");
+        return;
+    }
+    door->Setup(CellToLocal(pos), pos, val, isClose);
+}
+
+void MapPreviewer::SetupButton_OpenDoor(Vec2Int pos, char16_t val) {
+    OpenDoor_Button* button = nullptr;
+    for (auto* b : listButtonOpenDoor)
+        if (!b->node().ActiveSelf()) { button = b; break; }
+    if (!button) button = Grow(listButtonOpenDoor, PoolKind::DoorButton);
+    if (!button) {
+        engine::LogError("LEVEL SETUP: door button pool is full");
+        return;
+    }
+    button->Setup(CellToLocal(pos), pos, val);
+    for (auto* d : listOpenDoor)
+        if (d->isUsing && !d->isUsed) {
+            d->SetDoorForButton();
+            button->SetupOpenDoor(&d->node());
+            break;
+        }
+}
+
+void MapPreviewer::SetupButton_SlideBar(Vec2Int pos, char16_t val, bool isUndo) {
+    SlideBar_Button* button = nullptr;
+    for (auto* b : listSlideBarBtn)
+        if (!b->isUsing) { button = b; break; }
+    if (!button) button = Grow(listSlideBarBtn, PoolKind::SlideBarButton);
+    if (!button) return;
+    button->Setup(CellToLocal(pos), pos, val);
+    if (isUndo) return;
+    const MapData& data = currentMapData;
+    size_t bars = std::min(data.listSlideBarDirectionHorzontal.size(), data.listSlideBarPos.size() / 2);
+    for (size_t k = 0; k < bars; ++k) {
+        while (listSlideBar.size() <= k)
+            if (!Grow(listSlideBar, PoolKind::SlideBar)) break;
+        if (listSlideBar.size() <= k) break;
+        SlideBar* bar = listSlideBar[k];
+        button->SetupSlideBar(&bar->node());
+        bar->Setup(data.listSlideBarPos[2 * k], data.listSlideBarPos[2 * k + 1], data.listSlideBarDirectionHorzontal[k]);
+    }
+}
+
+void MapPreviewer::SetupSpiderNet(Vec2Int pos) {
+    SpiderNet* net = nullptr;
+    for (auto* n : listSpiderNet)
+        if (!n->isUsing) { net = n; break; }
+    if (!net) net = Grow(listSpiderNet, PoolKind::SpiderNet);
+    if (net) net->Setup(CellToLocal(pos), pos);
+}
+
+void MapPreviewer::SetupBomb(Vec2Int pos) {
+    BombObject* bomb = nullptr;
+    for (auto* b : listBombObject)
+        if (!b->isUsing) { bomb = b; break; }
+    if (!bomb) {
+        bomb = Grow(listBombObject, PoolKind::Bomb);
+        if (bomb) bomb->Init();
+    }
+    if (!bomb) return;
+    bomb->SetupPos(CellToLocal(pos), pos);
+    for (auto* r : listBombRemote)
+        if (r->isUsing) {
+            for (auto* b : listBombObject)
+                if (b->isUsing && std::find(r->bombObjects.begin(), r->bombObjects.end(), b) == r->bombObjects.end())
+                    r->bombObjects.push_back(b);
+            break;
+        }
+}
+
+void MapPreviewer::SetupBombRemote(Vec2Int pos) {
+    BombRemote* remote = nullptr;
+    for (auto* r : listBombRemote)
+        if (!r->isUsing) { remote = r; break; }
+    if (!remote) remote = Grow(listBombRemote, PoolKind::BombRemote);
+    if (!remote) return;
+    remote->SetupPos(CellToLocal(pos), pos);
+    for (auto* r : listBombRemote) {
+        if (!r->isUsing) continue;
+        for (auto* b : listBombObject)
+            if (b->isUsing && std::find(r->bombObjects.begin(), r->bombObjects.end(), b) == r->bombObjects.end())
+                r->bombObjects.push_back(b);
+    }
+}
+
+// ---- Explosions -----------------------------------------------------------
+
+void MapPreviewer::RemoveBlock(Vec2Int pos) {
+    for (auto* b : listBoxObject)
+        if (b->isUsing && b->CurrentPosInMap == pos) b->DeactiveByBomb();
+}
+
+void MapPreviewer::RemoveBlockDone() {
+    const Vec2Int around[4] = {GC::Up, GC::Down, GC::Left, GC::Right};
+    for (auto* b : listBoxObject)
+        if (b->IsDeactiveByBomb)
+            for (Vec2Int d : around) SetupSpriteAgain(b->CurrentPosInMap + d);
+}
+
+void MapPreviewer::CheckExplore(Vec2Int pos) {
+    for (auto* b : listButtonOpenDoor)
+        if (b->isUsing && b->PosInMap == pos) b->DeactiveByBomb();
+}
+
+void MapPreviewer::ShowExplore(Vec2Int cell) {
+    if (showExploreEffect) showExploreEffect(node().TransformPoint(CellToLocal(cell)));
+}
+
+// ---- Queries --------------------------------------------------------------
+
+bool MapPreviewer::CheckMove(Vec2Int posTemp, Vec2Int direction) const {
+    for (auto* bar : listSlideBar)
+        if (bar->isUsing && !bar->CheckMove(posTemp, direction)) return false;
+    return true;
+}
+
+bool MapPreviewer::CheckSpiderNet(const std::vector<Vec2Int>& listSnakePos) const {
+    for (const auto& p : listSnakePos)
         if (CheckSpiderNet(p)) return true;
     return false;
 }
-bool MapPreviewer::CheckSpiderNet(engine::Vec2Int pos) const {
-    for (auto* net : listSpiderNet)
-        if (net && net->isUsing && net->IsTouchNet(pos)) return true;
+
+bool MapPreviewer::CheckSpiderNet(Vec2Int pos) const {
+    for (auto* n : listSpiderNet)
+        if (n->isUsing && n->IsTouchNet(pos)) return true;
     return false;
 }
-void MapPreviewer::CheckSpiderNetEffect(const std::vector<engine::Vec2Int>&) {}
-void MapPreviewer::CheckSpiderNetEffect(engine::Vec2Int) {}
-void MapPreviewer::CheckRockSpiderNet() {}
 
-void MapPreviewer::CheckObjects(int) {}
-void MapPreviewer::CheckObjectsDropCompleted() {}
-void MapPreviewer::MoveObjects(float) {}
-void MapPreviewer::DropObject(float, int) {}
+void MapPreviewer::CheckSpiderNetEffect(const std::vector<Vec2Int>& listSnakePos) {
+    for (auto* n : listSpiderNet)
+        if (n->isUsing && std::any_of(listSnakePos.begin(), listSnakePos.end(), [&](Vec2Int p) { return n->IsTouchNet(p); }))
+            n->ShowEffect();
+}
 
-bool MapPreviewer::IsBusy() const { return false; }
+void MapPreviewer::CheckSpiderNetEffect(Vec2Int pos) {
+    for (auto* n : listSpiderNet)
+        if (n->isUsing && n->IsTouchNet(pos)) {
+            n->ShowEffect();
+            return;
+        }
+}
+
+void MapPreviewer::CheckRockSpiderNet() {
+    for (auto* r : listRockObject)
+        if (r->isUsing) CheckSpiderNetEffect(r->CurrentPosInMap);
+    for (auto* b : listBombObject)
+        if (b->isUsing) CheckSpiderNetEffect(b->CurrentPosInMap);
+}
+
+void MapPreviewer::CheckObjects(int source) {
+    for (auto* l : listLaser) l->Check(source == -1, source);
+}
+
+void MapPreviewer::CheckObjectsDropCompleted() {
+    for (auto* l : listLaser) l->Check(false, -1);
+}
+
+void MapPreviewer::MoveObjects(float t) {
+    for (auto* l : listLaser) l->UpdateVisual(t, 1);
+}
+
+void MapPreviewer::DropObject(float t, int source) {
+    for (auto* l : listLaser) l->UpdateVisual(t, source);
+}
+
+bool MapPreviewer::IsBusy() const {
+    for (auto* d : listOpenDoor)
+        if (d->isUsing && d->IsChanging()) return true;
+    for (auto* s : listSlideBar)
+        if (s->isUsing && s->IsSliding()) return true;
+    return false;
+}
+
+// ---- Skins ----------------------------------------------------------------
+
+void MapPreviewer::ResetBlocksForChangeSkin() {
+    if (currentBlockSkin) CurrentBlockMapData = currentBlockSkin();
+    for (auto* b : listBoxObject) b->LastState = -1;
+}
+
+void MapPreviewer::OnBackgroundChanged() {
+    if (!currentBackgroundSprite) return;
+    std::string sprite = currentBackgroundSprite();
+    for (auto* img : backgroundImage)
+        if (img) img->sprite = sprite;
+}

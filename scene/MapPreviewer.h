@@ -1,54 +1,147 @@
 #pragma once
 // The level scene builder: turns a level description into its visible scene
-// and answers the scene-wide queries the rules ask (slide bars, nets, lasers).
+// (wall tiles, the portal, every mechanism object) from pools it reuses from
+// level to level, and hosts the scene-wide queries the rules use.
+#include <functional>
+#include <string>
 #include <vector>
 
+#include "core/LevelFile.h"
 #include "core/MapData.h"
+#include "engine/Components.h"
 #include "engine/Node.h"
+#include "scene/BlockMapData.h"
+#include "scene/ScenePools.h"
+#include "scene/WallLayout.h"
 
+class BoxObject;
+class Laser;
+class SlideBar_Button;
+class SlideBar;
 class RockObject;
+class Toxic;
+class SpikeObject;
+class Teleport;
+class OpenDoor_Button;
+class OpenDoor;
+class SpiderNet;
 class BombObject;
 class BombRemote;
-class Teleport;
-class SpiderNet;
 
 class MapPreviewer : public engine::ComponentT<MapPreviewer> {
 public:
     static MapPreviewer* Instance;
+
+    engine::Node* boxObject = nullptr;
+    engine::Node* destinationObject = nullptr;
+    // Pools: the first entry of each is the template for new ones. A hidden
+    // or unused entry is free; pools are never shrunk.
+    std::vector<BoxObject*> listBoxObject;
+    std::vector<Laser*> listLaser;
+    std::vector<SlideBar_Button*> listSlideBarBtn;
+    std::vector<SlideBar*> listSlideBar;
+    std::vector<RockObject*> listRockObject;
+    std::vector<Toxic*> listToxicWater;
+    std::vector<SpikeObject*> listSpikeObject;
+    std::vector<Teleport*> listTeleportObject;
+    std::vector<OpenDoor_Button*> listButtonOpenDoor;
+    std::vector<OpenDoor*> listOpenDoor;
+    std::vector<SpiderNet*> listSpiderNet;
+    std::vector<BombObject*> listBombObject;
+    std::vector<BombRemote*> listBombRemote;
+    BlockMapData CurrentBlockMapData;
+    std::string SpriteBtnSlideBar_UpDown = "Sprites/slidebar_button_updown.svg";
+    std::string SpriteBtnSlideBar_LeftRight = "Sprites/slidebar_button_leftright.svg";
+    std::string SpriteBtnSlideBarActivated_UpDown = "Sprites/slidebar_button_updown_on.svg";
+    std::string SpriteBtnSlideBarActivated_LeftRight = "Sprites/slidebar_button_leftright_on.svg";
+    engine::Node* GravityObject = nullptr;
+    std::vector<engine::SpriteRenderer*> backgroundImage;
+    MapData currentMapData;
+
+    // Where the skins come from; the skin manager plugs itself in here.
+    std::function<BlockMapData()> currentBlockSkin;
+    std::function<std::string()> currentBackgroundSprite;
+    // Shows the explosion effect at a world point; the effects manager plugs in here.
+    std::function<void(engine::Vec3)> showExploreEffect;
+
     void Awake() override;
     ~MapPreviewer() override;
 
-    // The exit portal's picture.
-    engine::Node* destinationObject = nullptr;
-    // Pools the rules read (first entry of each is the template).
-    std::vector<RockObject*> listRockObject;
-    std::vector<BombObject*> listBombObject;
-    std::vector<BombRemote*> listBombRemote;
-    std::vector<Teleport*> listTeleportObject;
-    std::vector<SpiderNet*> listSpiderNet;
-    const MapData* currentMapData = nullptr;
+    // Creates the pools with the configured sizes (the scene's start-up step;
+    // a builder used without it builds them from the scene configuration asset).
+    void BuildPools(const ScenePools& config);
+    bool HasPools() const { return poolsBuilt_; }
+    const ScenePools& Pools() const { return pools_; }
+    // How many teleports, doors and door buttons one level may use, for the
+    // level reader (pools that may grow set no limit).
+    LevelCapacities Capacities();
 
     // Building.
-    void PreviewMap(const MapData& data);  // full build, ends with OnPreviewMapCompleted
+    void PreviewMap(const MapData& data);
     void PreviewMapNoChangeSprite(const MapData& data, bool isUndo);
     void Clear(bool all, bool isUndo);
+    bool hasBlockAt(int left, const MapData& data) const { return wall_layout::HasBlockAt(left, data); }
+    void SetupSprite(BoxObject* box, bool left, bool right, bool top, bool bot, int xPos, int yPos);
+    void SetupSpriteAgain(BoxObject* boxObj);
+    void SetupSpriteAgain(Vec2Int pos);
 
-    // Slide bars: false when a bar stops a movement in `direction` into `posTemp`.
-    bool CheckMove(engine::Vec2Int posTemp, engine::Vec2Int direction) const;
+    // Placement, one per kind.
+    void SetupSpike(Vec2Int pos, char16_t val);
+    void SetupLaser(Vec2Int pos, char16_t val);
+    void SetupToxic(Vec2Int pos);
+    void SetupTeleport(Teleport* tele, Vec2Int pos, char16_t val);
+    Teleport* SetupTeleport(Vec2Int pos, char16_t val);
+    void SetupButton_OpenDoor(Vec2Int pos, char16_t val);
+    void SetupButton_SlideBar(Vec2Int pos, char16_t val, bool isUndo);
+    void SetupOpenDoor(Vec2Int pos, char16_t val, bool isClose);
+    void SetupSpiderNet(Vec2Int pos);
+    void SetupBomb(Vec2Int pos);
+    void SetupBombRemote(Vec2Int pos);
+
+    // Explosions.
+    void RemoveBlock(Vec2Int pos);
+    void RemoveBlockDone();
+    void CheckExplore(Vec2Int pos);
+    void ShowExplore(Vec2Int cell);
+
+    // Slide bars: false when a bar in use stops a movement in `direction` into `posTemp`.
+    bool CheckMove(Vec2Int posTemp, Vec2Int direction) const;
 
     // Spider nets.
-    bool CheckSpiderNet(const std::vector<engine::Vec2Int>& listSnakePos) const;
-    bool CheckSpiderNet(engine::Vec2Int pos) const;
-    void CheckSpiderNetEffect(const std::vector<engine::Vec2Int>& listSnakePos);
-    void CheckSpiderNetEffect(engine::Vec2Int pos);
+    bool CheckSpiderNet(const std::vector<Vec2Int>& listSnakePos) const;
+    bool CheckSpiderNet(Vec2Int pos) const;
+    void CheckSpiderNetEffect(const std::vector<Vec2Int>& listSnakePos);
+    void CheckSpiderNetEffect(Vec2Int pos);
     void CheckRockSpiderNet();
 
-    // Lasers.
+    // Laser fan-outs.
     void CheckObjects(int source);
     void CheckObjectsDropCompleted();
     void MoveObjects(float t);
     void DropObject(float t, int source);
 
-    // Headless player: true while a door or slide-bar routine is running.
+    // Skin notices.
+    void ResetBlocksForChangeSkin();
+    void OnBackgroundChanged();
+
+    // True while a door or slide-bar routine is running (tools wait for it).
     bool IsBusy() const;
+
+    // Local position of a cell: (mapOffset.x + x, mapOffset.y + SizeY - y).
+    engine::Vec3 CellToLocal(Vec2Int cell) const;
+    // The wall tile in use at a cell, if any.
+    BoxObject* TileAt(Vec2Int cell) const;
+
+private:
+    void EnsurePools();
+    void PlaceRock(Vec2Int pos);
+    void PlaceDoorsAndButtons(const MapData& data);
+    void PlaceAgainAboveDoors();
+    void PlaceListTeleports(const MapData& data, std::vector<Vec2Int>& teleports);
+    template <class T>
+    T* Grow(std::vector<T*>& pool, PoolKind kind);
+
+    ScenePools pools_;
+    bool poolsBuilt_ = false;
+    engine::Node* poolRoot_ = nullptr;
 };

@@ -1,0 +1,127 @@
+#include "engine/sdl/SdlAudio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+
+#include "engine/Log.h"
+
+namespace engine::sdl {
+namespace {
+constexpr int kSourceChannels = 8;   // channels 0..7: sources' own clips
+constexpr int kOneShotChannels = 24; // channels 8..31: one-shots
+constexpr int kOneShotGroup = 1;
+
+int MixVolume(float v) { return int(v * MIX_MAX_VOLUME + 0.5f); }
+
+class SdlSource final : public AudioSource {
+public:
+    explicit SdlSource(SdlAudio& audio) : audio_(audio), channel_(audio.ReserveChannel()) {}
+    ~SdlSource() override {
+        if (channel_ >= 0) {
+            Mix_HaltChannel(channel_);
+            audio_.ReleaseChannel(channel_);
+        }
+    }
+    void SetVolume(float v) override {
+        AudioSource::SetVolume(v);
+        if (channel_ >= 0) Mix_Volume(channel_, MixVolume(volume_));
+    }
+    void SetClip(const std::string& clip) override {
+        if (clip != clip_) Stop();
+        AudioSource::SetClip(clip);
+    }
+    void Play() override {
+        if (channel_ < 0 || clip_.empty()) return;
+        Mix_Chunk* chunk = audio_.Chunk(clip_);
+        if (!chunk) return;
+        Mix_Volume(channel_, MixVolume(volume_));
+        Mix_PlayChannel(channel_, chunk, loop_ ? -1 : 0);
+        playing_ = chunk;
+    }
+    void Pause() override { if (channel_ >= 0) Mix_Pause(channel_); }
+    void UnPause() override { if (channel_ >= 0) Mix_Resume(channel_); }
+    void Stop() override {
+        if (channel_ >= 0) Mix_HaltChannel(channel_);
+        playing_ = nullptr;
+    }
+    bool IsPlaying() const override {
+        return channel_ >= 0 && playing_ && Mix_Playing(channel_) && !Mix_Paused(channel_) &&
+               Mix_GetChunk(channel_) == playing_;
+    }
+    void PlayOneShot(const std::string& clip, float volume) override {
+        Mix_Chunk* chunk = audio_.Chunk(clip);
+        int ch = chunk ? audio_.OneShotChannel() : -1;
+        if (ch < 0) return;
+        Mix_Volume(ch, MixVolume(std::clamp(volume, 0.f, 1.f) * volume_));
+        Mix_PlayChannel(ch, chunk, 0);
+    }
+
+private:
+    SdlAudio& audio_;
+    int channel_;
+    Mix_Chunk* playing_ = nullptr;
+};
+}  // namespace
+
+SdlAudio::SdlAudio(const Assets& assets) : assets_(assets) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        LogError(std::string("AUDIO UNAVAILABLE: ") + SDL_GetError());
+        return;
+    }
+    Mix_Init(MIX_INIT_OGG);
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        LogError(std::string("AUDIO UNAVAILABLE: ") + Mix_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    Mix_AllocateChannels(kSourceChannels + kOneShotChannels);
+    Mix_ReserveChannels(kSourceChannels);
+    Mix_GroupChannels(kSourceChannels, kSourceChannels + kOneShotChannels - 1, kOneShotGroup);
+    open_ = true;
+}
+
+SdlAudio::~SdlAudio() {
+    if (!open_) return;
+    Mix_HaltChannel(-1);
+    for (auto& [name, chunk] : chunks_)
+        if (chunk) Mix_FreeChunk(chunk);
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+std::unique_ptr<AudioSource> SdlAudio::CreateSource() { return std::make_unique<SdlSource>(*this); }
+
+Mix_Chunk* SdlAudio::Chunk(const std::string& clip) {
+    if (!open_) return nullptr;
+    auto it = chunks_.find(clip);
+    if (it != chunks_.end()) return it->second;
+    Mix_Chunk* chunk = nullptr;
+    if (auto bytes = assets_.LoadText(clip)) {
+        SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), int(bytes->size()));
+        chunk = Mix_LoadWAV_RW(rw, 1);
+        if (!chunk) LogError("AUDIO CLIP UNREADABLE " + clip + ": " + Mix_GetError());
+    }
+    chunks_[clip] = chunk;  // a missing clip is reported once
+    return chunk;
+}
+
+int SdlAudio::ReserveChannel() {
+    if (!open_) return -1;
+    for (int ch = 0; ch < kSourceChannels; ++ch)
+        if (!ownedChannels_[ch]) { ownedChannels_[ch] = true; return ch; }
+    LogError("AUDIO: NO CHANNEL LEFT FOR A NEW SOURCE");
+    return -1;
+}
+
+void SdlAudio::ReleaseChannel(int channel) { ownedChannels_[channel] = false; }
+
+int SdlAudio::OneShotChannel() {
+    int ch = Mix_GroupAvailable(kOneShotGroup);
+    if (ch < 0) ch = Mix_GroupOldest(kOneShotGroup);
+    return ch;
+}
+
+}  // namespace engine::sdl

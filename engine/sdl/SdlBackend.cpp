@@ -1,0 +1,661 @@
+#include "engine/sdl/SdlBackend.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <numbers>
+#include <set>
+#include <unordered_map>
+
+#include "engine/Desktop.h"
+#include "engine/Log.h"
+#include "engine/RichText.h"
+#include "engine/View.h"
+#include "engine/sdl/SdlAudio.h"
+
+namespace engine::sdl {
+namespace fs = std::filesystem;
+
+namespace {
+struct Picture {
+    SDL_Texture* tex = nullptr;
+    int w = 0, h = 0;
+};
+
+// Pictures are rasterised at sizes rounded up to steps of about 1/8, so a
+// shrinking apple does not make a texture per frame but stays crisp.
+int QuantiseSize(float px) {
+    int s = std::max(1, int(std::ceil(px)));
+    if (s <= 16) return (s + 3) / 4 * 4;
+    int step = 1 << std::max(0, int(std::floor(std::log2(float(s)))) - 3);
+    return std::min(4096, (s + step - 1) / step * step);
+}
+
+bool EndsWith(const std::string& s, const char* suffix) {
+    size_t n = std::strlen(suffix);
+    if (s.size() < n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != suffix[i]) return false;
+    return true;
+}
+
+std::optional<Key> KeyOf(SDL_Keycode k) {
+    switch (k) {
+        case SDLK_UP: return Key::Up;
+        case SDLK_DOWN: return Key::Down;
+        case SDLK_LEFT: return Key::Left;
+        case SDLK_RIGHT: return Key::Right;
+        case SDLK_ESCAPE: case SDLK_AC_BACK: return Key::Escape;
+        case SDLK_SPACE: return Key::Space;
+        case SDLK_RETURN: case SDLK_KP_ENTER: return Key::Enter;
+        default: return std::nullopt;
+    }
+}
+
+// Disjoint rectangles covering a minus b.
+void Subtract(const SDL_Rect& a, const SDL_Rect& b, std::vector<SDL_Rect>& out) {
+    SDL_Rect i;
+    if (!SDL_IntersectRect(&a, &b, &i)) { out.push_back(a); return; }
+    if (i.y > a.y) out.push_back({a.x, a.y, a.w, i.y - a.y});
+    if (i.y + i.h < a.y + a.h) out.push_back({a.x, i.y + i.h, a.w, a.y + a.h - i.y - i.h});
+    if (i.x > a.x) out.push_back({a.x, i.y, i.x - a.x, i.h});
+    if (i.x + i.w < a.x + a.w) out.push_back({i.x + i.w, i.y, a.x + a.w - i.x - i.w, i.h});
+}
+}  // namespace
+
+class SdlPlatform final : public DesktopPlatform {
+public:
+    explicit SdlPlatform(Backend::Impl& impl) : impl_(impl) {}
+    Vec2 ScreenSize() const override;
+    std::array<float, 4> SafeArea() const override {
+        Vec2 s = ScreenSize();
+        return {0, 0, s.x, s.y};
+    }
+
+private:
+    Backend::Impl& impl_;
+};
+
+struct Backend::Impl {
+    World& world;
+    Options opt;
+    std::string error;
+    bool sdl = false, ttf = false;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Rect viewport{0, 0, 540, 960};
+    int outW = 540, outH = 960;
+
+    std::unordered_map<std::string, std::optional<std::string>> svgSource;
+    std::unordered_map<std::string, Picture> svgSized;
+    std::unordered_map<std::string, Picture> bitmaps;
+    std::map<std::pair<int, bool>, TTF_Font*> fonts;
+    std::unordered_map<std::string, Picture> texts;
+    std::set<std::string> reported;
+    fs::path fontPath, boldFontPath;
+
+    SDL_FingerID finger = 0;
+    bool fingerDown = false;
+    int spritesDrawn = 0;
+    std::vector<SpriteRenderer*> sprites;
+    std::vector<SpriteMask*> masks;
+    std::vector<UiItem> ui;
+
+    Impl(World& w, Options o) : world(w), opt(std::move(o)) {}
+
+    void ReportOnce(const std::string& line) {
+        if (reported.insert(line).second) LogError(line);
+    }
+
+    void UpdateViewport() {
+        if (!renderer) return;
+        SDL_GetRendererOutputSize(renderer, &outW, &outH);
+        double aspect = double(opt.width) / opt.height;
+        int w = outW, h = int(std::lround(outW / aspect));
+        if (h > outH) { h = outH; w = int(std::lround(outH * aspect)); }
+        viewport = {(outW - w) / 2, (outH - h) / 2, std::max(1, w), std::max(1, h)};
+    }
+
+    // Window coordinates to game-area pixels.
+    Vec2 ToGame(float wx, float wy) const {
+        int ww = 1, wh = 1;
+        SDL_GetWindowSize(window, &ww, &wh);
+        float sx = float(outW) / float(std::max(1, ww)), sy = float(outH) / float(std::max(1, wh));
+        return {wx * sx - float(viewport.x), wy * sy - float(viewport.y)};
+    }
+
+    // ---- pictures ----
+    Picture Bitmap(const std::string& name) {
+        auto it = bitmaps.find(name);
+        if (it != bitmaps.end()) return it->second;
+        Picture p;
+        if (auto bytes = world.GetAssets().LoadText(name)) {
+            SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), int(bytes->size()));
+            SDL_Surface* s = IMG_Load_RW(rw, 1);
+            if (s) {
+                p.tex = SDL_CreateTextureFromSurface(renderer, s);
+                p.w = s->w;
+                p.h = s->h;
+                SDL_FreeSurface(s);
+            } else {
+                LogError("PICTURE UNREADABLE " + name + ": " + IMG_GetError());
+            }
+        }
+        bitmaps[name] = p;
+        return p;
+    }
+
+    Picture Svg(const std::string& name, float w, float h) {
+        int qw = QuantiseSize(w), qh = QuantiseSize(h);
+        std::string key = name + "@" + std::to_string(qw) + "x" + std::to_string(qh);
+        auto it = svgSized.find(key);
+        if (it != svgSized.end()) return it->second;
+        auto src = svgSource.find(name);
+        if (src == svgSource.end()) src = svgSource.emplace(name, world.GetAssets().LoadText(name)).first;
+        Picture p;
+        if (src->second) {
+            SDL_RWops* rw = SDL_RWFromConstMem(src->second->data(), int(src->second->size()));
+            SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, qw, qh);
+            SDL_RWclose(rw);
+            if (s) {
+                p.tex = SDL_CreateTextureFromSurface(renderer, s);
+                p.w = s->w;
+                p.h = s->h;
+                SDL_FreeSurface(s);
+            } else {
+                ReportOnce("PICTURE UNREADABLE " + name + ": " + IMG_GetError());
+            }
+        }
+        if (svgSized.size() > 1500) ClearSized();
+        svgSized[key] = p;
+        return p;
+    }
+
+    void ClearSized() {
+        for (auto& [k, p] : svgSized)
+            if (p.tex) SDL_DestroyTexture(p.tex);
+        svgSized.clear();
+    }
+
+    Picture PictureFor(const std::string& name, float w, float h) {
+        return EndsWith(name, ".svg") ? Svg(name, w, h) : Bitmap(name);
+    }
+
+    // ---- primitives ----
+    void FillQuad(Vec2 c, float w, float h, float angleCw, Color col) {
+        if (col.a == 0) return;
+        SDL_SetRenderDrawColor(renderer, col.r, col.g, col.b, col.a);
+        if (angleCw == 0) {
+            SDL_FRect r{c.x - w / 2, c.y - h / 2, w, h};
+            SDL_RenderFillRectF(renderer, &r);
+            return;
+        }
+        float a = angleCw * std::numbers::pi_v<float> / 180.f, cs = std::cos(a), sn = std::sin(a);
+        SDL_Vertex v[4];
+        const float xs[4] = {-w / 2, w / 2, w / 2, -w / 2}, ys[4] = {-h / 2, -h / 2, h / 2, h / 2};
+        for (int i = 0; i < 4; ++i) {
+            v[i].position = {c.x + xs[i] * cs - ys[i] * sn, c.y + xs[i] * sn + ys[i] * cs};
+            v[i].color = {col.r, col.g, col.b, col.a};
+            v[i].tex_coord = {0, 0};
+        }
+        const int idx[6] = {0, 1, 2, 0, 2, 3};
+        SDL_RenderGeometry(renderer, nullptr, v, 4, idx, 6);
+    }
+
+    void FillCircle(Vec2 c, float r, Color col) {
+        constexpr int n = 32;
+        SDL_Vertex v[n + 1];
+        int idx[n * 3];
+        v[0] = {{c.x, c.y}, {col.r, col.g, col.b, col.a}, {0, 0}};
+        for (int i = 0; i < n; ++i) {
+            float a = 2 * std::numbers::pi_v<float> * float(i) / n;
+            v[i + 1] = {{c.x + r * std::cos(a), c.y + r * std::sin(a)}, {col.r, col.g, col.b, col.a}, {0, 0}};
+            idx[i * 3] = 0;
+            idx[i * 3 + 1] = i + 1;
+            idx[i * 3 + 2] = (i + 1) % n + 1;
+        }
+        SDL_RenderGeometry(renderer, nullptr, v, n + 1, idx, n * 3);
+    }
+
+    void Blit(const Picture& p, const SDL_Rect* src, SDL_FRect dst, float angleCw, SDL_RendererFlip flip, Color col) {
+        SDL_SetTextureColorMod(p.tex, col.r, col.g, col.b);
+        SDL_SetTextureAlphaMod(p.tex, col.a);
+        SDL_SetTextureBlendMode(p.tex, SDL_BLENDMODE_BLEND);
+        SDL_RenderCopyExF(renderer, p.tex, src, &dst, angleCw, nullptr, flip);
+    }
+
+    // ---- world ----
+    void DrawSprite(const SpriteRenderer& sr, Vec2 c, float w, float h, float angleCw, SDL_RendererFlip flip) {
+        if (sr.sprite.empty()) { FillQuad(c, w, h, angleCw, sr.color); return; }
+        Picture p = PictureFor(sr.sprite, w, h);
+        if (!p.tex) { FillQuad(c, w, h, angleCw, sr.color); return; }
+        Blit(p, nullptr, {c.x - w / 2, c.y - h / 2, w, h}, angleCw, flip, sr.color);
+    }
+
+    void DrawWorld() {
+        CameraView cam = MainCameraView({float(viewport.w), float(viewport.h)});
+        CollectSprites(world.Root(), sprites);
+        CollectMasks(world.Root(), masks);
+        std::vector<SDL_Rect> maskRects;
+        for (SpriteMask* m : masks) {
+            Vec3 p = m->node().WorldPosition();
+            Vec3 s = m->node().LossyScale();
+            float w = std::fabs(m->size.x * s.x) * cam.pixelsPerUnit, h = std::fabs(m->size.y * s.y) * cam.pixelsPerUnit;
+            Vec2 c = cam.WorldToScreen(p);
+            maskRects.push_back({int(std::lround(c.x - w / 2)), int(std::lround(c.y - h / 2)), int(std::lround(w)),
+                                 int(std::lround(h))});
+        }
+        // Inside: the union of the masks as disjoint pieces; outside: the rest of the screen.
+        std::vector<SDL_Rect> inside, outside{{0, 0, viewport.w, viewport.h}};
+        for (size_t i = 0; i < maskRects.size(); ++i) {
+            std::vector<SDL_Rect> piece{maskRects[i]};
+            for (size_t j = 0; j < i; ++j) {
+                std::vector<SDL_Rect> next;
+                for (auto& r : piece) Subtract(r, maskRects[j], next);
+                piece.swap(next);
+            }
+            inside.insert(inside.end(), piece.begin(), piece.end());
+            std::vector<SDL_Rect> next;
+            for (auto& r : outside) Subtract(r, maskRects[i], next);
+            outside.swap(next);
+        }
+
+        spritesDrawn = 0;
+        const float vw = float(viewport.w), vh = float(viewport.h);
+        for (SpriteRenderer* sr : sprites) {
+            if (sr->color.a == 0) continue;
+            Node& n = sr->node();
+            Vec3 s = n.LossyScale();
+            float w = std::fabs(sr->size.x * s.x) * cam.pixelsPerUnit, h = std::fabs(sr->size.y * s.y) * cam.pixelsPerUnit;
+            if (w < 0.25f || h < 0.25f) continue;
+            Vec2 c = cam.WorldToScreen(n.WorldPosition());
+            float reach = (w + h) / 2 * 1.5f;  // covers any rotation
+            if (c.x + reach < 0 || c.y + reach < 0 || c.x - reach > vw || c.y - reach > vh) continue;
+            int flip = SDL_FLIP_NONE;
+            if (sr->flipX != (s.x < 0)) flip |= SDL_FLIP_HORIZONTAL;
+            if (sr->flipY != (s.y < 0)) flip |= SDL_FLIP_VERTICAL;
+            float angle = -n.WorldRotationZ();
+            ++spritesDrawn;
+            if (sr->maskInteraction == MaskInteraction::None) {
+                DrawSprite(*sr, c, w, h, angle, SDL_RendererFlip(flip));
+                continue;
+            }
+            const auto& regions = sr->maskInteraction == MaskInteraction::VisibleInsideMask ? inside : outside;
+            for (const SDL_Rect& r : regions) {
+                SDL_RenderSetClipRect(renderer, &r);
+                DrawSprite(*sr, c, w, h, angle, SDL_RendererFlip(flip));
+            }
+            SDL_RenderSetClipRect(renderer, nullptr);
+        }
+    }
+
+    // ---- text ----
+    TTF_Font* Font(int px, bool bold) {
+        px = std::clamp(px, 1, 512);
+        auto key = std::make_pair(px, bold);
+        auto it = fonts.find(key);
+        if (it != fonts.end()) return it->second;
+        const fs::path& path = bold && !boldFontPath.empty() ? boldFontPath : fontPath;
+        TTF_Font* f = path.empty() ? nullptr : TTF_OpenFont(path.c_str(), px);
+        if (!f) ReportOnce("FONT UNAVAILABLE " + path.string());
+        else if (bold && boldFontPath.empty()) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
+        fonts[key] = f;
+        return f;
+    }
+
+    Picture Text(const std::string& s, int px, bool bold) {
+        std::string key = std::to_string(px) + (bold ? "b|" : "|") + s;
+        auto it = texts.find(key);
+        if (it != texts.end()) return it->second;
+        Picture p;
+        if (TTF_Font* f = Font(px, bold)) {
+            if (SDL_Surface* surf = TTF_RenderUTF8_Blended(f, s.c_str(), SDL_Color{255, 255, 255, 255})) {
+                p.tex = SDL_CreateTextureFromSurface(renderer, surf);
+                p.w = surf->w;
+                p.h = surf->h;
+                SDL_FreeSurface(surf);
+            }
+        }
+        if (texts.size() > 2000) ClearTexts();
+        texts[key] = p;
+        return p;
+    }
+
+    void ClearTexts() {
+        for (auto& [k, p] : texts)
+            if (p.tex) SDL_DestroyTexture(p.tex);
+        texts.clear();
+    }
+
+    struct Placed {
+        const TextRun* run;
+        int px;
+        float w, h, ascent;
+    };
+
+    void DrawLabel(const Label& label, const UiItem& item) {
+        auto runs = ParseRichText(label.text, label.fontSize, label.bold);
+        if (runs.empty()) return;
+        auto layout = [&](float factor, std::vector<std::vector<Placed>>& lines) {
+            lines.assign(1, {});
+            for (const TextRun& r : runs) {
+                if (r.lineBreak) { lines.emplace_back(); continue; }
+                int px = std::max(1, int(std::lround(r.size * item.scale * factor)));
+                TTF_Font* f = Font(px, r.bold);
+                if (!f) return false;
+                Placed pl{&r, px, 0, float(TTF_FontHeight(f)), float(TTF_FontAscent(f))};
+                if (r.sprite >= 0) pl.w = float(px);
+                else {
+                    int tw = 0, th = 0;
+                    TTF_SizeUTF8(f, r.text.c_str(), &tw, &th);
+                    pl.w = float(tw);
+                }
+                lines.back().push_back(pl);
+            }
+            return true;
+        };
+        std::vector<std::vector<Placed>> lines;
+        if (!layout(1, lines)) return;
+        auto width = [](const std::vector<Placed>& line) {
+            float w = 0;
+            for (auto& p : line) w += p.w;
+            return w;
+        };
+        float widest = 0;
+        for (auto& l : lines) widest = std::max(widest, width(l));
+        if (label.bestFit && item.rect.w > 0 && widest > item.rect.w) {
+            if (!layout(item.rect.w / widest * 0.98f, lines)) return;
+        }
+        auto lineHeight = [&](const std::vector<Placed>& line) {
+            float h = 0;
+            for (auto& p : line) h = std::max(h, p.h);
+            if (h == 0) {  // an empty line keeps the height of the label's own font
+                int px = std::max(1, int(std::lround(label.fontSize * item.scale)));
+                if (TTF_Font* f = Font(px, label.bold)) h = float(TTF_FontHeight(f));
+            }
+            return h;
+        };
+        float total = 0;
+        for (auto& l : lines) total += lineHeight(l);
+        float y = item.rect.y + (item.rect.h - total) / 2;
+        for (auto& line : lines) {
+            float lh = lineHeight(line), w = width(line), ascent = 0;
+            for (auto& p : line) ascent = std::max(ascent, p.ascent);
+            float x = label.alignment == TextAlign::Left    ? item.rect.x
+                      : label.alignment == TextAlign::Right ? item.rect.x + item.rect.w - w
+                                                            : item.rect.x + (item.rect.w - w) / 2;
+            for (auto& p : line) {
+                Color col = p.run->color.value_or(label.color);
+                col.a = uint8_t(col.a * label.color.a / 255);
+                if (p.run->color) col.a = uint8_t(p.run->color->a * label.color.a / 255);
+                float top = y + ascent - p.ascent;
+                if (p.run->sprite >= 0) {
+                    float s = float(p.px);
+                    Vec2 c{x + s / 2, y + lh / 2};
+                    const auto& names = Label::spriteAssets;
+                    Picture pic;
+                    if (size_t(p.run->sprite) < names.size() && world.GetAssets().Exists(names[size_t(p.run->sprite)]))
+                        pic = PictureFor(names[size_t(p.run->sprite)], s, s);
+                    if (pic.tex) Blit(pic, nullptr, {c.x - s / 2, c.y - s / 2, s, s}, 0, SDL_FLIP_NONE, {255, 255, 255, col.a});
+                    else {  // the coin, drawn
+                        FillCircle(c, s * 0.45f, {196, 140, 20, col.a});
+                        FillCircle(c, s * 0.36f, {255, 204, 51, col.a});
+                    }
+                } else if (!p.run->text.empty()) {
+                    Picture t = Text(p.run->text, p.px, p.run->bold);
+                    if (t.tex) Blit(t, nullptr, {x, top, float(t.w), float(t.h)}, 0, SDL_FLIP_NONE, col);
+                }
+                if (p.run->strike) {
+                    float thick = std::max(1.f, float(p.px) / 12);
+                    FillQuad({x + p.w / 2, top + p.ascent * 0.62f}, p.w, thick, 0, col);
+                }
+                x += p.w;
+            }
+            y += lh;
+        }
+    }
+
+    // ---- UI ----
+    void DrawUi() {
+        ui.clear();
+        CollectUi(world.Root(), world.GetPlatform().SafeArea(), ui);
+        for (const UiItem& item : ui) {
+            Node& n = *item.node;
+            float angle = -item.rotation;
+            if (auto* img = n.GetComponent<Image>(); img && img->enabled && img->color.a > 0) {
+                float fill = Clamp01(img->fillAmount);
+                SDL_FRect dst{item.rect.x, item.rect.y, item.rect.w * fill, item.rect.h};
+                Picture p = img->sprite.empty() ? Picture{} : PictureFor(img->sprite, item.rect.w, item.rect.h);
+                if (p.tex) {
+                    SDL_Rect src{0, 0, std::max(1, int(std::lround(p.w * fill))), p.h};
+                    if (fill > 0) Blit(p, &src, dst, angle, SDL_FLIP_NONE, img->color);
+                } else if (fill > 0) {
+                    FillQuad({dst.x + dst.w / 2, dst.y + dst.h / 2}, dst.w, dst.h, angle, img->color);
+                }
+            }
+            if (auto* label = n.GetComponent<Label>(); label && label->enabled && label->color.a > 0)
+                DrawLabel(*label, item);
+        }
+    }
+
+    void Draw() {
+        if (!renderer) return;
+        UpdateViewport();
+        SDL_RenderSetViewport(renderer, nullptr);
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        SDL_RenderSetViewport(renderer, &viewport);
+        Color bg = Camera::main ? Camera::main->background : Color{30, 30, 40, 255};
+        SDL_SetRenderDrawColor(renderer, bg.r, bg.g, bg.b, 255);
+        SDL_Rect all{0, 0, viewport.w, viewport.h};
+        SDL_RenderFillRect(renderer, &all);
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        DrawWorld();
+        DrawUi();
+    }
+
+    void HandlePointer(bool down, bool up, Vec2 p) {
+        Input& in = world.GetInput();
+        if (down) in.PressPointer(p);
+        else if (up) in.ReleasePointer(p);
+        else in.MovePointer(p);
+    }
+};
+
+Vec2 SdlPlatform::ScreenSize() const { return {float(impl_.viewport.w), float(impl_.viewport.h)}; }
+
+Backend::Backend(World& world, Options options) : impl_(std::make_unique<Impl>(world, std::move(options))) {
+    Impl& m = *impl_;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // touch is mapped by us, once
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+        m.error = std::string("cannot start video: ") + SDL_GetError();
+        return;
+    }
+    m.sdl = true;
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (m.opt.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    m.window = SDL_CreateWindow(m.opt.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, m.opt.width,
+                                m.opt.height, flags);
+    if (!m.window) {
+        m.error = std::string("cannot open a window: ") + SDL_GetError();
+        return;
+    }
+    SDL_SetWindowMinimumSize(m.window, 180, 320);
+    m.renderer = SDL_CreateRenderer(m.window, -1, 0);
+    if (!m.renderer) m.renderer = SDL_CreateRenderer(m.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!m.renderer) {
+        m.error = std::string("cannot draw: ") + SDL_GetError();
+        return;
+    }
+    m.UpdateViewport();
+    IMG_Init(IMG_INIT_PNG);
+    if (TTF_Init() == 0) m.ttf = true;
+    else LogError(std::string("TEXT UNAVAILABLE: ") + TTF_GetError());
+
+    // Fonts: the one named, else the one shipped with the assets, else the system's.
+    fs::path assets = world.GetAssets().Root();
+    auto pick = [](std::initializer_list<fs::path> candidates) {
+        std::error_code ec;
+        for (auto& c : candidates)
+            if (!c.empty() && fs::is_regular_file(c, ec)) return c;
+        return fs::path{};
+    };
+    m.fontPath = pick({m.opt.font, assets / "fonts" / "DejaVuSans.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"});
+    if (!m.opt.font.empty() && m.fontPath != m.opt.font) LogError("FONT NOT FOUND " + m.opt.font.string());
+    m.boldFontPath = pick({m.opt.boldFont, m.opt.font.empty() ? assets / "fonts" / "DejaVuSans-Bold.ttf" : fs::path{},
+                           m.opt.font.empty() ? fs::path("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf") : fs::path{}});
+
+    world.SetPlatform(std::make_unique<SdlPlatform>(m));
+    if (m.opt.sound) {
+        auto audio = std::make_unique<SdlAudio>(world.GetAssets());
+        if (audio->Open()) world.SetAudio(std::move(audio));
+    }
+    world.onRender = [this] { Draw(); };
+}
+
+Backend::~Backend() {
+    Impl& m = *impl_;
+    m.world.onRender = nullptr;
+    m.world.ClearScene();
+    m.world.SetAudio(std::make_unique<HeadlessAudio>());
+    m.world.SetPlatform(std::make_unique<Platform>());
+    m.ClearSized();
+    m.ClearTexts();
+    for (auto& [k, p] : m.bitmaps)
+        if (p.tex) SDL_DestroyTexture(p.tex);
+    for (auto& [k, f] : m.fonts)
+        if (f) TTF_CloseFont(f);
+    if (m.ttf) TTF_Quit();
+    IMG_Quit();
+    if (m.renderer) SDL_DestroyRenderer(m.renderer);
+    if (m.window) SDL_DestroyWindow(m.window);
+    if (m.sdl) SDL_Quit();
+}
+
+bool Backend::Ok() const { return impl_->renderer != nullptr; }
+const std::string& Backend::Error() const { return impl_->error; }
+int Backend::SpritesDrawn() const { return impl_->spritesDrawn; }
+
+bool Backend::PumpEvents() {
+    Impl& m = *impl_;
+    bool running = true;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT: running = false; break;
+            case SDL_KEYDOWN:
+                if (!e.key.repeat)
+                    if (auto k = KeyOf(e.key.keysym.sym)) m.world.GetInput().PressKey(*k);
+                break;
+            case SDL_KEYUP:
+                if (auto k = KeyOf(e.key.keysym.sym)) m.world.GetInput().ReleaseKey(*k);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                    m.HandlePointer(e.type == SDL_MOUSEBUTTONDOWN, e.type == SDL_MOUSEBUTTONUP,
+                                    m.ToGame(float(e.button.x), float(e.button.y)));
+                break;
+            case SDL_MOUSEMOTION:
+                if (e.motion.which != SDL_TOUCH_MOUSEID)
+                    m.HandlePointer(false, false, m.ToGame(float(e.motion.x), float(e.motion.y)));
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERUP:
+            case SDL_FINGERMOTION: {
+                // The first finger down is the pointer until it lifts.
+                if (e.type == SDL_FINGERDOWN && !m.fingerDown) { m.fingerDown = true; m.finger = e.tfinger.fingerId; }
+                else if (!m.fingerDown || e.tfinger.fingerId != m.finger) break;
+                int ww = 1, wh = 1;
+                SDL_GetWindowSize(m.window, &ww, &wh);
+                Vec2 p = m.ToGame(e.tfinger.x * float(ww), e.tfinger.y * float(wh));
+                m.HandlePointer(e.type == SDL_FINGERDOWN, e.type == SDL_FINGERUP, p);
+                if (e.type == SDL_FINGERUP) m.fingerDown = false;
+                break;
+            }
+            case SDL_WINDOWEVENT:
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_FOCUS_GAINED: m.world.SendFocus(true); break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST: m.world.SendFocus(false); break;
+                    case SDL_WINDOWEVENT_MINIMIZED: m.world.SendPause(true); break;
+                    case SDL_WINDOWEVENT_RESTORED: m.world.SendPause(false); break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED: m.UpdateViewport(); break;
+                    default: break;
+                }
+                break;
+            case SDL_APP_WILLENTERBACKGROUND: m.world.SendPause(true); break;
+            case SDL_APP_DIDENTERFOREGROUND: m.world.SendPause(false); break;
+            default: break;
+        }
+    }
+    return running;
+}
+
+void Backend::Draw() { impl_->Draw(); }
+void Backend::Present() { if (impl_->renderer) SDL_RenderPresent(impl_->renderer); }
+
+bool Backend::ReadPixels(std::vector<uint32_t>& pixels, int& width, int& height) {
+    Impl& m = *impl_;
+    if (!m.renderer) return false;
+    SDL_RenderSetViewport(m.renderer, nullptr);
+    width = m.outW;
+    height = m.outH;
+    pixels.assign(size_t(width) * size_t(height), 0);
+    bool ok = SDL_RenderReadPixels(m.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) == 0;
+    SDL_RenderSetViewport(m.renderer, &m.viewport);
+    return ok;
+}
+
+bool Backend::SaveScreenshot(const fs::path& png) {
+    Impl& m = *impl_;
+    if (!m.renderer) return false;
+    SDL_RenderSetViewport(m.renderer, nullptr);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, m.outW, m.outH, 32, SDL_PIXELFORMAT_ARGB8888);
+    bool ok = s && SDL_RenderReadPixels(m.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0;
+    SDL_RenderSetViewport(m.renderer, &m.viewport);
+    // Written beside and renamed, so a reader never sees half a picture.
+    fs::path tmp = png;
+    tmp += ".tmp";
+    ok = ok && IMG_SavePNG(s, tmp.c_str()) == 0;
+    if (s) SDL_FreeSurface(s);
+    std::error_code ec;
+    if (ok) fs::rename(tmp, png, ec);
+    if (!ok || ec) {
+        fs::remove(tmp, ec);
+        LogError("SCREENSHOT FAILED " + png.string() + ": " + SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+void Backend::Run(int maxFrames, bool fixedStep, std::function<void(int)> afterFrame) {
+    Impl& m = *impl_;
+    const double freq = double(SDL_GetPerformanceFrequency());
+    Uint64 last = SDL_GetPerformanceCounter();
+    for (int frame = 0; maxFrames <= 0 || frame < maxFrames; ++frame) {
+        Uint64 start = SDL_GetPerformanceCounter();
+        if (!PumpEvents()) break;
+        float dt = -1;
+        if (!fixedStep) {
+            // A stall (window dragged, machine asleep) must not fling the game forward.
+            dt = frame == 0 ? m.world.FixedDeltaTime() : float(std::clamp(double(start - last) / freq, 0.0, 0.1));
+        }
+        last = start;
+        m.world.Step(dt);
+        if (afterFrame) afterFrame(frame);
+        Present();
+        if (!fixedStep) {
+            double target = 1.0 / std::max(1, m.world.targetFrameRate);
+            double spent = double(SDL_GetPerformanceCounter() - start) / freq;
+            if (spent < target) SDL_Delay(Uint32((target - spent) * 1000));
+        }
+    }
+}
+
+}  // namespace engine::sdl

@@ -1,0 +1,66 @@
+#pragma once
+// The SDL2 back end: a window (or an off-screen one), drawing of the scene
+// tree and the UI, keyboard, mouse and touch, sound. Game code never sees SDL:
+// this header names none of its types.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/World.h"
+
+namespace engine::sdl {
+
+struct Options {
+    int width = 540;   // the game's portrait area; the window letterboxes to it
+    int height = 960;
+    std::string title = "Wriggle";
+    std::filesystem::path font;      // empty: the shipped font in the assets folder
+    std::filesystem::path boldFont;  // empty: the bold one next to it
+    bool sound = true;
+    bool hidden = false;             // no window shown (screenshots)
+};
+
+class Backend {
+public:
+    // Opens the window and the devices and attaches itself to world: its
+    // platform (screen size, safe area, data folder services), its audio and
+    // its drawing. Check Ok() before use.
+    Backend(World& world, Options options = {});
+    // Clears the world's scene (its components may hold this back end's
+    // sounds) and gives the world back headless audio and platform.
+    ~Backend();
+    Backend(const Backend&) = delete;
+    Backend& operator=(const Backend&) = delete;
+
+    bool Ok() const;
+    const std::string& Error() const;
+
+    // Feeds pending events to the world; false once the player closed the window.
+    bool PumpEvents();
+    // Draws the world as it is now into the back buffer (the world's Step
+    // calls this through onRender).
+    void Draw();
+    // Saves what the last Draw produced, before it is presented.
+    bool SaveScreenshot(const std::filesystem::path& png);
+    void Present();
+    // The back buffer as 0xAARRGGBB pixels, row by row (after Draw, before Present).
+    bool ReadPixels(std::vector<uint32_t>& pixels, int& width, int& height);
+
+    // The game loop: events, one world step, present, paced to the world's
+    // targetFrameRate. fixedStep uses the world's fixed frame time instead of
+    // the clock. Stops when the window closes or after maxFrames (> 0);
+    // afterFrame runs after each step, before the frame is presented.
+    void Run(int maxFrames = 0, bool fixedStep = false, std::function<void(int frame)> afterFrame = {});
+
+    // Draw statistics of the last frame, for benchmarks and tests.
+    int SpritesDrawn() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine::sdl

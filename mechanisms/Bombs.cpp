@@ -1,0 +1,49 @@
+#include "audio/SoundManager.h"
+#include "engine/Log.h"
+#include "gameplay/GameplayController_Zindle.h"
+#include "mechanisms/BombObject.h"
+#include "mechanisms/BombRemote.h"
+#include "scene/MapPreviewer.h"
+
+void BombRemote::SetupPos(engine::Vec3 pos, Vec2Int posMap) {
+    bombObjects.clear();
+    CurrentPosInMap = NextPosInMap = posMap;
+    Init();
+    node().SetLocalPosition({pos.x, pos.y, 0});
+    Active();
+}
+
+void BombRemote::DoExplore() {
+    Deactive();
+    if (bombObjects.empty()) {
+        engine::LogError("Bomb Remote: bomb object is null");
+        return;
+    }
+    // Copy: a blast may relink nothing, but never let the list change under us.
+    auto bombs = bombObjects;
+    for (BombObject* bomb : bombs)
+        if (bomb && bomb->isUsing) bomb->DoExplore();
+}
+
+void BombObject::DoExplore() {
+    auto* gc = GameplayController_Zindle::Instance;
+    auto* mp = MapPreviewer::Instance;
+    if (!gc) return;
+    if (SoundManager::Instance) SoundManager::Instance->PlaySFX(SFX::explore, 1, 0);
+    for (int dx : check)
+        for (int dy : check) {
+            Vec2Int cell = CurrentPosInMap + Vec2Int{dx, dy};
+            if (!gc->CurrentMapData.InBounds(cell)) continue;
+            if (mp) mp->ShowExplore(cell);
+            if (gc->IsBlock(gc->CurrentMapData.Get(cell))) {
+                if (mp) mp->RemoveBlock(cell);
+                gc->FreeBlock(cell, false);
+            } else {
+                gc->BombExplore(cell);
+            }
+            if (mp) mp->CheckExplore(cell);
+        }
+    if (mp) mp->RemoveBlockDone();
+    Deactive();
+    gc->FreeBlock(CurrentPosInMap, false);
+}

@@ -1,0 +1,98 @@
+#include "mechanisms/LooseObject.h"
+
+#include "core/LevelMap.h"
+#include "gameplay/GameplayController_Zindle.h"
+#include "mechanisms/Teleport.h"
+#include "scene/MapPreviewer.h"
+
+namespace {
+
+engine::Vec3 CellToLocal(Vec2Int cell) {
+    if (auto* mp = MapPreviewer::Instance) return mp->CellToLocal(cell);
+    return {float(cell.x), float(-cell.y), 0};
+}
+}  // namespace
+
+void LooseObject::Awake() { instanceId_ = NextInstanceID(); }
+
+void LooseObject::SetupPos(engine::Vec3 pos, Vec2Int posMap) {
+    CurrentPosInMap = NextPosInMap = posMap;
+    canMove = false;
+    Init();
+    node().SetLocalPosition({pos.x, pos.y, 0});
+    Active();
+}
+
+void LooseObject::SetupPosAgain(engine::Vec3 pos, Vec2Int posMap) {
+    auto* gc = GameplayController_Zindle::Instance;
+    if (gc && gc->CurrentMapData.Get(posMap + GameplayController_Zindle::Down) == ZindleData::VAL_BLOCK_DOOR)
+        pos.y -= 0.3f;
+    SetupPos(pos, posMap);
+}
+
+void LooseObject::SetupMoveNewPos(Vec2Int newPos) {
+    if (newPos == CurrentPosInMap) {
+        canMove = false;
+        return;
+    }
+    NextPosInMap = newPos;
+    canMove = true;
+    currenPos = node().LocalPosition();
+    nextPos = CellToLocal(newPos);
+}
+
+void LooseObject::SetupMoveNewPos(Vec2Int newPos, Teleport* tele) {
+    if (newPos == CurrentPosInMap) {
+        canMove = false;
+        return;
+    }
+    if (tele && tele->other && CurrentPosInMap == tele->CurrentPosInMap) {
+        engine::Vec3 behind = CellToLocal(tele->other->CurrentPosInMap + tele->other->Direction);
+        node().SetLocalPosition({behind.x, behind.y, 0});
+    }
+    SetupMoveNewPos(newPos);
+}
+
+void LooseObject::MoveToPos(float time) {
+    if (!canMove) return;
+    CurrentPosInMap = NextPosInMap;
+    node().SetLocalPosition(engine::Vec3::Lerp(currenPos, nextPos, engine::Clamp01(time)));
+    if (time >= 1) HideIfOnOpenEdge();
+}
+
+void LooseObject::SetupDrop(int dropCount) {
+    auto* gc = GameplayController_Zindle::Instance;
+    bool reversed = gc && gc->CurrentMapData.IsGravityReversed;
+    int sizeY = gc ? gc->CurrentMapData.SizeY : 1 << 20;
+    NextPosInMap = CurrentPosInMap + Vec2Int{0, reversed ? -dropCount : dropCount};
+    if (NextPosInMap.y >= sizeY) NextPosInMap.y = sizeY - 1;
+    if (NextPosInMap.y < 0) NextPosInMap.y = 0;
+    timeDrop = float(dropCount - 1) * 0.1f + Zindle_Settings::Time_Move;
+    canMove = true;
+    currenPos = node().LocalPosition();
+    engine::Vec3 target = CellToLocal(NextPosInMap);
+    nextPos = {currenPos.x, target.y, 0};
+    CurrentPosInMap = NextPosInMap;
+}
+
+void LooseObject::DropToPos(float time) {
+    if (!canMove) return;
+    // A fall group runs as long as its longest fall; an object whose own fall
+    // is shorter is put on its cell as soon as its time is up.
+    bool done = time >= timeDrop;
+    float k = timeDrop > 0 ? engine::Clamp01(time / timeDrop) : 1.f;
+    node().SetLocalPosition(engine::Vec3::Lerp(currenPos, nextPos, k));
+    if (auto* mp = MapPreviewer::Instance) mp->DropObject(k, GetInstanceID());
+    if (done) {
+        canMove = false;
+        HideIfOnOpenEdge();
+    }
+}
+
+void LooseObject::HideIfOnOpenEdge() {
+    auto* gc = GameplayController_Zindle::Instance;
+    if (!gc) return;
+    const MapData& m = gc->CurrentMapData;
+    bool onEdge = m.IsGravityReversed ? CurrentPosInMap.y <= 0 : CurrentPosInMap.y >= m.SizeY - 1;
+    if (onEdge) DeActive();
+}

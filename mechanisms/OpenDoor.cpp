@@ -1,0 +1,154 @@
+#include "mechanisms/OpenDoor.h"
+
+#include <algorithm>
+
+#include "core/LevelMap.h"
+#include "engine/World.h"
+#include "gameplay/GameplayController_Zindle.h"
+#include "scene/MapPreviewer.h"
+
+void OpenDoor::Bind() {
+    Init();
+    engine::Node* bar = node().Find("Bar");
+    mainImage = bar ? bar->GetComponent<engine::SpriteRenderer>() : nullptr;
+    lockImageTrans = node().Find("Lock");
+}
+
+void OpenDoor::SetBarWidth(float w) {
+    barWidth_ = w;
+    if (!mainImage) return;
+    mainImage->size.x = w;
+    // The bar grows from the door's own cell outwards (the node's +x axis).
+    mainImage->nodePtr()->SetLocalPosition({w / 2 - 0.5f, 0, 0});
+}
+
+void OpenDoor::Setup(engine::Vec3 position, Vec2Int pos, char16_t val, bool isClose) {
+    Bind();
+    listBlock.clear();
+    isUsed = false;
+    PosInMap = pos;
+    node().SetLocalPosition({position.x, position.y, 0});
+    isTriggered = false;
+    Active();
+    auto* gc = GameplayController_Zindle::Instance;
+    const Vec2Int dirs[4] = {GameplayController_Zindle::Up, GameplayController_Zindle::Down,
+                             GameplayController_Zindle::Left, GameplayController_Zindle::Right};
+    const engine::Vec3 eulers[4] = {eulerUp, eulerDown, eulerLeft, eulerRight};
+    int d = ZindleData::DirectionIndex(ZindleData::VALS_DOOR1, val);
+    if (d >= 0) {
+        node().transform.localEulerAngles = eulers[d];
+        for (int i = 0; i < kMaxCells && gc; ++i) {
+            Vec2Int cell = pos + dirs[d] * i;
+            // The bar stops at the grid's edge as it stops before a block.
+            if (!gc->CurrentMapData.InBounds(cell) || gc->IsBlock(gc->CurrentMapData.Get(cell))) break;
+            listBlock.push_back(cell);
+        }
+    } else if (gc && gc->CurrentMapData.InBounds(pos)) {
+        listBlock.push_back(pos);
+    }
+    int cells = int(listBlock.size());
+    if (lockImageTrans) lockImageTrans->SetLocalPosition({lockImageDefaultX + float(cells) - 1, 0, 0});
+    if (isClose) {
+        blockCount = cells;
+        SetBarWidth(cells > 0 ? lenDefault + float(cells) - 1 : 0);
+        for (const auto& c : listBlock) gc->SetBlock(c);
+    } else {
+        // An open door has no closed cells, so its first opening frees nothing.
+        blockCount = 0;
+        SetBarWidth(0);
+    }
+    isOpen = !isClose;
+}
+
+void OpenDoor::Triggered() {
+    if (blockCount == 0) return;
+    auto* gc = GameplayController_Zindle::Instance;
+    // Only the closed cells are freed: cells beyond them may hold the worm or an object.
+    for (int i = 0; i < blockCount && size_t(i) < listBlock.size() && gc; ++i)
+        if (gc->IsOpenDoorBlock(listBlock[size_t(i)])) gc->FreeBlock(listBlock[size_t(i)], false);
+    blockCount = 0;
+    RestartChange();
+}
+
+void OpenDoor::Cooled() {
+    auto* gc = GameplayController_Zindle::Instance;
+    if (!gc) return;
+    int closed = 0;
+    for (const auto& cell : listBlock) {
+        char16_t code = gc->CurrentMapData.Get(cell);
+        // A closing door stops at the worm, and at a rock or bomb that moved into
+        // the open bar, so nothing is swallowed by the door.
+        if (code == ZindleData::VAL_SNAKE || code == ZindleData::VAL_SNAKEHEAD || gc->IsRock(code) ||
+            gc->IsBomb(code))
+            break;
+        gc->SetBlock(cell);
+        ++closed;
+    }
+    if (closed == blockCount) return;
+    blockCount = closed;
+    RestartChange();
+}
+
+void OpenDoor::RestartChange() {
+    if (changeRoutine_) StopCoroutine(changeRoutine_);
+    changeRoutine_ = StartCoroutine(DoChangeIE());
+}
+
+engine::Routine OpenDoor::DoChangeIE() {
+    float target = blockCount == 0 ? 0 : lenDefault + float(blockCount) - 1;
+    float start = BarWidth();
+    float elapsed = 0;
+    const float duration = Zindle_Settings::Time_Move;
+    while (elapsed < duration) {
+        SetBarWidth(start + (target - start) * engine::Clamp01(elapsed / duration));
+        co_await engine::WaitEndOfFrame();
+        if (auto* w = engine::World::Current()) elapsed += w->DeltaTime();
+        else break;
+    }
+    SetBarWidth(target);
+    changeRoutine_ = {};
+    if (MapPreviewer::Instance) MapPreviewer::Instance->CheckObjectsDropCompleted();
+}
+
+void OpenDoor_Button::Bind() {
+    Init();
+    mainImageTransform = node().Find("Button");
+    mainImage = mainImageTransform ? mainImageTransform->GetComponent<engine::SpriteRenderer>() : nullptr;
+}
+
+void OpenDoor_Button::ShowPressed(bool pressed) {
+    if (mainImage) mainImage->color = pressed ? spriteTriggeredState : spriteNormalState;
+}
+
+void OpenDoor_Button::Setup(engine::Vec3 position, Vec2Int pos, char16_t val) {
+    Bind();
+    PosInMap = pos;
+    node().SetLocalPosition({position.x, position.y, 0});
+    IsDeactiveByBomb = false;
+    Active();
+    isTriggered = false;
+    openDoor = nullptr;
+    ShowPressed(false);
+    const engine::Vec2 positions[4] = {pUp, pDown, pLeft, pRight};
+    const engine::Vec3 eulers[4] = {eulerUp, eulerDown, eulerLeft, eulerRight};
+    int d = ZindleData::DirectionIndex(ZindleData::VALS_BUTTON1, val);
+    if (d >= 0 && mainImageTransform) {
+        mainImageTransform->SetLocalPosition({positions[d].x, positions[d].y, 0});
+        mainImageTransform->transform.localEulerAngles = eulers[d];
+    }
+}
+
+void OpenDoor_Button::OnTrigger_Triggered() {
+    if (isTriggered) return;
+    isTriggered = true;
+    ShowPressed(true);
+    if (openDoor)
+        if (auto* t = openDoor->GetComponent<ITriggerable>()) t->OnTrigger_Triggered();
+}
+
+void OpenDoor_Button::OnTrigger_Cooled() {
+    ShowPressed(false);
+    if (openDoor)
+        if (auto* t = openDoor->GetComponent<ITriggerable>()) t->OnTrigger_Cooled();
+    isTriggered = false;
+}

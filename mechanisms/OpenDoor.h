@@ -1,0 +1,86 @@
+#pragma once
+// A door: a bar of up to five cells reaching from its own cell in one
+// direction. Closed cells hold "p" in the runtime grid. Each door belongs to
+// one floor button; it takes its other state while the button is pressed.
+#include <vector>
+
+#include "engine/Routine.h"
+#include "mechanisms/BaseObject.h"
+#include "mechanisms/ITriggerable.h"
+
+class OpenDoor : public engine::ComponentT<OpenDoor, BaseObject>, public ITriggerable {
+public:
+    Vec2Int PosInMap{0, 0};
+    bool isTriggered = false;
+    engine::SpriteRenderer* mainImage = nullptr;  // child "Bar": drawn at a settable width
+    engine::Node* lockImageTrans = nullptr;       // child "Lock"
+    static constexpr engine::Vec3 eulerUp{0, 0, 90}, eulerDown{0, 0, -90}, eulerLeft{0, 0, 180}, eulerRight{0, 0, 0};
+    std::vector<Vec2Int> listBlock;  // the bar's cells, from the door's own cell outwards
+    int blockCount = 0;              // how many of them are closed now
+    bool isUsed = false;             // a button has been joined to this door
+    float lenDefault = 1;
+    float lockImageDefaultX = 0.439f;
+    bool isOpen = false;  // rest state while the button is up
+
+    static constexpr int kMaxCells = 5;
+
+    void Setup(engine::Vec3 position, Vec2Int pos, char16_t val, bool isClose);
+    void Triggered();  // open
+    void Cooled();     // close
+    void OnTrigger_Triggered() override { isOpen ? Cooled() : Triggered(); }
+    void OnTrigger_Cooled() override { isOpen ? Triggered() : Cooled(); }
+    engine::Routine DoChangeIE();
+    void SetDoorForButton() { isUsed = true; }
+    void Deactive() override {
+        if (changeRoutine_) { StopCoroutine(changeRoutine_); changeRoutine_ = {}; }
+        BaseObject::Deactive();
+    }
+    bool IsChanging() const { return bool(changeRoutine_); }
+    void Clear() {
+        Deactive();
+        isTriggered = false;
+    }
+
+    float BarWidth() const { return mainImage ? mainImage->size.x : barWidth_; }
+
+private:
+    void Bind();
+    void SetBarWidth(float w);
+    void RestartChange();
+    engine::RoutineHandle changeRoutine_;
+    friend class MapPreviewer;
+    float barWidth_ = 0;
+};
+
+class OpenDoor_Button : public engine::ComponentT<OpenDoor_Button, BaseObject>, public ITriggerable {
+public:
+    Vec2Int PosInMap{0, 0};
+    bool isTriggered = false;
+    engine::Node* mainImageTransform = nullptr;  // child "Button"
+    engine::SpriteRenderer* mainImage = nullptr;
+    engine::Color spriteNormalState{200, 60, 60, 255};
+    engine::Color spriteTriggeredState{90, 200, 90, 255};
+    static constexpr engine::Vec2 pUp{0.065f, 0.4f}, pDown{0.065f, -0.6f}, pLeft{-0.389f, -0.036f}, pRight{0.69f, -0.036f};
+    static constexpr engine::Vec3 eulerUp{0, 0, 180}, eulerDown{0, 0, 0}, eulerLeft{0, 0, -90}, eulerRight{0, 0, 90};
+    engine::Node* openDoor = nullptr;  // the door's node; its ITriggerable is looked up at each use
+    bool IsDeactiveByBomb = false;
+
+    void Setup(engine::Vec3 position, Vec2Int pos, char16_t val);
+    void SetupOpenDoor(engine::Node* door) { openDoor = door; }
+    void OnTrigger_Triggered() override;
+    void OnTrigger_Cooled() override;
+    // Undo: the button's in-use state as it was recorded.
+    void RestoreState(bool activeState) { activeState ? Active() : Deactive(); }
+    void DeactiveByBomb() {
+        IsDeactiveByBomb = true;
+        Deactive();
+    }
+    void Clear() {
+        Deactive();
+        IsDeactiveByBomb = false;
+    }
+
+private:
+    void Bind();
+    void ShowPressed(bool pressed);
+};

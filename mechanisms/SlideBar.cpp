@@ -1,0 +1,251 @@
+#include "mechanisms/SlideBar.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/LevelMap.h"
+#include "engine/World.h"
+#include "gameplay/GameplayController_Zindle.h"
+#include "mechanisms/BombObject.h"
+#include "mechanisms/RockObject.h"
+#include "scene/MapPreviewer.h"
+
+using GC = GameplayController_Zindle;
+
+void SlideBar::Bind() {
+    Init();
+    barTransform = node().Find("Bar");
+    groundImageTransform = node().Find("Rail");
+    groundImage = groundImageTransform ? groundImageTransform->GetComponent<engine::SpriteRenderer>() : nullptr;
+}
+
+bool SlideBar::CheckMove(Vec2Int posTemp, Vec2Int direction) const {
+    Vec2Int b = Anchor();
+    if (isSlideBarHorizontal) {
+        if (direction.y == 0) return true;
+        if (direction.y < 0) return !(posTemp == b + GC::Up || posTemp == b + GC::Up + GC::Left);
+        return !(posTemp == b || posTemp == b + GC::Left);
+    }
+    if (direction.x == 0) return true;
+    if (direction.x < 0) return !(posTemp == b + GC::Left || posTemp == b + GC::Left + GC::Down);
+    return !(posTemp == b || posTemp == b + GC::Down);
+}
+
+void SlideBar::Setup(Vec2Int PosMap, Vec2Int PosNext, bool slideBarHorizontal) {
+    Active();
+    Bind();
+    if (moveRoutine_) { StopCoroutine(moveRoutine_); moveRoutine_ = {}; }
+    pushed_.clear();
+    currentPos = 1;
+    isMoveHorizontal = PosMap.x != PosNext.x;
+    isSlideBarHorizontal = slideBarHorizontal;
+    engine::Vec3 offset = isSlideBarHorizontal ? offsetHorizontal : offsetVertical;
+    auto* mp = MapPreviewer::Instance;
+    engine::Vec3 w1 = mp ? mp->CellToLocal(PosMap) : engine::Vec3{float(PosMap.x), float(-PosMap.y), 0};
+    engine::Vec3 w2 = mp ? mp->CellToLocal(PosNext) : engine::Vec3{float(PosNext.x), float(-PosNext.y), 0};
+    pos1 = w1 + offset;
+    pos2 = w2 + offset;
+    engine::Vec3 barEuler = isSlideBarHorizontal ? eulerDown : eulerVertical;
+    engine::Vec3 railEuler;
+    engine::Vec2 railOffset;
+    if (!isMoveHorizontal) {
+        bool up = PosNext.y < PosMap.y;
+        railEuler = up ? eulerUp : eulerDown;
+        railOffset = up ? pUp : pDown;
+    } else {
+        bool right = PosNext.x >= PosMap.x;
+        railEuler = right ? eulerLeft : eulerRight;
+        if (isSlideBarHorizontal) railOffset = right ? pLeft : pRight;
+        else railOffset = right ? pLeft1 : pRight1;
+    }
+    if (barTransform) {
+        barTransform->transform.localEulerAngles = barEuler;
+        barTransform->SetLocalPosition(pos1);
+    }
+    if (groundImageTransform) {
+        groundImageTransform->transform.localEulerAngles = railEuler;
+        groundImageTransform->SetLocalPosition(pos1 + engine::Vec3{railOffset.x, railOffset.y, 0});
+    }
+    ClearBlock();
+    PosInMap = PosMap;
+    NextPos = PosNext;
+    canChangeState = true;
+    if (groundImage)
+        groundImage->size.y = float(std::abs(PosMap.x - PosNext.x) + std::abs(PosMap.y - PosNext.y)) + sizeDefault;
+}
+
+void SlideBar::Deactive() {
+    if (moveRoutine_) { StopCoroutine(moveRoutine_); moveRoutine_ = {}; }
+    pushed_.clear();
+    BaseObject::Deactive();
+}
+
+void SlideBar::OnTrigger_Triggered() {
+    if (!canChangeState) return;
+    canChangeState = false;
+    CheckPushRock();
+    currentPos = currentPos == 2 ? 1 : 2;
+    if (moveRoutine_) StopCoroutine(moveRoutine_);
+    moveRoutine_ = StartCoroutine(MoveIE());
+}
+
+void SlideBar::RestoreState(int pos, bool _canChangeState) {
+    Bind();
+    if (moveRoutine_) { StopCoroutine(moveRoutine_); moveRoutine_ = {}; }
+    pushed_.clear();
+    currentPos = pos == 2 ? 2 : 1;
+    canChangeState = _canChangeState;
+    if (barTransform) barTransform->SetLocalPosition(currentPos == 1 ? pos1 : pos2);
+}
+
+void SlideBar::PushAt(Vec2Int cell, Vec2Int to) {
+    auto* mp = MapPreviewer::Instance;
+    auto* gc = GC::Instance;
+    if (!mp || !gc) return;
+    for (RockObject* rock : mp->listRockObject)
+        if (rock->isUsing && rock->CurrentPosInMap == cell) {
+            if (gc->SlidebarPushRock(rock, to, cell, true)) pushed_.push_back(rock);
+            return;
+        }
+    for (BombObject* bomb : mp->listBombObject)
+        if (bomb->isUsing && bomb->CurrentPosInMap == cell) {
+            if (gc->SlidebarPushRock(bomb, to, cell, false)) pushed_.push_back(bomb);
+            return;
+        }
+}
+
+void SlideBar::CheckPushSlideBarHorizontalMoveHorizontal(Vec2Int Pos1, Vec2Int Pos2, Vec2Int Direction1,
+                                                         Vec2Int Direction2) {
+    auto* mp = MapPreviewer::Instance;
+    if (!mp) return;
+    // An object lying on the bar rides along; the one on the bar's first cell wins.
+    Vec2Int a = Pos1 + Direction1, b = Pos1 + Direction1 + Direction2;
+    auto occupied = [&](Vec2Int c) {
+        for (RockObject* r : mp->listRockObject)
+            if (r->isUsing && r->CurrentPosInMap == c) return true;
+        for (BombObject* k : mp->listBombObject)
+            if (k->isUsing && k->CurrentPosInMap == c) return true;
+        return false;
+    };
+    if (occupied(a)) PushAt(a, Pos2 + Direction1);
+    else if (occupied(b)) PushAt(b, Pos2 + Direction1 + Direction2);
+}
+
+void SlideBar::CheckPushRock() {
+    // A slide cut short by a new switch puts what it carried in place first.
+    for (IMovable* o : pushed_) o->MoveToPos(1);
+    pushed_.clear();
+    Vec2Int from = Anchor();
+    Vec2Int to = currentPos == 1 ? NextPos : PosInMap;
+    int d = std::abs(to.x - from.x) + std::abs(to.y - from.y);
+    if (isMoveHorizontal) {
+        if (isSlideBarHorizontal) {
+            CheckPushSlideBarHorizontalMoveHorizontal(from, to, GC::Up, GC::Left);
+        } else if (to.x < from.x) {
+            PushAt(from + GC::Left, from + GC::Left + GC::Left * d);
+            PushAt(from + GC::Left + GC::Down, from + GC::Left + GC::Down + GC::Left * d);
+        } else {
+            PushAt(from, from + GC::Right * d);
+            PushAt(from + GC::Down, from + GC::Down + GC::Right * d);
+        }
+    } else if (isSlideBarHorizontal && to.y < from.y) {
+        PushAt(from + GC::Up, from + GC::Up + GC::Up * d);
+        PushAt(from + GC::Up + GC::Left, from + GC::Up + GC::Left + GC::Up * d);
+    }
+}
+
+engine::Routine SlideBar::MoveIE() {
+    engine::Vec3 from = currentPos == 1 ? pos2 : pos1;
+    engine::Vec3 to = currentPos == 1 ? pos1 : pos2;
+    const float duration = Zindle_Settings::Time_Move;
+    float t = 0;
+    auto* gc = GC::Instance;
+    while (t < duration) {
+        float k = engine::Clamp01(t / duration);
+        if (barTransform) barTransform->SetLocalPosition(engine::Vec3::Lerp(from, to, k));
+        // The objects this slide pushes travel with the bar.
+        for (IMovable* o : pushed_) o->MoveToPos(k);
+        if (gc) gc->MoveSlideBar(t / duration);
+        co_await engine::WaitEndOfFrame();
+        auto* w = engine::World::Current();
+        if (!w) co_return;
+        t += w->DeltaTime();
+    }
+    for (IMovable* o : pushed_) o->MoveToPos(1);
+    pushed_.clear();
+    moveRoutine_ = {};
+    if (gc) {
+        gc->MoveSlideBar(1);
+        gc->MoveSlideBarCompleted();
+    }
+    if (barTransform) barTransform->SetLocalPosition(to);
+}
+
+void SlideBar_Button::Bind() {
+    Init();
+    mainImageTrans = node().Find("Button");
+    mainImage = mainImageTrans ? mainImageTrans->GetComponent<engine::SpriteRenderer>() : nullptr;
+}
+
+void SlideBar_Button::ShowPicture() {
+    if (!mainImage) return;
+    auto* mp = MapPreviewer::Instance;
+    if (!mp) return;
+    if (isOn) mainImage->sprite = isSide ? mp->SpriteBtnSlideBarActivated_LeftRight : mp->SpriteBtnSlideBarActivated_UpDown;
+    else mainImage->sprite = isSide ? mp->SpriteBtnSlideBar_LeftRight : mp->SpriteBtnSlideBar_UpDown;
+    mainImage->color = isOn ? engine::Color{250, 210, 60, 255} : engine::Color{120, 120, 200, 255};
+}
+
+void SlideBar_Button::Setup(engine::Vec3 position, Vec2Int pos, char16_t val) {
+    Active();
+    Bind();
+    PosInMap = pos;
+    node().SetLocalPosition({position.x, position.y, 0});
+    node().SetActive(true);
+    if (mainImage) mainImage->flipY = false;
+    ListSlideBar.clear();
+    canChangeState = true;
+    isOn = false;
+    struct Look { bool side; engine::Vec3 euler; engine::Vec2 pos; bool flip; };
+    const Look looks[4] = {{false, eulerUp, pUp, false},
+                           {true, eulerDown, pDown, false},
+                           {true, eulerLeft, pLeft, false},
+                           {false, eulerRight, pRight, true}};
+    int i = ZindleData::DirectionIndex(ZindleData::VALS_BUTTON2, val);
+    if (i >= 0) {
+        isSide = looks[i].side;
+        if (mainImageTrans) {
+            mainImageTrans->transform.localEulerAngles = looks[i].euler;
+            mainImageTrans->SetLocalPosition({looks[i].pos.x, looks[i].pos.y, 0});
+        }
+        if (mainImage) mainImage->flipY = looks[i].flip;
+    }
+    ShowPicture();
+}
+
+void SlideBar_Button::SetupSlideBar(engine::Node* bar) {
+    if (bar && std::find(ListSlideBar.begin(), ListSlideBar.end(), bar) == ListSlideBar.end())
+        ListSlideBar.push_back(bar);
+}
+
+void SlideBar_Button::OnTrigger_Triggered() {
+    if (!canChangeState) return;
+    canChangeState = false;
+    isOn = !isOn;
+    ShowPicture();
+    for (engine::Node* n : ListSlideBar)
+        if (auto* t = n->GetComponent<ITriggerable>()) t->OnTrigger_Triggered();
+}
+
+void SlideBar_Button::OnTrigger_Cooled() {
+    canChangeState = true;
+    for (engine::Node* n : ListSlideBar)
+        if (auto* t = n->GetComponent<ITriggerable>()) t->OnTrigger_Cooled();
+}
+
+void SlideBar_Button::RestoreState(bool _isOn, bool _canChangeState) {
+    Bind();
+    isOn = _isOn;
+    canChangeState = _canChangeState;
+    ShowPicture();
+}

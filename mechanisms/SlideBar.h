@@ -1,0 +1,84 @@
+#pragma once
+// A slide bar: a thin wall two cells long lying on an edge between cells. It
+// switches between two rest positions at each press of a slide-bar button,
+// pushing the rocks and bombs in front of it. It is not in the grid: every
+// movement asks CheckMove whether a bar closes its way.
+#include <vector>
+
+#include "engine/Routine.h"
+#include "mechanisms/BaseObject.h"
+#include "mechanisms/ITriggerable.h"
+
+class IMovable;
+
+class SlideBar : public engine::ComponentT<SlideBar, BaseObject>, public ITriggerable {
+public:
+    engine::SpriteRenderer* groundImage = nullptr;  // the rail, child "Rail"
+    engine::Node* barTransform = nullptr;           // child "Bar"
+    engine::Node* groundImageTransform = nullptr;
+    Vec2Int PosInMap{0, 0};  // anchor of position 1
+    Vec2Int NextPos{0, 0};   // anchor of position 2
+    float sizeDefault = 0.15f;
+    engine::Vec3 pos1{0, 0, 0}, pos2{0, 0, 0};  // bar picture at the two anchors
+    int currentPos = 1;                         // the anchor the bar is at or moving to
+    std::vector<Vec2Int> listLaserBlock;
+    bool canChangeState = true;
+    bool isMoveHorizontal = false;
+    bool isSlideBarHorizontal = false;
+    engine::Vec3 offsetHorizontal{-0.54f, 0.417f, 0};
+    engine::Vec3 offsetVertical{-0.381f, -0.573f, 0};
+
+    static constexpr engine::Vec2 pUp{-0.22f, 0.1f}, pDown{-0.22f, 0.36f}, pRight{-0.1f, 0.27f},
+        pRight1{-0.23f, 0.18f}, pLeft{-0.65f, 0}, pLeft1{-0.23f, 0.18f};
+    static constexpr engine::Vec3 eulerUp{0, 0, 180}, eulerDown{0, 0, 0}, eulerLeft{0, 0, 90},
+        eulerRight{0, 0, -90}, eulerVertical{30, 180, -90};
+
+    // False when this bar stops a movement in `direction` into `posTemp`.
+    bool CheckMove(Vec2Int posTemp, Vec2Int direction) const;
+    void Setup(Vec2Int PosMap, Vec2Int PosNext, bool slideBarHorizontal);
+    void OnTrigger_Triggered() override;
+    void OnTrigger_Cooled() override { canChangeState = true; }
+    void RestoreState(int pos, bool _canChangeState);
+    void CheckPushRock();
+    void CheckPushSlideBarHorizontalMoveHorizontal(Vec2Int Pos1, Vec2Int Pos2, Vec2Int Direction1,
+                                                   Vec2Int Direction2);
+    engine::Routine MoveIE();
+    void ClearBlock() { listLaserBlock.clear(); }
+    void UpdateVisual(float, int) {}
+    void Deactive() override;
+
+    Vec2Int Anchor() const { return currentPos == 1 ? PosInMap : NextPos; }
+    bool IsSliding() const { return bool(moveRoutine_); }
+
+private:
+    void Bind();
+    void PushAt(Vec2Int cell, Vec2Int to);
+    engine::RoutineHandle moveRoutine_;
+    // Objects this bar's current slide carries; the slide draws them.
+    std::vector<IMovable*> pushed_;
+};
+
+class SlideBar_Button : public engine::ComponentT<SlideBar_Button, BaseObject>, public ITriggerable {
+public:
+    Vec2Int PosInMap{0, 0};
+    engine::SpriteRenderer* mainImage = nullptr;  // child "Button"
+    engine::Node* mainImageTrans = nullptr;
+    static constexpr engine::Vec2 pUp{0, -0.408f}, pDown{0.215f, 0.155f}, pRight{0.408f, 0}, pLeft{-0.151f, -0.195f};
+    static constexpr engine::Vec3 eulerUp{0, 0, 0}, eulerDown{0, 0, -90}, eulerLeft{0, 0, 0}, eulerRight{0, 0, -90};
+    std::vector<engine::Node*> ListSlideBar;
+    bool isTriggered = false;
+    bool isSide = false;
+    bool isOn = false;
+    bool canChangeState = true;
+
+    void Setup(engine::Vec3 position, Vec2Int pos, char16_t val);
+    void SetupSlideBar(engine::Node* bar);
+    void OnTrigger_Triggered() override;
+    void OnTrigger_Cooled() override;
+    void RestoreState(bool _isOn, bool _canChangeState);
+    void Clear() { Deactive(); }
+
+private:
+    void Bind();
+    void ShowPicture();
+};

@@ -1,0 +1,43 @@
+#include "mechanisms/Teleport.h"
+
+#include "gameplay/GameplayController_Zindle.h"
+
+void Teleport::Bind() {
+    mainTransform = node().Find("Portal");
+    maskNormal = node().Find("MaskNormal");
+    maskForLeft = node().Find("MaskLeft");
+}
+
+void Teleport::Setup(engine::Vec3 position, Vec2Int pos, char16_t val, int typee) {
+    Bind();
+    type = typee;
+    node().SetLocalPosition({position.x, position.y, 0});
+    CurrentPosInMap = pos;
+    if (maskNormal) maskNormal->SetActive(true);
+    if (maskForLeft) maskForLeft->SetActive(false);
+    int d = ZindleData::DirectionIndex(ZindleData::VALS_TELEPORT, val);
+    if (d < 0) d = ZindleData::DirectionIndex(ZindleData::VALS_TELEPORT1, val);
+    if (d >= 0) {
+        const Vec2Int dirs[4] = {GameplayController_Zindle::Up, GameplayController_Zindle::Down,
+                                 GameplayController_Zindle::Left, GameplayController_Zindle::Right};
+        const engine::Vec2 offsets[4] = {pUp, pDown, pLeft, pRight};
+        // The picture faces its wall: the same turn the worm's head takes moving that way.
+        const float turns[4] = {90, -90, 180, 0};
+        Direction = dirs[d];
+        if (mainTransform) {
+            mainTransform->transform.localEulerAngles = {0, 0, turns[d]};
+            mainTransform->SetLocalPosition({offsets[d].x, offsets[d].y, 0});
+        }
+        if (d == 2) {
+            if (maskNormal) maskNormal->SetActive(false);
+            if (maskForLeft) maskForLeft->SetActive(true);
+        }
+    }
+    node().SetActive(true);
+}
+
+void Teleport::Clear() {
+    node().SetActive(false);
+    other = nullptr;
+    type = -1;
+}

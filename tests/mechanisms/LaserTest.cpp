@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include "mechanisms/Laser.h"
+#include "tests/mechanisms/MechLevels.h"
+
+using mech_test::Play;
+
+namespace {
+
+struct BeamCase {
+    const char* name;
+    char blocker;
+    const char* litRow;  // row 1 after the opening
+};
+
+class BeamStops : public ::testing::TestWithParam<BeamCase> {};
+
+TEST_P(BeamStops, AtTheFirstBlockPassingThroughLesserCells) {
+    const BeamCase& c = GetParam();
+    std::string row1 = "1tA0_01";
+    row1[4] = c.blocker;
+    Play p({"1111111", row1, "1000001", "1039001", "1111111"});
+    EXPECT_EQ(p.Row(1), c.litRow);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blockers, BeamStops,
+                         ::testing::Values(BeamCase{"Wall", '1', "1777101"}, BeamCase{"Rock", '5', "1777501"},
+                                           BeamCase{"Apple", '2', "1777201"}, BeamCase{"Portal", 'X', "1777X01"},
+                                           BeamCase{"Bomb", 'K', "1777K01"}, BeamCase{"Free", '0', "1777771"},
+                                           BeamCase{"Spikes", 'g', "1777771"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Laser, GunAgainstAWallStillLightsItsOwnCell) {
+    Play p({"11111", "1t101", "10001", "13901", "11111"});
+    EXPECT_EQ(p.Row(1), "17101");
+    EXPECT_GT(p.mp().listLaser[0]->BeamWidth(), 1.f);
+}
+
+TEST(Laser, ARockPushedIntoTheBeamShortensItAndTheCellsBeyondGoDark) {
+    Play p({"1111111", "1t00001", "1005001", "1009301", "1111111", "1111111"});
+    ASSERT_EQ(p.Row(1), "1777771");
+    EXPECT_EQ(p.Moves("U"), "playing");
+    EXPECT_EQ(p.Row(1), "1775001");
+    EXPECT_EQ(p.mp().listLaser[0]->listLaserBlock.size(), 2u);
+}
+
+TEST(Laser, ARockPushedOutOfTheBeamRelightsItAndKillsTheWormItNowReaches) {
+    Play p({"111111", "11r111", "105931", "111111", "111111"});
+    ASSERT_EQ(p.Row(1), "117111");
+    EXPECT_EQ(p.Moves("L"), "lost");
+    EXPECT_FALSE(p.gc().isAlive);
+    EXPECT_EQ(p.At(1, 2), '5');
+    EXPECT_EQ(p.At(2, 2), '7');
+    EXPECT_EQ(p.gc().moveType, 6);  // the beam is the reason
+}
+
+TEST(Laser, ABeamEndingAgainstASlideBarStopsThereAndIsDrawnHalfACellShorter) {
+    auto withBar = [](MapData& m) {
+        m.listSlideBarPos = {{4, 1}, {4, 3}};
+        m.listSlideBarDirectionHorzontal = {false};
+    };
+    float barredWidth = 0, walledWidth = 0;
+    {
+        Play barred({"1111111", "1t00001", "1000001", "1039Q01", "1111111"}, withBar);
+        EXPECT_EQ(barred.Row(1), "1777001");
+        barredWidth = barred.mp().listLaser[0]->BeamWidth();
+    }
+    {
+        Play walled({"1111111", "1t00101", "1000001", "1039Q01", "1111111"});
+        EXPECT_EQ(walled.Row(1), "1777101");
+        walledWidth = walled.mp().listLaser[0]->BeamWidth();
+    }
+    EXPECT_FLOAT_EQ(barredWidth, walledWidth - 0.5f);
+}
+
+TEST(Laser, AWormWalkingIntoTheBeamDiesOfIt) {
+    Play p({"111111", "1t0001", "100391", "111101", "111111"});
+    ASSERT_EQ(p.Row(1), "177771");
+    EXPECT_EQ(p.Moves("U"), "lost");
+    EXPECT_EQ(p.gc().moveType, 6);
+}
+
+}  // namespace
