@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, InputPriority,
                                            PriorityCase{{Key::Right, Key::Left, Key::Up, Key::Down}, {0, 1}}));
 
 TEST(Input, NothingHappensWhileTheOpeningRunsOrAfterDeath) {
-    Game game;
+    Game game{testing_support::TestGameOptions()};
     HeadlessPlayer player(game);
     game.LoadLevel(testing_support::LevelFromRows({"1111111", "1339601", "1111111"}));
     EXPECT_TRUE(game.controller->isMoving);  // the opening holds moves back

@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BodyTrace, AGridWithoutHeadIsNotPlayable) {
-    Game game;
+    Game game{testing_support::TestGameOptions()};
     HeadlessPlayer player(game);
     player.Open(testing_support::LevelFromRows({"111", "030", "111"}));
     EXPECT_TRUE(game.controller->listSnakePosition.empty());

@@ -36,7 +36,7 @@ struct Trace {
 
 Trace PlayTrace(const std::vector<std::string>& rows, const std::string& moves, bool perFrame, bool reversed) {
     engine::LogCapture log;
-    Game game;
+    Game game{testing_support::TestGameOptions()};
     HeadlessPlayer player(game);
     player.perFrame = perFrame;
     player.Open(LevelFromRows(rows, reversed));
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------- placement
 
 TEST(Placement, TheSolidExtentIsCentredOnTheAuthoredX) {
-    Game game;
+    Game game{testing_support::TestGameOptions()};
     HeadlessPlayer player(game);
     std::vector<std::string> rows(8, "0000000000");
     rows[7] = "0011111100";
@@ -106,7 +106,7 @@ TEST(Placement, TheSolidExtentIsCentredOnTheAuthoredX) {
 }
 
 TEST(Placement, ALevelWithNothingSolidIsCentredOnItsWidth) {
-    Game game;
+    Game game{testing_support::TestGameOptions()};
     HeadlessPlayer player(game);
     LevelFile level = LevelFromRows({"000000", "039000"});
     level.mapData.mapOffset = {1, 0, 0};
@@ -143,7 +143,7 @@ TeleportPair PlaceTeleports(Game& game, Vec2Int a, Vec2Int dirA, Vec2Int b, Vec2
 }
 
 TEST(TeleportExit, TurnedIntoAJumpItKeepsNoUndoStateAndNoTeleportFlag) {
-    Game game;
+    Game game{testing_support::TestGameOptions()};
     HeadlessPlayer player(game);
     player.Open(LevelFromRows({"111111", "111111", "109001", "103001", "103001", "111111"}));
     PlaceTeleports(game, {2, 2}, {0, -1}, {4, 2}, {0, -1});
@@ -157,7 +157,7 @@ TEST(TeleportExit, TurnedIntoAJumpItKeepsNoUndoStateAndNoTeleportFlag) {
 }
 
 TEST(TeleportExit, RefusedByARockItKeepsNoUndoStateAndNoTeleportFlag) {
-    Game game;
+    Game game{testing_support::TestGameOptions()};
     HeadlessPlayer player(game);
     player.Open(LevelFromRows({"111111", "139151", "111111"}));
     PlaceTeleports(game, {2, 1}, {1, 0}, {4, 1}, {-1, 0});

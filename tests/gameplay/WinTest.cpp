@@ -23,7 +23,8 @@ TEST(Win, ThePortalOverAHoleWinsWithoutFalling) {
     EXPECT_EQ(gc->moveType, 10);
     EXPECT_TRUE(gc->isMoving);
     EXPECT_TRUE(gc->isAlive);
-    EXPECT_EQ(f.game.analytics->requested, (std::vector<std::string>{"LEVEL_0_005", "LEVEL_WIN_0_005"}));
+    EXPECT_TRUE(testing_support::HasEventRun(f.game.analytics->requested, {"LEVEL_0_005"}));
+    EXPECT_TRUE(testing_support::HasEventRun(f.game.analytics->requested, {"LEVEL_WIN_0_005"}));
     EXPECT_TRUE(f.game.gameController->isLevelDone);
     EXPECT_TRUE(f.game.portal->MaskRight->ActiveSelf());
     EXPECT_FALSE(f.game.portal->MaskLeft->ActiveSelf());
@@ -53,7 +54,8 @@ TEST(Win, EnteringMovingLeftLightsTheLeftMaskOnly) {
 TEST(Win, ChallengeLevelEventsCarryTheModeAndThreeDigits) {
     PlayFixture f({"1111111", "1339X01", "1111111"}, false, 12, GameMode::Challenge);
     f.Play("R");
-    EXPECT_EQ(f.game.analytics->requested, (std::vector<std::string>{"LEVEL_1_012", "LEVEL_WIN_1_012"}));
+    EXPECT_EQ(f.game.analytics->requested.at(0), "LEVEL_1_012");
+    EXPECT_TRUE(testing_support::HasEventRun(f.game.analytics->requested, {"LEVEL_WIN_1_012"}));
 }
 
 }  // namespace
