@@ -22,8 +22,8 @@ int Bad(const std::string& message) {
 }
 
 const char* kUsage =
-    "usage: wriggle play --level FILE --moves MOVES [--trace] [--number N] [--mode normal|challenge]\n"
-    "       wriggle play --number N [--mode normal|challenge] [--data-dir DIR] --moves MOVES|--hint [--trace]";
+    "usage: wriggle play --level FILE --moves MOVES [--trace] [--number N] [--mode normal|challenge]"
+    " or wriggle play --number N [--mode normal|challenge] [--data-dir DIR] --moves MOVES|--hint [--trace]";
 
 }  // namespace
 
@@ -66,12 +66,12 @@ int RunPlay(int argc, char** argv) {
             else if (v == "challenge") mode = GameMode::Challenge;
             else return Bad("--mode must be normal or challenge");
         } else {
-            return Bad("unknown argument '" + a + "'\n" + kUsage);
+            return Bad("unknown argument '" + a + "'; " + kUsage);
         }
     }
     if (!haveLevel && haveNumber) {
         // By number, through the game flow and the player's store.
-        if (haveMoves == useHint) return Bad(std::string("give either --moves or --hint\n") + kUsage);
+        if (haveMoves == useHint) return Bad(std::string("give either --moves or --hint; ") + kUsage);
         for (size_t i = 0; i < moves.size(); ++i)
             if (moves[i] == 'Z' || !HeadlessPlayer::IsMoveLetter(moves[i]))
                 return Bad("bad move letter '" + std::string(1, moves[i]) + "' at index " + std::to_string(i) +
@@ -90,8 +90,8 @@ int RunPlay(int argc, char** argv) {
         if (trace) std::fprintf(stderr, "%s", traceText.c_str());
         return 0;
     }
-    if (useHint || !dataDir.empty()) return Bad(std::string("--hint and --data-dir go with --number, not --level\n") + kUsage);
-    if (!haveLevel || !haveMoves) return Bad(std::string("--level and --moves are required\n") + kUsage);
+    if (useHint || !dataDir.empty()) return Bad(std::string("--hint and --data-dir go with --number, not --level; ") + kUsage);
+    if (!haveLevel || !haveMoves) return Bad(std::string("--level and --moves are required; ") + kUsage);
     for (size_t i = 0; i < moves.size(); ++i)
         if (!HeadlessPlayer::IsMoveLetter(moves[i]))
             return Bad("bad move letter '" + std::string(1, moves[i]) + "' at index " + std::to_string(i) +

@@ -1,5 +1,6 @@
 #pragma once
-// A whole game scene in one object: every component is created in the
+// A whole game scene in one object (one at a time: the managers are
+// singletons). Every component is created in the
 // scene's creation order, then started. Tests make a fresh one in a line:
 //     Game game;  game.LoadLevel(level);
 #include <filesystem>

@@ -47,7 +47,7 @@ GC::~GameplayController_Zindle() {
 // ---------------------------------------------------------------- game flow
 
 void GC::Init() {
-    if (!Instance) Instance = this;
+    Instance = this;
     if (worm) worm->Init();
 }
 
