@@ -55,10 +55,10 @@ int RunPlay(int argc, char** argv) {
             else if (v == "challenge") mode = GameMode::Challenge;
             else return Bad("--mode must be normal or challenge");
         } else {
-            return Bad("unknown argument '" + a + "'\n" + kUsage);
+            return Bad("unknown argument '" + a + "'; " + kUsage);
         }
     }
-    if (!haveLevel || !haveMoves) return Bad(std::string("--level and --moves are required\n") + kUsage);
+    if (!haveLevel || !haveMoves) return Bad(std::string("--level and --moves are required; ") + kUsage);
     for (size_t i = 0; i < moves.size(); ++i)
         if (!HeadlessPlayer::IsMoveLetter(moves[i]))
             return Bad("bad move letter '" + std::string(1, moves[i]) + "' at index " + std::to_string(i) +
