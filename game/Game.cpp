@@ -24,6 +24,7 @@
 #include "undo_hint/UndoManager.h"
 
 Game::Game(GameOptions options) {
+    if (options.prepareWorld) options.prepareWorld(world);
     // The stores the components read at their creation step come first.
     if (!options.assets.empty()) world.GetAssets().SetRoot(options.assets);
     if (!options.dataFolder.empty()) {

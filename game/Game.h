@@ -4,6 +4,7 @@
 // scene's creation order, then started. Tests make a fresh one in a line:
 //     Game game;  game.LoadLevel(level);
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,9 @@ struct GameOptions {
     int wormNodePool = 8;  // segment pictures made up front; the pool grows
     std::filesystem::path assets;      // assets folder; empty: none (tests load levels themselves)
     std::filesystem::path dataFolder;  // the player's data folder; empty: in-memory preferences
+    // Runs on the fresh world before any component exists (the window's back
+    // end attaches its platform, audio and drawing here).
+    std::function<void(engine::World&)> prepareWorld;
 };
 
 class Game {
