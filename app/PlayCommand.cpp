@@ -1,4 +1,5 @@
 // wriggle play --level FILE --moves MOVES [--trace] [--number N] [--mode normal|challenge]
+// wriggle play --number N [--mode normal|challenge] [--data-dir DIR] --moves MOVES|--hint [--trace]
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -7,6 +8,8 @@
 #include "audio/SoundManager.h"
 #include "core/LevelFile.h"
 #include "engine/Log.h"
+#include "engine/Desktop.h"
+#include "game/FlowPlayer.h"
 #include "game/Game.h"
 #include "game/HeadlessPlayer.h"
 #include "services/AnalyticsManager.h"
@@ -18,13 +21,16 @@ int Bad(const std::string& message) {
     return 2;
 }
 
-const char* kUsage = "usage: wriggle play --level FILE --moves MOVES [--trace] [--number N] [--mode normal|challenge]";
+const char* kUsage =
+    "usage: wriggle play --level FILE --moves MOVES [--trace] [--number N] [--mode normal|challenge]"
+    " or wriggle play --number N [--mode normal|challenge] [--data-dir DIR] --moves MOVES|--hint [--trace]";
 
 }  // namespace
 
 int RunPlay(int argc, char** argv) {
     std::string levelPath, moves;
-    bool haveLevel = false, haveMoves = false, trace = false;
+    bool haveLevel = false, haveMoves = false, trace = false, haveNumber = false, useHint = false;
+    std::string dataDir;
     int number = 1;
     GameMode mode = GameMode::RoridAdove;
     for (int i = 1; i < argc; ++i) {
@@ -41,6 +47,10 @@ int RunPlay(int argc, char** argv) {
         } else if (a == "--moves") {
             if (!value(moves)) return Bad("--moves needs the move letters");
             haveMoves = true;
+        } else if (a == "--hint") {
+            useHint = true;
+        } else if (a == "--data-dir") {
+            if (!value(dataDir) || dataDir.empty()) return Bad("--data-dir needs a folder");
         } else if (a == "--trace") {
             trace = true;
         } else if (a == "--number") {
@@ -49,6 +59,7 @@ int RunPlay(int argc, char** argv) {
             long n = std::strtol(v.c_str(), &end, 10);
             if (v.empty() || *end || n < 1 || n > 100000) return Bad("--number must be a level number from 1");
             number = int(n);
+            haveNumber = true;
         } else if (a == "--mode") {
             if (!value(v)) return Bad("--mode needs normal or challenge");
             if (v == "normal") mode = GameMode::RoridAdove;
@@ -58,6 +69,28 @@ int RunPlay(int argc, char** argv) {
             return Bad("unknown argument '" + a + "'; " + kUsage);
         }
     }
+    if (!haveLevel && haveNumber) {
+        // By number, through the game flow and the player's store.
+        if (haveMoves == useHint) return Bad(std::string("give either --moves or --hint; ") + kUsage);
+        for (size_t i = 0; i < moves.size(); ++i)
+            if (moves[i] == 'Z' || !HeadlessPlayer::IsMoveLetter(moves[i]))
+                return Bad("bad move letter '" + std::string(1, moves[i]) + "' at index " + std::to_string(i) +
+                           " (letters are U, D, L and R)");
+        FlowPlayOptions options;
+        options.number = number;
+        options.mode = mode;
+        options.assets = engine::Assets::FindRoot(argv[0]);
+        options.dataFolder = dataDir.empty() ? engine::DefaultDataFolder() : std::filesystem::path(dataDir);
+        if (options.dataFolder.empty()) return Bad("no data folder (give --data-dir DIR)");
+        options.useHint = useHint;
+        options.moves = moves;
+        std::string json, error, traceText;
+        if (!PlayThroughFlow(options, json, error, trace ? &traceText : nullptr)) return Bad(error);
+        std::printf("%s\n", json.c_str());
+        if (trace) std::fprintf(stderr, "%s", traceText.c_str());
+        return 0;
+    }
+    if (useHint || !dataDir.empty()) return Bad(std::string("--hint and --data-dir go with --number, not --level; ") + kUsage);
     if (!haveLevel || !haveMoves) return Bad(std::string("--level and --moves are required; ") + kUsage);
     for (size_t i = 0; i < moves.size(); ++i)
         if (!HeadlessPlayer::IsMoveLetter(moves[i]))
