@@ -1,5 +1,7 @@
 #pragma once
 // Recorded solutions: shows one step by step, or records the moves played.
+#include <string>
+
 #include "core/HintData.h"
 #include "engine/Math.h"
 #include "engine/Node.h"
@@ -33,6 +35,10 @@ public:
         if (isRecording) AddStep(pos, direction);
     }
     void AddStep(engine::Vec2Int p, int dir) { currentHintData.RecordStep(p, dir); }
-    // Writes the recording when one runs; the file comes with the hint work.
-    void SaveHint() {}
+    // When recording: writes the recorded moves to "HintData<level>.txt" in the
+    // player's data folder and starts a fresh recording. A file that cannot be
+    // written keeps the recording and logs why.
+    void SaveHint();
+    // The recorded solution as saved: {"allStep":[{"PositionMapX":..,"PositionMapY":..,"Direction":..}]}
+    static std::string HintJson(const HintData& data);
 };

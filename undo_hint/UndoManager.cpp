@@ -1,6 +1,10 @@
 #include "undo_hint/UndoManager.h"
 
 #include "engine/Log.h"
+#include "gameplay/GameplayController_Zindle.h"
+#include "mechanisms/OpenDoor.h"
+#include "mechanisms/SlideBar.h"
+#include "scene/MapPreviewer.h"
 
 UndoManager* UndoManager::Instance = nullptr;
 
@@ -12,8 +16,21 @@ UndoManager::~UndoManager() {
 }
 
 void UndoManager::RecordState(const std::string& data, const std::vector<engine::Vec2Int>& listSnakePos) {
-    listState.push_back({listSnakePos, data});
-    while (listState.size() > kMaxStates) listState.pop_front();
+    if (listState.size() > kMaxStates - 1) listState.pop_front();
+    std::vector<ButtonOpenDoorData> buttons;
+    std::vector<SlideBarData> bars;
+    if (const MapPreviewer* mp = MapPreviewer::Instance) {
+        for (const OpenDoor_Button* b : mp->listButtonOpenDoor)
+            if (b && (b->isUsing || b->IsDeactiveByBomb)) buttons.emplace_back(b->isUsing, b->PosInMap);
+        const auto* gc = GameplayController_Zindle::Instance;
+        if (gc && !gc->CurrentMapData.listSlideBarPos.empty()) {
+            for (const SlideBar* bar : mp->listSlideBar)
+                if (bar && bar->isUsing) bars.emplace_back(bar->currentPos, bar->canChangeState);
+            for (const SlideBar_Button* btn : mp->listSlideBarBtn)
+                if (btn && btn->isUsing) bars.emplace_back(btn->isOn ? 2 : 1, btn->canChangeState);
+        }
+    }
+    listState.emplace_back(data, listSnakePos, std::move(bars), std::move(buttons));
     engine::Log("UNDO: RECORD " + std::to_string(listState.size()));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
-// Recorded level states for taking moves back, newest last, at most 16.
+// Recorded level states for taking moves back, oldest first, at most 16:
+// the grid as text, the worm's cells, the slide bars and their buttons, and
+// which door buttons still exist.
 #include <deque>
 #include <string>
 #include <vector>
@@ -7,10 +9,30 @@
 #include "engine/Math.h"
 #include "engine/Node.h"
 
+struct SlideBarData {
+    int currentPos = 1;  // a bar's position (1 or 2); a button: 2 when on, 1 when off
+    bool canChangeState = true;
+    SlideBarData() = default;
+    SlideBarData(int pos, bool state) : currentPos(pos), canChangeState(state) {}
+};
+
+struct ButtonOpenDoorData {
+    bool activeState = false;  // false: destroyed by a blast
+    engine::Vec2Int pos;
+    ButtonOpenDoorData() = default;
+    ButtonOpenDoorData(bool state, engine::Vec2Int p) : activeState(state), pos(p) {}
+};
+
 struct UndoState {
     std::vector<engine::Vec2Int> listSnake;
+    std::vector<SlideBarData> listSlideBarData;
+    std::vector<ButtonOpenDoorData> listOpenDoorData;
     std::string mapState;
-    bool Empty() const { return listSnake.empty() && mapState.empty(); }
+    UndoState() = default;
+    UndoState(std::string state, std::vector<engine::Vec2Int> listPos, std::vector<SlideBarData> bars,
+              std::vector<ButtonOpenDoorData> buttons)
+        : listSnake(std::move(listPos)), listSlideBarData(std::move(bars)), listOpenDoorData(std::move(buttons)),
+          mapState(std::move(state)) {}
 };
 
 class UndoManager : public engine::ComponentT<UndoManager> {

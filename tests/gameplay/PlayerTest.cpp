@@ -214,9 +214,10 @@ TEST(PlayCommand, PrintsTheOutcomeAsJson) {
               "\"worm\":[[7,2],[6,2],[6,3],[5,3]],\"movesPlayed\":6,\"refused\":[3]}\n");
     EXPECT_TRUE(r.err.empty()) << r.err;
 
-    CommandRun traced = Wriggle("--level " + level + " --moves RZ --trace");
+    CommandRun traced = Wriggle("--level " + level + " --moves RZZ --trace");
     EXPECT_EQ(traced.status, 0);
-    EXPECT_NE(traced.out.find("\"refused\":[1]"), std::string::npos) << traced.out;
+    EXPECT_NE(traced.out.find("\"refused\":[2]"), std::string::npos) << traced.out;
+    EXPECT_NE(traced.out.find("\"13390201\""), std::string::npos) << traced.out;  // back to the start
     EXPECT_NE(traced.err.find("debug: UNDO: RECORD 1"), std::string::npos) << traced.err;
     EXPECT_NE(traced.err.find("sound: slide 1 0"), std::string::npos) << traced.err;
     EXPECT_NE(traced.err.find("event: LEVEL_0_001"), std::string::npos) << traced.err;
