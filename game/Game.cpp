@@ -74,6 +74,8 @@ void Game::Create(const GameOptions& options) {
     analytics = &root.AddChild("AnalyticsManager").AddComponent<AnalyticsManager>();
     undo = &root.AddChild("UndoManager").AddComponent<UndoManager>();
     hint = &root.AddChild("HintManager").AddComponent<HintManager>();
+    hint->hintTransform = &HintManager::CreateArrow(field);
+    hint->Init();
     gameUI = &root.AddChild("GameUI").AddComponent<GameUI>();
 
     engine::Node& cam = root.AddChild("Main Camera");
