@@ -60,6 +60,9 @@ bool GC::Undo() {
         return false;
     }
     UndoState state = undo->GetLastState();
+    if (HintManager* hint = HintManager::Instance; hint && hint->isRecording && state.recordedSteps >= 0 &&
+                                                   size_t(state.recordedSteps) < hint->currentHintData.allStep.size())
+        hint->currentHintData.allStep.resize(size_t(state.recordedSteps));
     StopAllAction();
     SetupVariant();
 

@@ -53,6 +53,9 @@ void HintManager::SetOrder(int order) {
 }
 
 void HintManager::Clear() {
+    // Every attempt records from its own start: moves of an attempt that was
+    // restarted or left are no part of the solution a win saves.
+    if (isRecording) currentHintData = HintData{};
     if (hintTransform) engine::tween::Kill(hintTransform);
     gliding_ = false;
     if (hintObject) hintObject->SetActive(false);

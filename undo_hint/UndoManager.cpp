@@ -5,6 +5,7 @@
 #include "mechanisms/OpenDoor.h"
 #include "mechanisms/SlideBar.h"
 #include "scene/MapPreviewer.h"
+#include "undo_hint/HintManager.h"
 
 UndoManager* UndoManager::Instance = nullptr;
 
@@ -33,6 +34,8 @@ void UndoManager::RecordState(const std::string& data, const std::vector<engine:
         }
     }
     listState.emplace_back(data, listSnakePos, std::move(bars), std::move(doors));
+    if (const HintManager* hint = HintManager::Instance; hint && hint->isRecording)
+        listState.back().recordedSteps = int(hint->currentHintData.allStep.size());
     engine::Log("UNDO: RECORD " + std::to_string(listState.size()));
 }
 

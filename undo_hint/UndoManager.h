@@ -33,6 +33,9 @@ struct UndoState {
     std::vector<SlideBarData> listSlideBarData;     // the bars in use, then the bar buttons in use
     std::vector<ButtonOpenDoorData> listOpenDoorData;
     std::string mapState;                           // every cell in index order
+    // Steps the hint recording held when this state was taken (-1: none ran),
+    // so an undone move leaves the recorded solution too.
+    int recordedSteps = -1;
 
     UndoState() = default;
     UndoState(std::string state, std::vector<engine::Vec2Int> listPos, std::vector<SlideBarData> _listSlideBarData = {},
