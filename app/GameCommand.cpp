@@ -1,22 +1,20 @@
 // wriggle [--level FILE] [--screenshot OUT.png] [--frames N] [--assets DIR] [--data-dir DIR] [--font FILE]
-// The game in a window. Until the game's screens are in, it shows the level
-// file given with --level as coloured cells under its name.
+// The game in a window. With --level it shows that level file as coloured
+// cells under its name (a quick look at a level while designing it).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+
+
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "app/Commands.h"
-#include "core/MapData.h"
+#include "core/LevelFile.h"
+#include "game/Game.h"
 #include "engine/Components.h"
 #include "engine/Desktop.h"
 #include "engine/Log.h"
-#include "engine/SqlitePreferenceStore.h"
 #include "engine/World.h"
 #include "engine/sdl/SdlBackend.h"
 
@@ -36,59 +34,6 @@ int Usage(const char* why) {
                  "[--font FILE]\n"
                  "       wriggle play ...    wriggle prefs ...\n");
     return 2;
-}
-
-// Reads a level file's grid: {"name": ..., "mapData": {"SizeX", "SizeY", "Data": rows or one string}}.
-// Stands in until the level reader of core/ is in.
-bool ReadLevelGrid(const fs::path& file, MapData& map, std::string& name, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) { error = "cannot read " + file.string(); return false; }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    auto doc = nlohmann::json::parse(ss.str(), nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) { error = file.string() + ": not a JSON object"; return false; }
-    name = doc.contains("name") && doc["name"].is_string() ? doc["name"].get<std::string>() : file.stem().string();
-    const auto& md = doc.contains("mapData") && doc["mapData"].is_object() ? doc["mapData"] : doc;
-    if (!md.contains("Data")) { error = file.string() + ": no mapData.Data"; return false; }
-    std::vector<std::u16string> rows;
-    auto toU16 = [](const std::string& s) {
-        std::u16string out;
-        for (unsigned char c : s) out.push_back(char16_t(c));  // cell codes are ASCII
-        return out;
-    };
-    const auto& data = md["Data"];
-    int sizeX = md.contains("SizeX") && md["SizeX"].is_number_integer() ? md["SizeX"].get<int>() : 0;
-    int sizeY = md.contains("SizeY") && md["SizeY"].is_number_integer() ? md["SizeY"].get<int>() : 0;
-    if (data.is_array()) {
-        for (auto& r : data) {
-            if (!r.is_string()) { error = file.string() + ": a row of Data is not text"; return false; }
-            rows.push_back(toU16(r.get<std::string>()));
-        }
-        if (sizeY <= 0) sizeY = int(rows.size());
-        if (sizeX <= 0 && !rows.empty()) sizeX = int(rows[0].size());
-    } else if (data.is_string()) {
-        std::u16string all = toU16(data.get<std::string>());
-        if (sizeX <= 0 || sizeY <= 0 || size_t(sizeX * sizeY) != all.size()) {
-            error = file.string() + ": Data does not hold SizeX * SizeY cells";
-            return false;
-        }
-        for (int y = 0; y < sizeY; ++y) rows.push_back(all.substr(size_t(y * sizeX), size_t(sizeX)));
-    } else {
-        error = file.string() + ": Data is neither rows nor text";
-        return false;
-    }
-    if (sizeX <= 0 || sizeY <= 0 || sizeX > 500 || sizeY > 500 || int(rows.size()) != sizeY) {
-        error = file.string() + ": the grid's size does not match its rows";
-        return false;
-    }
-    map.SizeX = sizeX;
-    map.SizeY = sizeY;
-    map.Data.assign(size_t(sizeX * sizeY), ZindleData::VAL_FREE);
-    for (int y = 0; y < sizeY; ++y) {
-        if (int(rows[size_t(y)].size()) != sizeX) { error = file.string() + ": row " + std::to_string(y) + " is not SizeX long"; return false; }
-        for (int x = 0; x < sizeX; ++x) map.Set(x, y, rows[size_t(y)][size_t(x)]);
-    }
-    return true;
 }
 
 // One colour per family of cell codes; nothing for an empty cell.
@@ -157,8 +102,9 @@ void BuildLevelView(World& world, const MapData& map, const std::string& name) {
     label.bold = true;
 }
 
+// Shown while the game's scene has no screens of its own.
 void BuildPlaceholder(World& world) {
-    world.Root().AddChild("Main Camera").AddComponent<Camera>().background = {24, 28, 38, 255};
+    if (!Camera::main) world.Root().AddChild("Main Camera").AddComponent<Camera>().background = {24, 28, 38, 255};
     Node& canvasNode = world.Root().AddChild("Canvas");
     canvasNode.AddComponent<Canvas>();
     Node& t = canvasNode.AddChild("Title");
@@ -191,9 +137,9 @@ int RunGame(int argc, char** argv) {
         } else return Usage(("unknown option " + arg).c_str());
     }
 
-    MapData map;
-    std::string levelName, error;
-    if (!a.level.empty() && !ReadLevelGrid(a.level, map, levelName, error)) {
+    LevelFile level;
+    std::string error;
+    if (!a.level.empty() && !ReadLevelFile(a.level, level, error)) {
         std::fprintf(stderr, "wriggle: %s\n", error.c_str());
         return 2;
     }
@@ -207,35 +153,53 @@ int RunGame(int argc, char** argv) {
         setenv("SDL_AUDIODRIVER", "dummy", 0);
     }
 
-    World world;
-    world.GetAssets().SetRoot(a.assets.empty() ? Assets::FindRoot(argv[0]) : a.assets);
-    fs::path data = a.dataDir.empty() ? DefaultDataFolder() : a.dataDir;
-    world.App().dataFolder = data;
-    if (!data.empty()) world.SetPrefs(std::make_unique<SqlitePreferenceStore>(SqlitePreferenceStore::FileIn(data)));
-    if (!headless)
-        world.Rand().Seed(uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()));
-
     sdl::Options options;
     options.font = a.font;
     options.hidden = headless;
     options.sound = !headless;
-    sdl::Backend backend(world, options);
-    if (!backend.Ok()) {
-        std::fprintf(stderr, "wriggle: %s\n", backend.Error().c_str());
+    std::unique_ptr<sdl::Backend> backend;
+    GameOptions game;
+    game.assets = a.assets.empty() ? Assets::FindRoot(argv[0]) : a.assets;
+    game.dataFolder = a.dataDir.empty() ? DefaultDataFolder() : a.dataDir;
+    game.prepareWorld = [&](World& world) {
+        world.GetAssets().SetRoot(game.assets);
+        if (!headless) world.Rand().Seed(uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()));
+        backend = std::make_unique<sdl::Backend>(world, options);
+    };
+
+    // A level file to look at gets a bare world; the game gets its whole scene.
+    std::unique_ptr<World> viewer;
+    std::unique_ptr<Game> scene;
+    World* world = nullptr;
+    if (!a.level.empty()) {
+        viewer = std::make_unique<World>();
+        game.prepareWorld(*viewer);
+        world = viewer.get();
+    } else {
+        scene = std::make_unique<Game>(game);
+        world = &scene->world;
+    }
+    if (!backend->Ok()) {
+        std::fprintf(stderr, "wriggle: %s\n", backend->Error().c_str());
         return 1;
     }
-
-    if (!a.level.empty()) BuildLevelView(world, map, levelName);
-    else BuildPlaceholder(world);
+    if (!a.level.empty()) {
+        BuildLevelView(*world, level.mapData, a.level.stem().string());
+    } else {
+        std::vector<Canvas*> canvases;
+        world->Root().GetComponentsInChildren(canvases);
+        if (canvases.empty()) BuildPlaceholder(*world);
+    }
 
     bool saved = true;
     if (headless) {
         int frames = a.frames > 0 ? a.frames : 1;
-        backend.Run(frames, true, [&](int frame) {
-            if (frame == frames - 1) saved = backend.SaveScreenshot(a.screenshot);
+        backend->Run(frames, true, [&](int frame) {
+            if (frame == frames - 1) saved = backend->SaveScreenshot(a.screenshot);
         });
     } else {
-        backend.Run(a.frames > 0 ? a.frames : 0, false);
+        backend->Run(a.frames > 0 ? a.frames : 0, false);
     }
+    backend.reset();  // clears the scene while the devices it uses are still open
     return saved ? 0 : 1;
 }

@@ -1,4 +1,5 @@
 // wriggle play --level FILE (--moves MOVES | --hint) [--record OUT.json] [--trace] [--number N] [--mode normal|challenge]
+// wriggle play --number N [--mode normal|challenge] [--data-dir DIR] --moves MOVES|--hint [--trace]
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -7,6 +8,8 @@
 #include "audio/SoundManager.h"
 #include "core/LevelFile.h"
 #include "engine/Log.h"
+#include "engine/Desktop.h"
+#include "game/FlowPlayer.h"
 #include "game/Game.h"
 #include "game/HeadlessPlayer.h"
 #include "services/AnalyticsManager.h"
@@ -20,17 +23,17 @@ int Bad(const std::string& message) {
 }
 
 const char* kUsage =
-    "usage: wriggle play --level FILE (--moves MOVES | --hint) [--record OUT.json] [--trace] [--number N]\n"
-    "                    [--mode normal|challenge]\n"
-    "  MOVES: U D L R, and Z for one undo\n"
-    "  --hint: play the level's recorded solution (after MOVES, if given, as the hint booster does)\n"
-    "  --record OUT.json: record the moves played and, on a win, write them to OUT.json as a hint";
+    "usage: wriggle play --level FILE (--moves MOVES | --hint) [--record OUT.json] [--trace] [--number N]"
+    " [--mode normal|challenge] (MOVES: U D L R, Z undoes one; --hint plays the recorded solution, after MOVES"
+    " through the hint booster; --record writes the moves of a win as a hint file)"
+    " or wriggle play --number N [--mode normal|challenge] [--data-dir DIR] --moves MOVES|--hint [--trace]";
 
 }  // namespace
 
 int RunPlay(int argc, char** argv) {
     std::string levelPath, moves, recordPath;
-    bool haveLevel = false, haveMoves = false, trace = false, hint = false, record = false;
+    bool haveLevel = false, haveMoves = false, trace = false, haveNumber = false, useHint = false, record = false;
+    std::string dataDir;
     int number = 1;
     GameMode mode = GameMode::RoridAdove;
     for (int i = 1; i < argc; ++i) {
@@ -48,10 +51,12 @@ int RunPlay(int argc, char** argv) {
             if (!value(moves)) return Bad("--moves needs the move letters");
             haveMoves = true;
         } else if (a == "--hint") {
-            hint = true;
+            useHint = true;
         } else if (a == "--record") {
             if (!value(recordPath) || recordPath.empty()) return Bad("--record needs an output file");
             record = true;
+        } else if (a == "--data-dir") {
+            if (!value(dataDir) || dataDir.empty()) return Bad("--data-dir needs a folder");
         } else if (a == "--trace") {
             trace = true;
         } else if (a == "--number") {
@@ -60,19 +65,43 @@ int RunPlay(int argc, char** argv) {
             long n = std::strtol(v.c_str(), &end, 10);
             if (v.empty() || *end || n < 1 || n > 100000) return Bad("--number must be a level number from 1");
             number = int(n);
+            haveNumber = true;
         } else if (a == "--mode") {
             if (!value(v)) return Bad("--mode needs normal or challenge");
             if (v == "normal") mode = GameMode::RoridAdove;
             else if (v == "challenge") mode = GameMode::Challenge;
             else return Bad("--mode must be normal or challenge");
         } else {
-            return Bad("unknown argument '" + a + "'\n" + kUsage);
+            return Bad("unknown argument '" + a + "'; " + kUsage);
         }
     }
-    if (!haveLevel || (!haveMoves && !hint))
-        return Bad(std::string("--level and --moves (or --hint) are required\n") + kUsage);
+    if (!haveLevel && haveNumber) {
+        // By number, through the game flow and the player's store.
+        if (haveMoves == useHint) return Bad(std::string("give either --moves or --hint; ") + kUsage);
+        if (record) return Bad(std::string("--record goes with --level; ") + kUsage);
+        for (size_t i = 0; i < moves.size(); ++i)
+            if (moves[i] == 'Z' || !HeadlessPlayer::IsMoveLetter(moves[i]))
+                return Bad("bad move letter '" + std::string(1, moves[i]) + "' at index " + std::to_string(i) +
+                           " (letters are U, D, L and R)");
+        FlowPlayOptions options;
+        options.number = number;
+        options.mode = mode;
+        options.assets = engine::Assets::FindRoot(argv[0]);
+        options.dataFolder = dataDir.empty() ? engine::DefaultDataFolder() : std::filesystem::path(dataDir);
+        if (options.dataFolder.empty()) return Bad("no data folder (give --data-dir DIR)");
+        options.useHint = useHint;
+        options.moves = moves;
+        std::string json, error, traceText;
+        if (!PlayThroughFlow(options, json, error, trace ? &traceText : nullptr)) return Bad(error);
+        std::printf("%s\n", json.c_str());
+        if (trace) std::fprintf(stderr, "%s", traceText.c_str());
+        return 0;
+    }
+    if (!dataDir.empty()) return Bad(std::string("--data-dir goes with --number, not --level; ") + kUsage);
+    if (!haveLevel || (!haveMoves && !useHint))
+        return Bad(std::string("--level and --moves are required (or --hint); ") + kUsage);
     // A shown hint becomes the recording itself; a recorded solution comes from played moves.
-    if (record && hint) return Bad("--record records the moves given with --moves; it does not go with --hint");
+    if (record && useHint) return Bad("--record records the moves given with --moves; it does not go with --hint");
     for (size_t i = 0; i < moves.size(); ++i)
         if (!HeadlessPlayer::IsMoveLetter(moves[i]))
             return Bad("bad move letter '" + std::string(1, moves[i]) + "' at index " + std::to_string(i) +
@@ -93,7 +122,7 @@ int RunPlay(int argc, char** argv) {
         game.hint->SetupNewRecord();
     }
     player.PlayAll(moves);
-    if (hint) player.PlayHint();
+    if (useHint) player.PlayHint();
     const PlayResult result = player.Result();
     std::printf("%s\n", result.ToJson().c_str());
 

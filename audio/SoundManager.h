@@ -27,5 +27,16 @@ public:
     ~SoundManager() override;
     void PlaySFX(SFX sfx, float volume = 1, float delay = 0);
     void ClickSFX() { PlaySFX(SFX::clickSFX, 1, 0); }
+    // Recorded until the channels exist.
+    void PauseSFX() { ++pauseCalls; }
+    void ContinueSFX() { ++continueCalls; }
+    void FadeMusicVolume(float volume, float time) { musicFades.push_back({volume, time}); }
+    int pauseCalls = 0;
+    int continueCalls = 0;
+    struct Fade {
+        float volume;
+        float time;
+    };
+    std::vector<Fade> musicFades;
     std::vector<Request> requested;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/Log.h"
 #include "engine/World.h"
 
 namespace engine {
@@ -19,6 +20,10 @@ Component::~Component() {
 bool Component::IsActiveAndEnabled() const { return enabled && node_ && node_->ActiveInHierarchy(); }
 
 RoutineHandle Component::StartCoroutine(Routine routine) {
+    if (node_ && !node_->ActiveInHierarchy()) {
+        LogError("ROUTINE NOT STARTED: " + node_->name + " IS HIDDEN");
+        return {};
+    }
     RoutineRunner* r = RoutineRunner::Current();
     return r ? r->Start(this, std::move(routine)) : RoutineHandle{};
 }
@@ -174,7 +179,13 @@ void Node::NotifyActiveChanged(bool wasActive) {
         stack.pop_back();
         if (n != this && !n->active_) continue;
         for (auto& c : n->components_) {
-            if (now) c->OnEnable(); else c->OnDisable();
+            if (now) {
+                c->OnEnable();
+            } else {
+                c->OnDisable();
+                // A hidden object's routines end, as its animations would.
+                c->StopAllCoroutines();
+            }
         }
         for (auto& ch : n->children_) stack.push_back(ch.get());
     }

@@ -42,6 +42,9 @@ public:
     bool enabled = true;
     bool IsActiveAndEnabled() const;
 
+    // Routines belong to a shown object: hiding its node stops them, and one
+    // cannot be started while the node is hidden (an error-log line says so).
+    // Disabling the component alone leaves them running.
     RoutineHandle StartCoroutine(Routine routine);
     void StopCoroutine(RoutineHandle handle);
     void StopAllCoroutines();

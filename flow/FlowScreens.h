@@ -13,6 +13,9 @@ struct FlowScreens {
     std::function<void()> showLose;          // lose screen on
     std::function<void()> showCheckpoint;    // challenge checkpoint screen on
     std::function<void(const std::string&, const std::string&)> showMessage;  // title, text
+    std::function<void()> showRate;          // rating dialog on
+    std::function<bool()> isRateShown;
+    std::function<bool()> isMessageShown;
 
     void ShowHome() const { if (showHome) showHome(); }
     void SetHud(bool on) const { if (setHud) setHud(on); }
@@ -21,6 +24,9 @@ struct FlowScreens {
     void ShowLose() const { if (showLose) showLose(); }
     void ShowCheckpoint() const { if (showCheckpoint) showCheckpoint(); }
     void ShowMessage(const std::string& title, const std::string& text) const;
+    void ShowRate() const { if (showRate) showRate(); }
+    bool IsRateShown() const { return isRateShown && isRateShown(); }
+    bool IsMessageShown() const { return isMessageShown && isMessageShown(); }
 
     static FlowScreens& Get();
     static void Reset() { Get() = FlowScreens{}; }

@@ -1,27 +1,82 @@
 #pragma once
-// Which level is played and what follows its end. Only what the rules call
-// is here yet; the flow fills in the rest.
+// Decides which level is played, starts its set-up, receives the outcome of
+// play, records progress and the coins earned, shows the win or lose screen
+// after a short pause and picks the next level.
 #include "core/GameMode.h"
 #include "engine/Node.h"
+#include "engine/Routine.h"
+
+class LevelManager;
 
 class GameController : public engine::ComponentT<GameController> {
 public:
     static GameController* Instance;
+    static constexpr int REFILLTIME = 30;  // minutes per life
+    static constexpr int COIN_REWARD_ENDGAME = 30;
+    static constexpr int COIN_REWARD_ENDGAME_AGAIN = 5;
+
+    GameController() = default;
+    GameController(const GameController& o);
     void Awake() override;
     ~GameController() override;
 
-    void FinishLevel();
-    void GameOver();
-    void SetUp(int level, GameMode mode, bool showFakeLoading = false);
-    void Clear();
-    void DoneLevel() { isLevelDone = true; }
-    void OpenHint() { isHintOpenned = true; }
-
+    LevelManager* levelManager = nullptr;
     int currentLevel = 1;
     GameMode currentMode = GameMode::RoridAdove;
     int currentEarnedCoin = 0;
-    bool isLevelDone = false;
+    int playCount = 0;
+    bool isPlaying = false;
+    bool isPausing = false;
+    bool didRevive = false;
+    int loadedLevelCount = 0;
+    bool canClickChangePopup = false;
     bool isHintOpenned = false;
+    bool isLevelDone = false;
+    bool isFirstTimePassLevel = false;
+    float timeWaitShowWin = 0.5f;  // the scene's "timeWaitShowWin" replaces it
+
+    void Init();
+    void SetUp(int level, GameMode mode, bool showFakeLoading = false);
+    void PlayHome();
+    void SetUpPlayChallenge();
+    void FinishLevel();
+    void GameOver();
+    void NextLevel();
+    void Replay();
+    void SkipLevel();
+    void QuickSkip();
+    void SetupHome();
+    void Clear();
+    void OpenHint() { isHintOpenned = true; }
+    void DoneLevel();
+    void StopShowWinToPlayChallenge();
+    void Revive();
+    void PauseGame();
+    void ContinueGame();
+    void EndGame();
+    void ReloadLevel();
+    void CheckHeart();
+    int RandomLevelIndex();
+    void CheckRandom();
+
+    // The routines no screen starts yet.
+    engine::Routine HomeSetUpIE();
+    engine::Routine RateWaitIE();
+
+    // True while a level set-up is still under way.
+    bool IsSettingUp() const { return settingUp_; }
+
+    // Kept for the rules' tests: how often each outcome was reported.
     int finishCalls = 0;
     int gameOverCalls = 0;
+
+private:
+    LevelManager* Levels() const;
+    void PlayPlain(GameMode mode);
+    engine::Routine PrepareLevel(int level, GameMode mode);
+    engine::Routine ReplayIE();
+    engine::Routine WinIE();
+    engine::Routine LoseIE();
+    void LevelFailedToLoad(int level, GameMode mode);
+    bool settingUp_ = false;
 };

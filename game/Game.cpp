@@ -3,7 +3,14 @@
 #include "audio/SoundManager.h"
 #include "core/LevelMap.h"
 #include "engine/Components.h"
+#include "engine/SqlitePreferenceStore.h"
+#include "flow/Controller.h"
+#include "flow/DailyRewardController.h"
 #include "flow/GameController.h"
+#include "flow/GameDataManger.h"
+#include "flow/GamePlayManager.h"
+#include "flow/LevelManager.h"
+#include "flow/PrefInfo.h"
 #include "fx/CameraShake.h"
 #include "gameplay/GameplayController_Zindle.h"
 #include "gameplay/Zindle_Apple.h"
@@ -11,11 +18,20 @@
 #include "gameplay/Zindle_Worm.h"
 #include "scene/MapPreviewer.h"
 #include "services/AnalyticsManager.h"
+#include "services/ads/MasterControl.h"
 #include "ui/GameUI.h"
 #include "undo_hint/HintManager.h"
 #include "undo_hint/UndoManager.h"
 
 Game::Game(GameOptions options) {
+    if (options.prepareWorld) options.prepareWorld(world);
+    // The stores the components read at their creation step come first.
+    if (!options.assets.empty()) world.GetAssets().SetRoot(options.assets);
+    if (!options.dataFolder.empty()) {
+        world.App().dataFolder = options.dataFolder;
+        world.SetPrefs(std::make_unique<engine::SqlitePreferenceStore>(
+            engine::SqlitePreferenceStore::FileIn(options.dataFolder)));
+    }
     Create(options);
     StartUp();
 }
@@ -25,10 +41,19 @@ Game::~Game() = default;
 void Game::Create(const GameOptions& options) {
     engine::Node& root = world.Root();
 
+    appController = &root.AddChild("Controller").AddComponent<Controller>();
+    prefInfo = &root.AddChild("PrefInfo").AddComponent<PrefInfo>();
+    gameData = &root.AddChild("GameDataManger").AddComponent<GameDataManger>();
+    // The level manager holds the level objects; the game controller inits it.
+    engine::Node& levelsNode = root.AddChild("LevelManager");
+    levelManager = &levelsNode.AddComponent<LevelManager>();
     gameController = &root.AddChild("GameController").AddComponent<GameController>();
+    gameController->levelManager = levelManager;
 
-    // The play field: the controller's node, scaled per level.
-    engine::Node& field = root.AddChild("GameplayController");
+    // The play field: the controller's node, scaled per level, under the
+    // gameplay manager that collects and initialises it.
+    engine::Node& gamePlayNode = root.AddChild("GamePlayManager");
+    engine::Node& field = gamePlayNode.AddChild("GameplayController");
     controller = &field.AddComponent<GameplayController_Zindle>();
 
     engine::Node& wormNode = field.AddChild("Worm");
@@ -66,12 +91,14 @@ void Game::Create(const GameOptions& options) {
     mapPreviewer = &previewer.AddComponent<MapPreviewer>();
     mapPreviewer->destinationObject = &portalNode;
 
-    levelRoot_ = &root.AddChild("Levels");
+    levelRoot_ = &levelsNode;
 
-    controller->Init();
+    gamePlayManager = &gamePlayNode.AddComponent<GamePlayManager>();  // runs controller->Init()
 
     sound = &root.AddChild("SoundManager").AddComponent<SoundManager>();
     analytics = &root.AddChild("AnalyticsManager").AddComponent<AnalyticsManager>();
+    dailyReward = &root.AddChild("DailyRewardController").AddComponent<DailyRewardController>();
+    ads = &root.AddChild("MasterControl").AddComponent<MasterControl>();
     undo = &root.AddChild("UndoManager").AddComponent<UndoManager>();
     hint = &root.AddChild("HintManager").AddComponent<HintManager>();
     hint->hintTransform = &HintManager::CreateArrow(field);

@@ -1,7 +1,10 @@
 #pragma once
-// A whole game scene in one object: every component is created in the
+// A whole game scene in one object (one at a time: the managers are
+// singletons). Every component is created in the
 // scene's creation order, then started. Tests make a fresh one in a line:
 //     Game game;  game.LoadLevel(level);
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,6 +13,13 @@
 #include "engine/World.h"
 
 class GameController;
+class Controller;
+class LevelManager;
+class GamePlayManager;
+class PrefInfo;
+class GameDataManger;
+class DailyRewardController;
+class MasterControl;
 class GameplayController_Zindle;
 class Zindle_Worm;
 class Zindle_Portal;
@@ -24,6 +34,11 @@ class ZindleLevelMap;
 
 struct GameOptions {
     int wormNodePool = 8;  // segment pictures made up front; the pool grows
+    std::filesystem::path assets;      // assets folder; empty: none (tests load levels themselves)
+    std::filesystem::path dataFolder;  // the player's data folder; empty: in-memory preferences
+    // Runs on the fresh world before any component exists (the window's back
+    // end attaches its platform, audio and drawing here).
+    std::function<void(engine::World&)> prepareWorld;
 };
 
 class Game {
@@ -36,7 +51,14 @@ public:
     engine::World world;
 
     // Components, as created.
+    Controller* appController = nullptr;
+    LevelManager* levelManager = nullptr;
     GameController* gameController = nullptr;
+    GamePlayManager* gamePlayManager = nullptr;
+    PrefInfo* prefInfo = nullptr;
+    GameDataManger* gameData = nullptr;
+    DailyRewardController* dailyReward = nullptr;
+    MasterControl* ads = nullptr;
     GameplayController_Zindle* controller = nullptr;
     Zindle_Worm* worm = nullptr;
     Zindle_Portal* portal = nullptr;

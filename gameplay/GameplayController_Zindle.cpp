@@ -6,6 +6,7 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "flow/GameController.h"
+#include "flow/LevelManager.h"
 #include "fx/CameraShake.h"
 #include "gameplay/GameplayEvents.h"
 #include "gameplay/Zindle_Apple.h"
@@ -46,14 +47,15 @@ GC::~GameplayController_Zindle() {
 // ---------------------------------------------------------------- game flow
 
 void GC::Init() {
-    if (!Instance) Instance = this;
+    Instance = this;
     if (worm) worm->Init();
 }
 
 void GC::Replay() { SetupNewLevel(false); }
 
 int GC::MaxNormalLevelCanPlay() const {
-    // Until the level store answers, only the level being played is open.
+    if (LevelManager::Instance) return LevelManager::Instance->GetMaxLevelCanPlay(GameMode::RoridAdove);
+    // No level store in this scene: only the level being played is open.
     return GameController::Instance ? std::max(1, GameController::Instance->currentLevel) : 1;
 }
 

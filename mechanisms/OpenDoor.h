@@ -35,7 +35,10 @@ public:
         if (changeRoutine_) { StopCoroutine(changeRoutine_); changeRoutine_ = {}; }
         BaseObject::Deactive();
     }
-    bool IsChanging() const { return bool(changeRoutine_); }
+    bool IsChanging() const {
+        auto* r = engine::RoutineRunner::Current();
+        return changeRoutine_ && r && r->IsRunning(changeRoutine_);
+    }
     void Clear() {
         Deactive();
         isTriggered = false;

@@ -48,7 +48,10 @@ public:
     void Deactive() override;
 
     Vec2Int Anchor() const { return currentPos == 1 ? PosInMap : NextPos; }
-    bool IsSliding() const { return bool(moveRoutine_); }
+    bool IsSliding() const {
+        auto* r = engine::RoutineRunner::Current();
+        return moveRoutine_ && r && r->IsRunning(moveRoutine_);
+    }
 
 private:
     void Bind();

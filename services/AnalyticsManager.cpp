@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/LevelMap.h"
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "flow/Controller.h"
@@ -223,8 +224,8 @@ void AnalyticsManager::ApplyRemoteValues() {
                 engine::LogError("REMOTE CONFIG: " + name + " is not a whole number: \"" + value + "\"");
             continue;
         }
-        store.SetInt(key.stored, number);
-        // (lv_ab: the level-design variant follows once the level component exists)
+        if (std::string(key.remote) == "lv_ab") Zindle_Configurable::SetFromRemote(store, number);
+        else store.SetInt(key.stored, number);
     }
     applied = true;
     if (auto* master = MasterControl::Instance) master->adsController.LoadRule();

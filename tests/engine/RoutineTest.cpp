@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/Log.h"
 #include "engine/World.h"
 
 using namespace engine;
@@ -61,4 +62,27 @@ TEST(Routine, RoutineStartedFromAnotherRunsIndependently) {
     w.StepFrames(5);
     EXPECT_EQ(childFrames, 3);
     EXPECT_EQ(w.Routines().Count(), 0u);
+}
+
+TEST(Routine, HidingTheNodeStopsItsRoutinesAndAHiddenNodeStartsNone) {
+    World w;
+    Node& panel = w.Root().AddChild("Panel");
+    auto& owner = panel.AddChild("Button").AddComponent<Owner>();
+    int ticks = 0;
+    auto tick = [&]() -> Routine { for (;;) { ++ticks; co_await WaitNextFrame(); } };
+    owner.StartCoroutine(tick());
+    owner.enabled = false;  // a disabled component keeps its routines
+    w.StepFrames(2);
+    EXPECT_EQ(ticks, 3);
+    panel.SetActive(false);
+    w.StepFrames(2);
+    EXPECT_EQ(ticks, 3);
+    EXPECT_EQ(w.Routines().CountFor(&owner), 0u);
+    LogCapture log;
+    EXPECT_FALSE(owner.StartCoroutine(tick()));
+    EXPECT_EQ(ticks, 3);
+    EXPECT_TRUE(log.HasError("ROUTINE NOT STARTED: Button IS HIDDEN"));
+    panel.SetActive(true);
+    owner.StartCoroutine(tick());
+    EXPECT_EQ(ticks, 4);
 }

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/LevelMap.h"
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "flow/Controller.h"
@@ -162,6 +163,8 @@ TEST_F(AnalyticsTest, ABadShowRateIsSkippedAndTheRestStillApplies) {
     Run(0.2);
     EXPECT_FALSE(world.Prefs().HasKey("level_show_rate"));
     EXPECT_EQ(world.Prefs().GetInt("LV_AB_1"), 2);
+    EXPECT_EQ(Zindle_Configurable::LevelDesign, 2);
+    Zindle_Configurable::LevelDesign = 1;
     EXPECT_FALSE(world.Prefs().HasKey("OpenAd")) << "out of range is no number";
     EXPECT_EQ(log.error.size(), 1u);
 }

@@ -1,5 +1,7 @@
 #include "Levels.h"
 
+#include <algorithm>
+
 namespace testing_support {
 
 LevelFile LevelFromRows(const std::vector<std::string>& rows, bool gravityReversed) {
@@ -13,6 +15,21 @@ LevelFile LevelFromRows(const std::vector<std::string>& rows, bool gravityRevers
             d.Set(x, y, char16_t(static_cast<unsigned char>(rows[size_t(y)][size_t(x)])));
     d.IsGravityReversed = gravityReversed;
     return level;
+}
+
+GameOptions TestGameOptions() {
+    GameOptions o;
+#ifdef WRIGGLE_ASSETS
+    o.assets = WRIGGLE_ASSETS;
+#endif
+    return o;
+}
+
+bool HasEventRun(const std::vector<std::string>& events, const std::vector<std::string>& expected) {
+    if (expected.size() > events.size()) return false;
+    for (size_t i = 0; i + expected.size() <= events.size(); ++i)
+        if (std::equal(expected.begin(), expected.end(), events.begin() + long(i))) return true;
+    return false;
 }
 
 PlayFixture::PlayFixture(const std::vector<std::string>& rows, bool gravityReversed, int number, GameMode mode) {

@@ -14,11 +14,17 @@ namespace testing_support {
 // Rows top first; every row the same length.
 LevelFile LevelFromRows(const std::vector<std::string>& rows, bool gravityReversed = false);
 
+// Options of a test game: the source tree's assets, in-memory preferences.
+GameOptions TestGameOptions();
+
+// `expected` appears in `events` as one run, in order.
+bool HasEventRun(const std::vector<std::string>& events, const std::vector<std::string>& expected);
+
 // A game with a level opened and settled, ready for moves.
 struct PlayFixture {
     explicit PlayFixture(const std::vector<std::string>& rows, bool gravityReversed = false, int number = 1,
                          GameMode mode = GameMode::RoridAdove);
-    Game game;
+    Game game{TestGameOptions()};
     HeadlessPlayer player{game};
     PlayResult Play(const std::string& moves) {
         player.PlayAll(moves);

@@ -1,0 +1,134 @@
+#include "flow/LevelManager.h"
+
+#include <nlohmann/json.hpp>
+
+#include "core/LevelFile.h"
+#include "core/LevelMap.h"
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "flow/PrefInfo.h"
+
+LevelManager* LevelManager::Instance = nullptr;
+
+void LevelManager::Awake() {
+    if (!Instance) Instance = this;
+    if (!totalsFromScene) return;
+    auto* world = engine::World::Current();
+    if (!world || !world->GetAssets().Exists("scene.json")) return;
+    auto text = world->GetAssets().LoadText("scene.json");
+    auto j = nlohmann::json::parse(text ? *text : std::string(), nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        engine::LogError("LEVEL MANAGER: scene.json is not a JSON object; default level counts");
+        return;
+    }
+    if (!j.contains("totalLevels")) return;
+    const auto& totals = j["totalLevels"];
+    std::vector<int> read;
+    if (totals.is_array())
+        for (const auto& t : totals)
+            if (t.is_number_integer() && t.get<long long>() >= 0 && t.get<long long>() < 100000) read.push_back(t.get<int>());
+            else { read.clear(); break; }
+    if (read.empty()) {
+        engine::LogError("LEVEL MANAGER: scene.json \"totalLevels\" is not a list of level counts; default level counts");
+        return;
+    }
+    totalLevels = std::move(read);
+}
+
+void LevelManager::Start() {
+    if (!Instance) Instance = this;
+    if (!PrefInfo::IsLevelOpenned(1, GameMode::RoridAdove)) PrefInfo::OpenLevel(1, GameMode::RoridAdove);
+}
+
+LevelManager::~LevelManager() {
+    if (Instance == this) Instance = nullptr;
+}
+
+void LevelManager::Init() {
+    if (isInit) return;
+    isInit = true;
+    isRandom = PrefInfo::GetTotalUnlockedLevel(GameMode::RoridAdove) > GetTotalLevel(GameMode::RoridAdove);
+}
+
+int LevelManager::GetTotalLevel(GameMode mode) const {
+    const int i = int(mode);
+    return i >= 0 && size_t(i) < totalLevels.size() ? totalLevels[size_t(i)] : 0;
+}
+
+int LevelManager::GetMaxLevelCanPlay(GameMode mode) const {
+    int best = 0;
+    for (int n = 1; n <= GetTotalLevel(mode); ++n)
+        if (PrefInfo::IsLevelOpenned(n, mode)) best = n;
+    return best;
+}
+
+void LevelManager::CheckRandom(GameMode mode) {
+    isRandom = PrefInfo::GetTotalUnlockedLevel(mode) > GetTotalLevel(mode);
+}
+
+std::string LevelManager::LevelAssetName(int level, GameMode mode) {
+    const std::string name = GameModeName(mode);
+    if (mode == GameMode::RoridAdove) return name + "/Easy/Level " + std::to_string(level) + ".json";
+    return name + "/Level " + std::to_string(level) + ".json";
+}
+
+void LevelManager::DestroyCurrentLevel() {
+    if (currentLevelNode_) currentLevelNode_->Destroy();
+    currentLevelNode_ = nullptr;
+    selectedLevelMap = nullptr;
+}
+
+void LevelManager::SetUpLevelText() {
+    for (auto* label : levelText)
+        if (label) label->text = LVTEXT + std::to_string(currentLevel);
+    if (!levelText.empty() && levelText.front() && levelText.front()->nodePtr()) {
+        const engine::Vec2 p = currentMode == 1 ? rectPosChallenge : rectPosNormal;
+        auto& t = levelText.front()->node().transform.localPosition;
+        t.x = p.x;
+        t.y = p.y;
+    }
+}
+
+engine::Routine LevelManager::SetUp(int level, GameMode mode) {
+    co_await engine::WaitNextFrame();  // the rest runs after the caller has returned
+    engine::Log("LEVEL MANAGER: " + std::to_string(level) + " mode " + std::to_string(int(mode)));
+    lastSetUpFailed = false;
+    lastError.clear();
+    DestroyCurrentLevel();
+
+    if (mode != GameMode::RoridAdove && challengeModeLevelText) challengeModeLevelText->SetActive(true);
+    const std::string asset = LevelAssetName(level, mode);
+    auto* world = engine::World::Current();
+    LevelFile file;
+    std::string error;
+    bool ok = false;
+    if (world) {
+        if (auto text = world->GetAssets().LoadText(asset)) ok = ParseLevel(*text, asset, file, error);
+        else error = "level asset " + asset + " is missing";
+    } else {
+        error = "no world to load " + asset;
+    }
+    if (mode == GameMode::RoridAdove && challengeModeLevelText) challengeModeLevelText->SetActive(false);
+    if (!ok) {
+        // The previous level is already gone; the flow reports and goes home.
+        lastSetUpFailed = true;
+        lastError = error;
+        engine::LogError("LEVEL MANAGER: " + error);
+        co_return;
+    }
+
+    engine::Node& levelNode = nodePtr() ? node().AddChild("Level " + std::to_string(level))
+                                        : world->Root().AddChild("Level " + std::to_string(level));
+    auto& map = levelNode.AddComponent<ZindleLevelMap>();
+    map.mapData = std::move(file.mapData);
+    map.hintData = std::move(file.hintData);
+    currentLevelNode_ = &levelNode;
+    selectedLevelMap = &map;
+
+    currentLevel = level;
+    currentMode = int(mode);
+    SetUpLevelText();
+    map.Init();
+    map.SetUp(level);
+    map.Show();
+}

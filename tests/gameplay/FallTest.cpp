@@ -1,0 +1,195 @@
+// Gravity after a step: the worm falls as one piece, held by its lowest
+// support; falls and hazards kill with their reasons, sounds and events.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "../support/Levels.h"
+#include "audio/SoundManager.h"
+#include "engine/Log.h"
+#include "flow/GameController.h"
+#include "gameplay/GameplayController_Zindle.h"
+#include "gameplay/Zindle_Worm.h"
+#include "services/AnalyticsManager.h"
+
+using testing_support::PlayFixture;
+using testing_support::Rows;
+
+namespace {
+
+int Count(const Game& g, SFX sfx) {
+    return int(std::count_if(g.sound->requested.begin(), g.sound->requested.end(), [&](auto& r) { return r.sfx == sfx; }));
+}
+
+std::vector<std::string> Events(const Game& g) { return g.analytics->requested; }
+
+// Every death logs exactly two events of its own.
+int DieEvents(const Game& g) {
+    return int(std::count_if(g.analytics->requested.begin(), g.analytics->requested.end(),
+                             [](auto& e) { return e.rfind("LEVEL_DIE_", 0) == 0; }));
+}
+
+struct FallCase {
+    const char* name;
+    std::vector<std::string> rows;
+    const char* moves;
+    const char* outcome;
+    const char* expectRows;
+    bool reversed = false;
+};
+
+class Fall : public ::testing::TestWithParam<FallCase> {};
+
+TEST_P(Fall, SettlesAsExpected) {
+    PlayFixture f(GetParam().rows, GetParam().reversed);
+    auto r = f.Play(GetParam().moves);
+    EXPECT_EQ(r.outcome, GetParam().outcome);
+    EXPECT_EQ(Rows(r), GetParam().expectRows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Fall,
+    ::testing::Values(
+        FallCase{"RigidWormFallsToTheFloor",
+                 {"1111111", "1339001", "1000001", "1000001", "1000001", "1111111"}, "R", "playing",
+                 "1111111/1000001/1000001/1000001/1033901/1111111"},
+        FallCase{"TailOnALedgeHoldsIt", {"1111111", "1339001", "1110001", "1000001", "1111111"}, "R", "playing",
+                 "1111111/1033901/1110001/1000001/1111111"},
+        FallCase{"ApplesHoldIt", {"1111111", "1339001", "1020001", "1000001", "1111111"}, "R", "playing",
+                 "1111111/1033901/1020001/1000001/1111111"},
+        FallCase{"PortalHoldsIt", {"1111111", "1339001", "1000X01", "1000001", "1111111"}, "R", "playing",
+                 "1111111/1033901/1000X01/1000001/1111111"},
+        FallCase{"RockHoldsIt", {"1111111", "1339001", "1005001", "1111111"}, "R", "playing",
+                 "1111111/1033901/1005001/1111111"},
+        // Worm cells do not hold each other up: the whole worm falls.
+        FallCase{"OwnBodyHoldsNothing", {"111111", "103001", "103001", "109001", "100001", "100001", "111111"}, "R",
+                 "playing", "111111/100001/100001/100001/103001/103901/111111"},
+        FallCase{"ReversedGravityFallsUp", {"1111111", "1000001", "1000001", "1339001", "1111111"}, "R", "playing",
+                 "1111111/1033901/1000001/1000001/1111111", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Fall, ThreeCellsTakeThreeHundredFiftyMillisecondsAndLand) {
+    PlayFixture f({"1111111", "1339001", "1000001", "1000001", "1000001", "1111111"});
+    f.player.perFrame = true;
+    auto& w = f.game.world;
+    engine::LogCapture log;
+    f.game.controller->MoveRight();
+    double dropAt = -1, landedAt = -1;
+    for (int i = 0; i < 200 && landedAt < 0; ++i) {
+        w.Step();
+        if (dropAt < 0 && log.HasDebug("DROP")) dropAt = w.Time();
+        if (Count(f.game, SFX::landed) > 0) landedAt = w.Time();
+    }
+    ASSERT_GE(dropAt, 0);
+    ASSERT_GE(landedAt, 0);
+    EXPECT_NEAR(landedAt - dropAt, 0.35, 1.0 / 60 + 1e-4);
+    EXPECT_FALSE(f.game.controller->isMoving);
+    EXPECT_EQ(Count(f.game, SFX::scream), 0);
+}
+
+TEST(Fall, OutOfTheBottomRowFallsTenCellsFurtherScreamsAndDies) {
+    PlayFixture f({"1111111", "1339001", "1100001", "1000001", "1000001"});
+    engine::LogCapture log;
+    auto r = f.Play("R");
+    EXPECT_EQ(r.outcome, "lost");
+    // The grid and the cell list keep the worm where the fall began.
+    EXPECT_EQ(Rows(r), "1111111/1033901/1100001/1000001/1000001");
+    EXPECT_EQ(r.worm.size(), 3u);
+    // Its pictures went 3 + 10 rows down.
+    EXPECT_EQ(f.game.worm->head->CurrentPosInMap, (engine::Vec2Int{4, 14}));
+    EXPECT_EQ(Count(f.game, SFX::fall), 1);
+    EXPECT_EQ(Count(f.game, SFX::scream), 1);
+    EXPECT_EQ(Count(f.game, SFX::die), 1);
+    EXPECT_EQ(Count(f.game, SFX::hurt), 1);
+    EXPECT_EQ(log.error, std::vector<std::string>{"DIE DROP"});
+    EXPECT_TRUE(testing_support::HasEventRun(Events(f.game), {"LEVEL_DIE_0_001_0", "LEVEL_DIE_0_001_1"}));
+    EXPECT_EQ(DieEvents(f.game), 2);
+    EXPECT_FALSE(f.game.controller->isAlive);
+    EXPECT_GE(f.game.gameController->gameOverCalls, 1);
+}
+
+TEST(Fall, WithReversedGravityReachingRowZeroKills) {
+    PlayFixture f({"1000001", "1000001", "1100001", "1339001", "1111111"}, true);
+    engine::LogCapture log;
+    auto r = f.Play("R");
+    EXPECT_EQ(r.outcome, "lost");
+    EXPECT_TRUE(log.HasError("DIE DROP"));
+    EXPECT_EQ(f.game.worm->head->CurrentPosInMap, (engine::Vec2Int{4, 3 - 13}));
+}
+
+TEST(Fall, OntoSpikesDiesAtTheMomentOfTheHitAndLosesAtTheEnd) {
+    PlayFixture f({"1111111", "1339001", "1000001", "1ggggg1", "1111111"});
+    f.player.perFrame = true;
+    auto& w = f.game.world;
+    engine::LogCapture log;
+    f.game.controller->MoveRight();
+    double dropAt = -1, dieAt = -1;
+    for (int i = 0; i < 200 && !f.game.controller->reportedLose; ++i) {
+        w.Step();
+        if (dropAt < 0 && log.HasDebug("DROP")) dropAt = w.Time();
+        if (dieAt < 0 && log.HasError("DIE SPIKE")) dieAt = w.Time();
+    }
+    ASSERT_GE(dieAt, 0);
+    EXPECT_NEAR(dieAt - dropAt, 0.075, 1.0 / 60 + 1e-4);  // 0.3 s fall, hit at r = 1 of 2
+    EXPECT_TRUE(log.HasDebug("DROP DIE"));
+    EXPECT_EQ(f.game.controller->moveType, 4);
+    EXPECT_EQ(Count(f.game, SFX::hitSpike), 1);
+    EXPECT_TRUE(testing_support::HasEventRun(Events(f.game), {"LEVEL_DIE_0_001_0", "LEVEL_DIE_0_001_3"}));
+    EXPECT_EQ(DieEvents(f.game), 2);
+    EXPECT_EQ(log.error, std::vector<std::string>{"DIE SPIKE"});
+    EXPECT_EQ(f.player.Result().outcome, "lost");
+}
+
+struct DeathCase {
+    const char* name;
+    std::vector<std::string> rows;
+    const char* moves;
+    const char* errorLine;
+    const char* eventSuffix;
+    std::vector<SFX> sounds;  // besides slide and hurt
+};
+
+class Death : public ::testing::TestWithParam<DeathCase> {};
+
+TEST_P(Death, LogsItsReasonAndTwoEvents) {
+    PlayFixture f(GetParam().rows);
+    engine::LogCapture log;
+    auto r = f.Play(GetParam().moves);
+    EXPECT_EQ(r.outcome, "lost");
+    EXPECT_EQ(log.error, std::vector<std::string>{GetParam().errorLine});
+    EXPECT_TRUE(testing_support::HasEventRun(
+        Events(f.game), {"LEVEL_DIE_0_001_0", std::string("LEVEL_DIE_0_001_") + GetParam().eventSuffix}));
+    EXPECT_EQ(DieEvents(f.game), 2);
+    for (SFX s : GetParam().sounds) EXPECT_EQ(Count(f.game, s), 1) << SFXName(s);
+    EXPECT_EQ(Count(f.game, SFX::hurt), 1);
+    EXPECT_FALSE(f.game.controller->isAlive);
+    EXPECT_EQ(f.game.worm->head->currentAnim, kAnimDie);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Death,
+    ::testing::Values(
+        DeathCase{"StepOnSpikes", {"1111111", "1339g01", "1111111"}, "R", "DIE SPIKE", "3", {SFX::hitSpike}},
+        DeathCase{"StepInToxicWater", {"1111111", "1339601", "1111111"}, "R", "DIE TOXIC", "2",
+                  {SFX::waterDrop, SFX::hitToxic}},
+        DeathCase{"StepInALaserBeam", {"1111111", "1339701", "1111111"}, "R", "DIE LAZER", "4",
+                  {SFX::waterDrop, SFX::hitToxic}},
+        DeathCase{"FallIntoToxicWater", {"1111111", "1339001", "1000001", "1666661", "1111111"}, "R", "DIE TOXIC",
+                  "2", {SFX::waterDrop, SFX::hitToxic}},
+        DeathCase{"FallOut", {"1111111", "1339001", "1000001", "1000001"}, "R", "DIE DROP", "1",
+                  {SFX::fall, SFX::scream, SFX::die}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Death, ToxicStepSoundsCarryTheirVolumesAndDelay) {
+    PlayFixture f({"1111111", "1339601", "1111111"});
+    f.Play("R");
+    bool water = false, toxic = false;
+    for (auto& s : f.game.sound->requested) {
+        if (s.sfx == SFX::waterDrop) water = s.volume == 0.8f && s.delay == 0;
+        if (s.sfx == SFX::hitToxic) toxic = s.volume == 0.5f && s.delay == 0.1f;
+    }
+    EXPECT_TRUE(water);
+    EXPECT_TRUE(toxic);
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include "engine/Log.h"
+#include "mechanisms/BombObject.h"
+#include "mechanisms/BombRemote.h"
+#include "mechanisms/BoxObject.h"
+#include "tests/mechanisms/MechLevels.h"
+
+using mech_test::Play;
+
+namespace {
+
+struct Blast {
+    const char* name;
+    std::vector<std::string> rows;
+    const char* moves;
+    const char* outcome;
+    std::string after;  // rows joined by '/'
+};
+
+class RemoteTrigger : public ::testing::TestWithParam<Blast> {};
+
+TEST_P(RemoteTrigger, BlowsTheThreeByThreeSquare) {
+    const Blast& b = GetParam();
+    Play p(b.rows);
+    EXPECT_EQ(p.Moves(b.moves), b.outcome);
+    EXPECT_EQ(p.Rows(), b.after);
+    EXPECT_FALSE(p.mp().listBombObject[0]->isUsing);
+    EXPECT_FALSE(p.mp().listBombRemote[0]->isUsing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bombs, RemoteTrigger,
+    ::testing::Values(
+        // Walls, the portal and a door block around the bomb go; the worm is outside.
+        Blast{"WallsPortalDoorBlock",
+              {"111111111", "1010X0001", "100K00001", "1011pk931", "111111111", "111111111"},
+              "L",
+              "playing",
+              "111111111/100000001/100000001/100009301/111111111/111111111"},
+        // A worm segment inside the square (where it was before the move) dies.
+        Blast{"WormSegmentInTheSquare",
+              {"11111111", "10000001", "100K39k1", "11111111", "11111111"},
+              "R",
+              "lost",
+              "11111111/10000001/10000391/11000111/11111111"},
+        // A bomb on the grid's border clears only the cells inside the grid.
+        Blast{"BombOnTheBorder",
+              {"111111111", "110000001", "K000k9301", "111111111", "111111111"},
+              "L",
+              "playing",
+              "111111111/000000001/000093001/001111111/111111111"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Bomb, DestroyedWallTilesAreHiddenAndTheirNeighboursRedrawn) {
+    Play p({"111111111", "1010X0001", "100K00001", "1011pk931", "111111111", "111111111"});
+    BoxObject* destroyed = p.mp().TileAt({2, 3});
+    BoxObject* below = p.mp().TileAt({2, 4});
+    ASSERT_NE(destroyed, nullptr);
+    ASSERT_NE(below, nullptr);
+    ASSERT_FALSE(below->topObject->ActiveSelf());  // a wall above it at first
+    p.Moves("L");
+    EXPECT_TRUE(destroyed->IsDeactiveByBomb);
+    EXPECT_FALSE(destroyed->IsShown());
+    EXPECT_TRUE(below->topObject->ActiveSelf());  // its top edge shows now
+}
+
+TEST(Bomb, ARemoteWithoutBombsSetsNothingOff) {
+    engine::LogCapture log;
+    Play p({"1111111", "1000001", "100k931", "1111111", "1111111"});
+    EXPECT_EQ(p.Moves("L"), "playing");
+    EXPECT_TRUE(log.HasError("Bomb Remote: bomb object is null"));
+    EXPECT_EQ(p.Row(2), "1009301");
+}
+
+TEST(Bomb, PushedLikeARockButLeavesNoHazardCover) {
+    Play p({"11111111", "10000001", "139Kg001", "11111111", "11111111"});
+    EXPECT_EQ(p.Moves("R"), "playing");
+    EXPECT_EQ(p.Row(2), "1039K001");
+    EXPECT_EQ(p.mp().listBombObject[0]->CurrentPosInMap, (Vec2Int{4, 2}));
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include "mechanisms/OpenDoor.h"
+#include "tests/mechanisms/MechLevels.h"
+
+using mech_test::Play;
+
+namespace {
+
+// A normally closed door "m" at (5, 1) reaching down to the floor, and its
+// button at (4, 2) on the worm's way.
+const std::vector<std::string> kDoor = {"111111111", "10000m001", "1339M0001", "111111111", "111111111"};
+void DoorLists(MapData& m) {
+    m.listOpenDoorPos = {{5, 1}};
+    m.listOpenDoorStateClose = {true};
+    m.listButtonOpenDoorPos = {{4, 2}};
+}
+
+TEST(Door, OpensUnderTheWormAndClosesBehindItButNotOverItsBody) {
+    Play p(kDoor, DoorLists);
+    OpenDoor* door = p.mp().listOpenDoor[0];
+    ASSERT_EQ(door->listBlock.size(), 2u);
+    EXPECT_EQ(p.Row(1), "10000p001");
+    EXPECT_EQ(p.Row(2), "1339Mp001");
+    EXPECT_EQ(p.Moves("R"), "playing");  // onto the button
+    EXPECT_EQ(p.Row(1), "100000001");
+    EXPECT_EQ(p.Row(2), "103390001");
+    EXPECT_EQ(p.Moves("RRR"), "playing");  // through the door; the tail left the button
+    EXPECT_EQ(p.Row(1), "10000p001");
+    EXPECT_EQ(p.Row(2), "100003391");
+    EXPECT_EQ(door->blockCount, 1);
+    EXPECT_EQ(p.Moves("U"), "playing");  // the tail leaves the door's path
+    EXPECT_EQ(p.Row(1), "10000p091");
+    EXPECT_EQ(p.Row(2), "10000p331");
+    EXPECT_EQ(door->blockCount, 2);
+    EXPECT_FLOAT_EQ(door->BarWidth(), 2.f);
+}
+
+TEST(Door, ARestartClosesTheDoorAgainAsAtTheFirstBuild) {
+    Play p(kDoor, DoorLists);
+    const std::string start = p.Rows();
+    p.Moves("RRRR");
+    p.gc().Replay();
+    p.game.world.StepFrames(30);
+    EXPECT_EQ(p.Rows(), start);
+    EXPECT_EQ(p.mp().listOpenDoor[0]->blockCount, 2);
+    EXPECT_TRUE(p.mp().listButtonOpenDoor[0]->isUsing);
+}
+
+TEST(Door, ARockOnTheButtonKeepsItPressed) {
+    Play p({"111111111", "10000m001", "13950L001", "111111111", "111111111"}, [](MapData& m) {
+        m.listOpenDoorPos = {{5, 1}};
+        m.listOpenDoorStateClose = {true};
+        m.listButtonOpenDoorPos = {{4, 2}};
+    });
+    // The door's bar is (5, 1) only: the button's cell below is not a block.
+    EXPECT_EQ(p.Moves("R"), "playing");
+    EXPECT_EQ(p.At(4, 2), '5');
+    EXPECT_EQ(p.At(5, 1), '0');
+    EXPECT_TRUE(p.mp().listButtonOpenDoor[0]->isTriggered);
+}
+
+struct BarCase {
+    const char* name;
+    std::vector<std::string> rows;
+    Vec2Int door;
+    size_t cells;
+    const char* row1;
+};
+
+class DoorBar : public ::testing::TestWithParam<BarCase> {};
+
+TEST_P(DoorBar, StopsBeforeABlockOrTheGridEdgeAtSetUp) {
+    const BarCase& c = GetParam();
+    Play p(c.rows, [&](MapData& m) {
+        m.listOpenDoorPos = {c.door};
+        m.listOpenDoorStateClose = {true};
+        m.listButtonOpenDoorPos = {{6, 2}};
+    });
+    EXPECT_EQ(p.mp().listOpenDoor[0]->listBlock.size(), c.cells);
+    EXPECT_EQ(p.Row(1), c.row1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Doors, DoorBar,
+    ::testing::Values(BarCase{"Wall", {"11111111", "10o01001", "1390L001", "11111111"}, {2, 1}, 2, "10pp1001"},
+                      BarCase{"WallRightNextToIt", {"11111111", "10o10001", "1390L001", "11111111"}, {2, 1}, 1, "10p10001"},
+                      BarCase{"Apple", {"11111111", "10o02001", "1390L001", "11111111"}, {2, 1}, 2, "10pp2001"},
+                      BarCase{"FiveCellsAtMost", {"111111111", "1o0000001", "1390L0001", "111111111"}, {1, 1}, 5, "1ppppp001"},
+                      BarCase{"GridEdge", {"11111111", "100000o0", "1390L001", "11111111"}, {6, 1}, 2, "100000pp"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

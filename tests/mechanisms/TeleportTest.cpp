@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include "engine/Log.h"
+#include "mechanisms/RockObject.h"
+#include "mechanisms/Teleport.h"
+#include "tests/mechanisms/MechLevels.h"
+
+using mech_test::Play;
+
+namespace {
+
+// Teleport "f" at (4, 1) faces the wall at (5, 1); its partner "e" at (6, 1)
+// faces the same wall from the other side. Below the exit side is a pit.
+const std::vector<std::string> kCrossing = {"1111111111", "1339f1e001", "1111110001",
+                                            "1111110001", "1111111111", "1111111111"};
+
+TEST(Teleport, GridFormPairsTheTwoLettersOfOneFamily) {
+    Play p(kCrossing);
+    Teleport* a = p.mp().listTeleportObject[0];
+    Teleport* b = p.mp().listTeleportObject[1];
+    ASSERT_TRUE(a->IsActive());
+    ASSERT_TRUE(b->IsActive());
+    EXPECT_EQ(a->other, b);
+    EXPECT_EQ(b->other, a);
+    EXPECT_EQ(a->Direction, GameplayController_Zindle::Right);
+    EXPECT_EQ(b->Direction, GameplayController_Zindle::Left);
+    EXPECT_EQ(p.gc().listTeleportPositionInMap, (std::vector<Vec2Int>{{4, 1}, {6, 1}}));
+    EXPECT_FALSE(p.mp().listTeleportObject[2]->IsActive());
+}
+
+TEST(Teleport, CrossingSplitsTheBodyWhichDoesNotFallUntilTheTailHasPassed) {
+    Play p(kCrossing);
+    EXPECT_EQ(p.Moves("RR"), "playing");
+    EXPECT_EQ(p.gc().listSnakePosition, (std::vector<Vec2Int>{{6, 1}, {4, 1}, {3, 1}}));
+    EXPECT_TRUE(p.gc().isTeleporting);
+    EXPECT_EQ(p.gc().lastMoveDirection, GameplayController_Zindle::Right);
+    EXPECT_EQ(p.Moves("R"), "playing");
+    EXPECT_EQ(p.gc().listSnakePosition, (std::vector<Vec2Int>{{7, 1}, {6, 1}, {4, 1}}));
+    // The tail leaves the entry: the worm is whole again and falls into the pit.
+    EXPECT_EQ(p.Moves("R"), "playing");
+    EXPECT_FALSE(p.gc().isTeleporting);
+    EXPECT_EQ(p.gc().listSnakePosition, (std::vector<Vec2Int>{{8, 3}, {7, 3}, {6, 3}}));
+}
+
+TEST(Teleport, CrossingIsRefusedWhenThePartnerCellIsBlocked) {
+    // List form (two pairs): the partner's cell holds a closed door's block.
+    auto lists = [](MapData& m) {
+        m.listTeleportPos = {{4, 1}, {6, 1}, {1, 4}, {2, 4}};
+        m.TeleportDirection = u"fedd";
+    };
+    engine::LogCapture log;
+    Play p({"1111111111", "133901p001", "1111111111", "1111111111", "1111111111", "1111111111"}, lists);
+    EXPECT_EQ(p.Moves("RR"), "playing");
+    EXPECT_EQ(p.player.Result().refused, std::vector<int>{1});
+    EXPECT_EQ(p.gc().listSnakePosition, (std::vector<Vec2Int>{{4, 1}, {3, 1}, {2, 1}}));
+    EXPECT_TRUE(log.HasDebug("MoveRight: Blocked 2"));
+    EXPECT_FALSE(log.HasDebug("MoveRight: TELEPORT"));
+}
+
+TEST(Teleport, ARockPushedIntoTheWallBehindATeleportComesOutAtThePartner) {
+    Play p({"1111111111", "1395f1e001", "1111111111", "1111111111"});
+    EXPECT_EQ(p.Moves("RR"), "playing");
+    EXPECT_EQ(p.Row(1), "1003915001");
+    RockObject* rock = p.mp().listRockObject[0];
+    EXPECT_EQ(rock->CurrentPosInMap, (Vec2Int{6, 1}));
+    EXPECT_EQ(rock->node().LocalPosition(), p.mp().CellToLocal({6, 1}));
+}
+
+TEST(Teleport, ARockIsNotCarriedOntoAnOccupiedPartnerCell) {
+    auto lists = [](MapData& m) {
+        m.listTeleportPos = {{4, 1}, {6, 1}, {1, 3}, {2, 3}};
+        m.TeleportDirection = u"fedd";
+    };
+    Play p({"1111111111", "1395012001", "1111111111", "1111111111"}, lists);
+    const std::string before = p.Rows();
+    EXPECT_EQ(p.Moves("RR"), "playing");
+    EXPECT_EQ(p.player.Result().refused, std::vector<int>{1});
+    EXPECT_EQ(p.mp().listRockObject[0]->CurrentPosInMap, (Vec2Int{4, 1}));
+    EXPECT_EQ(p.At(6, 1), '2');
+}
+
+}  // namespace
