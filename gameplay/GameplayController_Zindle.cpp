@@ -15,9 +15,7 @@
 #include "mechanisms/BaseObject.h"
 #include "mechanisms/BombObject.h"
 #include "mechanisms/BombRemote.h"
-#include "mechanisms/OpenDoor.h"
 #include "mechanisms/RockObject.h"
-#include "mechanisms/SlideBar.h"
 #include "mechanisms/Teleport.h"
 #include "scene/MapPreviewer.h"
 #include "services/AnalyticsManager.h"
@@ -308,57 +306,7 @@ Vec3 GC::PosMapToWordPoint(Vec2Int pos) const {
     return {mapOffset.x + float(pos.x), mapOffset.y + float(CurrentMapData.SizeY - pos.y), 0};
 }
 
-void GC::Hint() {
-    UndoManager* undo = UndoManager::Instance;
-    if (undo && undo->CanUndo()) {
-        StopAllAction();
-        SetupVariant();
-        if (GameUI::Instance) GameUI::Instance->SetupNewLevel();
-        if (HintManager::Instance) HintManager::Instance->Clear();
-        undo->Clear();
-        if (currentLevelMap) LoadMapData(currentLevelMap->mapData, false);
-    }
-    if (HintManager::Instance && currentLevelMap) HintManager::Instance->SetupHint(currentLevelMap->hintData);
-    if (GameUI::Instance) GameUI::Instance->CheckButtonAvailable();
-    if (GameController::Instance) GameController::Instance->OpenHint();
-}
-
-bool GC::Undo() {
-    UndoManager* undo = UndoManager::Instance;
-    HintManager* hint = HintManager::Instance;
-    if (!undo || !undo->CanUndo() || (hint && hint->isShowingHint)) return false;
-    StopAllAction();
-    SetupVariant();
-    UndoState state = undo->GetLastState();
-    if (!CurrentMapData.SetStringData(state.mapState))
-        engine::LogError("UNDO: GRID SIZE MISMATCH");  // cannot happen for states of this level
-    listSnakePosition = state.listSnake;
-    if (MapPreviewer* mp = MapPreviewer::Instance) {
-        size_t k = 0;
-        for (SlideBar* bar : mp->listSlideBar)
-            if (bar && bar->isUsing && k < state.listSlideBarData.size()) {
-                bar->RestoreState(state.listSlideBarData[k].currentPos, state.listSlideBarData[k].canChangeState);
-                ++k;
-            }
-        for (SlideBar_Button* btn : mp->listSlideBarBtn)
-            if (btn && btn->isUsing && k < state.listSlideBarData.size()) {
-                btn->RestoreState(state.listSlideBarData[k].currentPos == 2, state.listSlideBarData[k].canChangeState);
-                ++k;
-            }
-        for (OpenDoor_Button* b : mp->listButtonOpenDoor) {
-            if (!b || !(b->isUsing || b->IsDeactiveByBomb)) continue;
-            for (const ButtonOpenDoorData& d : state.listOpenDoorData)
-                if (d.pos == b->PosInMap) {
-                    b->RestoreState(d.activeState);
-                    break;
-                }
-        }
-    }
-    ReloadData();
-    UpdateSnakePosition();
-    if (GameUI::Instance) GameUI::Instance->CheckButtonAvailable();
-    return true;
-}
+// Hint() and Undo() live with the undo and hint boosters.
 
 // ---------------------------------------------------------------- input
 
