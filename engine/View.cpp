@@ -109,6 +109,12 @@ void CollectSprites(Node& root, std::vector<SpriteRenderer*>& out) {
                      [](const SpriteRenderer* a, const SpriteRenderer* b) { return a->sortingOrder < b->sortingOrder; });
 }
 
+void CollectParticles(Node& root, std::vector<ParticleSystem*>& out) {
+    out.clear();
+    if (!root.ActiveInHierarchy()) return;
+    WalkComponents(root, out);
+}
+
 void CollectMasks(Node& root, std::vector<SpriteMask*>& out) {
     out.clear();
     if (!root.ActiveInHierarchy()) return;

@@ -7,6 +7,7 @@
 #include <array>
 #include <vector>
 
+#include "engine/Animation.h"
 #include "engine/Components.h"
 #include "engine/Math.h"
 
@@ -64,5 +65,6 @@ Button* HitTestButton(Node& root, std::array<float, 4> safeArea, Vec2 point);
 // disabled renderers are left out.
 void CollectSprites(Node& root, std::vector<SpriteRenderer*>& out);
 void CollectMasks(Node& root, std::vector<SpriteMask*>& out);
+void CollectParticles(Node& root, std::vector<ParticleSystem*>& out);
 
 }  // namespace engine

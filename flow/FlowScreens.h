@@ -12,6 +12,7 @@ struct FlowScreens {
     std::function<void()> showWin;           // win screen on
     std::function<void()> showLose;          // lose screen on
     std::function<void()> showCheckpoint;    // challenge checkpoint screen on
+    std::function<void()> showChallengeUnlocked;  // a new block of challenge levels opened
     std::function<void(const std::string&, const std::string&)> showMessage;  // title, text
     std::function<void()> showRate;          // rating dialog on
     std::function<bool()> isRateShown;
@@ -23,6 +24,7 @@ struct FlowScreens {
     void ShowWin() const { if (showWin) showWin(); }
     void ShowLose() const { if (showLose) showLose(); }
     void ShowCheckpoint() const { if (showCheckpoint) showCheckpoint(); }
+    void ShowChallengeUnlocked() const { if (showChallengeUnlocked) showChallengeUnlocked(); }
     void ShowMessage(const std::string& title, const std::string& text) const;
     void ShowRate() const { if (showRate) showRate(); }
     bool IsRateShown() const { return isRateShown && isRateShown(); }

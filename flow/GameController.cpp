@@ -176,7 +176,12 @@ void GameController::CheckRandom() {
 engine::Routine GameController::WinIE() {
     co_await engine::WaitForSeconds(timeWaitShowWin);
     AskInterstitial();
-    if (isFirstTimePassLevel && Controller::IsAtUnlockLevel(currentLevel) != -1) Controller::CheckModeChallengeOldPlayer();
+    if (isFirstTimePassLevel && Controller::IsAtUnlockLevel(currentLevel) != -1) {
+        const int before = PrefInfo::GetChallengeUnlock();
+        Controller::CheckModeChallengeOldPlayer();
+        // A block just opened: the player hears of it over the win screen.
+        unlockedChallengeBlock_ = PrefInfo::GetChallengeUnlock() != before;
+    }
     Play(SFX::winSfx, 1);
     Play(SFX::firework, 1, 0.35f);
     auto& screens = FlowScreens::Get();
@@ -184,6 +189,10 @@ engine::Routine GameController::WinIE() {
     screens.ShowWin();
     Clear();
     GDPRHandler::CheckShowCMP_AtLevel(currentLevel);
+    if (unlockedChallengeBlock_) {
+        unlockedChallengeBlock_ = false;
+        screens.ShowChallengeUnlocked();
+    }
     co_await engine::WaitForSeconds(1.2);
 }
 

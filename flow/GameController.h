@@ -79,4 +79,5 @@ private:
     engine::Routine LoseIE();
     void LevelFailedToLoad(int level, GameMode mode);
     bool settingUp_ = false;
+    bool unlockedChallengeBlock_ = false;
 };

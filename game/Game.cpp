@@ -4,6 +4,7 @@
 #include "core/LevelMap.h"
 #include "engine/Components.h"
 #include "engine/SqlitePreferenceStore.h"
+#include "flow/ChallengeDialogs.h"
 #include "flow/Controller.h"
 #include "flow/DailyRewardController.h"
 #include "flow/GameController.h"
@@ -99,8 +100,12 @@ void Game::Create(const GameOptions& options) {
     analytics = &root.AddChild("AnalyticsManager").AddComponent<AnalyticsManager>();
     dailyReward = &root.AddChild("DailyRewardController").AddComponent<DailyRewardController>();
     ads = &root.AddChild("MasterControl").AddComponent<MasterControl>();
+    root.AddChild("ChallengeModeCompletedCheckPointUI").AddComponent<ChallengeModeCompletedCheckPointUI>();
+    root.AddChild("ChallengeModeUnlockUI").AddComponent<ChallengeModeUnlockUI>();
     undo = &root.AddChild("UndoManager").AddComponent<UndoManager>();
     hint = &root.AddChild("HintManager").AddComponent<HintManager>();
+    hint->hintTransform = &HintManager::CreateArrow(field);
+    hint->Init();
     gameUI = &root.AddChild("GameUI").AddComponent<GameUI>();
 
     engine::Node& cam = root.AddChild("Main Camera");

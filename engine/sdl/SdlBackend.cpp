@@ -104,6 +104,7 @@ struct Backend::Impl {
     int spritesDrawn = 0;
     std::vector<SpriteRenderer*> sprites;
     std::vector<SpriteMask*> masks;
+    std::vector<ParticleSystem*> particles;
     std::vector<UiItem> ui;
 
     Impl(World& w, Options o) : world(w), opt(std::move(o)) {}
@@ -267,7 +268,24 @@ struct Backend::Impl {
 
         spritesDrawn = 0;
         const float vw = float(viewport.w), vh = float(viewport.h);
+        // Particle systems go after the sprites of their sorting order.
+        CollectParticles(world.Root(), particles);
+        std::stable_sort(particles.begin(), particles.end(),
+                         [](const ParticleSystem* a, const ParticleSystem* b) { return a->sortingOrder < b->sortingOrder; });
+        size_t nextParticles = 0;
+        auto drawParticlesUpTo = [&](int order, bool all) {
+            for (; nextParticles < particles.size() && (all || particles[nextParticles]->sortingOrder < order); ++nextParticles) {
+                const ParticleSystem& ps = *particles[nextParticles];
+                for (const auto& p : ps.Particles()) {
+                    Color c = ps.color;
+                    c.a = uint8_t(float(c.a) * Clamp01(1 - p.age / std::max(1e-3f, p.life)));
+                    float size = p.size * cam.pixelsPerUnit;
+                    FillQuad(cam.WorldToScreen({p.position.x, p.position.y, 0}), size, size, 0, c);
+                }
+            }
+        };
         for (SpriteRenderer* sr : sprites) {
+            drawParticlesUpTo(sr->sortingOrder, false);
             if (sr->color.a == 0) continue;
             Node& n = sr->node();
             Vec3 s = n.LossyScale();
@@ -292,6 +310,7 @@ struct Backend::Impl {
             }
             SDL_RenderSetClipRect(renderer, nullptr);
         }
+        drawParticlesUpTo(0, true);
     }
 
     // ---- text ----
@@ -597,6 +616,13 @@ bool Backend::PumpEvents() {
     return running;
 }
 
+void Backend::SetWindowSize(int width, int height) {
+    if (!impl_->window) return;
+    SDL_SetWindowSize(impl_->window, width, height);
+    PumpEvents();
+    impl_->UpdateViewport();
+}
+
 void Backend::Draw() { impl_->Draw(); }
 void Backend::Present() { if (impl_->renderer) SDL_RenderPresent(impl_->renderer); }
 
@@ -637,23 +663,28 @@ bool Backend::SaveScreenshot(const fs::path& png) {
 void Backend::Run(int maxFrames, bool fixedStep, std::function<void(int)> afterFrame) {
     Impl& m = *impl_;
     const double freq = double(SDL_GetPerformanceFrequency());
-    Uint64 last = SDL_GetPerformanceCounter();
+    auto now = [freq] { return double(SDL_GetPerformanceCounter()) / freq; };
+    double last = now();
+    double deadline = last;
     for (int frame = 0; maxFrames <= 0 || frame < maxFrames; ++frame) {
-        Uint64 start = SDL_GetPerformanceCounter();
+        double start = now();
         if (!PumpEvents()) break;
         float dt = -1;
         if (!fixedStep) {
             // A stall (window dragged, machine asleep) must not fling the game forward.
-            dt = frame == 0 ? m.world.FixedDeltaTime() : float(std::clamp(double(start - last) / freq, 0.0, 0.1));
+            dt = frame == 0 ? m.world.FixedDeltaTime() : float(std::clamp(start - last, 0.0, 0.1));
         }
         last = start;
         m.world.Step(dt);
         if (afterFrame) afterFrame(frame);
         Present();
         if (!fixedStep) {
-            double target = 1.0 / std::max(1, m.world.targetFrameRate);
-            double spent = double(SDL_GetPerformanceCounter() - start) / freq;
-            if (spent < target) SDL_Delay(Uint32((target - spent) * 1000));
+            // Frames keep to a fixed beat; a frame that ran late does not make the next ones hurry.
+            double period = 1.0 / std::max(1, m.world.targetFrameRate);
+            deadline += period;
+            double t = now();
+            if (t > deadline + period) deadline = t;
+            if (deadline > t) SDL_Delay(Uint32((deadline - t) * 1000));
         }
     }
 }

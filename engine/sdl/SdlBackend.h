@@ -54,6 +54,9 @@ public:
     // afterFrame runs after each step, before the frame is presented.
     void Run(int maxFrames = 0, bool fixedStep = false, std::function<void(int frame)> afterFrame = {});
 
+    // Resizes the window (the game's area stays letterboxed inside it).
+    void SetWindowSize(int width, int height);
+
     // Draw statistics of the last frame, for benchmarks and tests.
     int SpritesDrawn() const;
 

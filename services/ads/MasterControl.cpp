@@ -46,6 +46,11 @@ void MasterAdsController::LoadRule() {
     engine::Log("ADS: RULES LOADED");
 }
 
+bool MasterAdsController::ShowInterstitial() {
+    if (auto* master = MasterControl::Instance) return master->ShowInterstitialAd();
+    return false;
+}
+
 std::vector<int> GDPRHandler::ResetLevels() {
     std::vector<int> levels{5, 8, 15, 19, 24};
     const std::string text = PrefInfo::ReadString("CMP_RESET_GAME", "");

@@ -22,6 +22,8 @@ public:
     int loadCount = 0;
     // Reads the stored settings; a list that does not parse keeps its default.
     void LoadRule();
+    // Desktop: declined, as every interstitial request.
+    bool ShowInterstitial();
     static bool ParseList(const std::string& text, std::vector<int>& out);
 };
 

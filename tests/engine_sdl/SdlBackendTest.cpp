@@ -7,6 +7,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "engine/Animation.h"
 #include "engine/Components.h"
 #include "engine/Log.h"
 #include "engine/World.h"
@@ -113,6 +114,55 @@ TEST(SdlDraw, SpritesBySortingOrderWithTintHiddenSubtreesAndMasks) {
     s.Frame();
     EXPECT_EQ(s.AtWorld(0, 0), (Rgb{255, 0, 0}));
     EXPECT_EQ(s.AtWorld(0, -1.5f), (Rgb{255, 255, 0}));
+}
+
+TEST(SdlDraw, ParticlesDrawBetweenSpritesByTheirSortingOrder) {
+    Screen s;
+    s.Sprite("below", {0, 0, 0}, {2, 2}, kBlue, 0);
+    s.Sprite("above", {1, 0, 0}, {1, 1}, kGreen, 5);
+    Node& boom = s.world.Root().AddChild("boom");
+    auto& ps = boom.AddComponent<ParticleSystem>();
+    ps.speedMin = ps.speedMax = 0;
+    ps.sizeMin = ps.sizeMax = 2.5f;
+    ps.lifeMin = ps.lifeMax = 10;
+    ps.color = kRed;
+    ps.sortingOrder = 3;
+    ps.Emit(1);
+    s.Frame();
+    Rgb c = s.AtWorld(-0.5f, 0);
+    EXPECT_GE(c.r, 250) << c << ": the particle (just begun to fade) covers the lower sprite";
+    EXPECT_LE(c.b, 5) << c;
+    EXPECT_EQ(s.AtWorld(1, 0), (Rgb{0, 255, 0})) << "the higher sprite covers the particle";
+}
+
+TEST(SdlDraw, AWiderWindowLetterboxesTheGameAndMapsThePointerIntoIt) {
+    Screen s;
+    s.backend->SetWindowSize(1080, 960);
+    EXPECT_EQ(s.world.GetPlatform().ScreenSize(), Vec2(540, 960));
+    s.Sprite("centre", {0, 0, 0}, {1, 1}, kRed);
+    Node& canvas = s.world.Root().AddChild("Canvas");
+    canvas.AddComponent<Canvas>();
+    Node& b = canvas.AddChild("Button");
+    b.AddComponent<RectTransform>().size = {100, 100};
+    b.AddComponent<Image>().color = {0, 0, 0, 0};
+    int clicks = 0;
+    b.AddComponent<Button>().AddListener([&] { ++clicks; });
+    s.Frame();
+    ASSERT_EQ(s.w, 1080);
+    EXPECT_EQ(s.At(540, 480), (Rgb{255, 0, 0}));
+    EXPECT_EQ(s.At(100, 480), (Rgb{0, 0, 0})) << "bars beside the game";
+    EXPECT_EQ(s.At(300, 100), kBackground);
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = 540;
+        e.button.y = 480;
+        SDL_PushEvent(&e);
+        s.backend->PumpEvents();
+        s.world.Step();
+    }
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST(SdlDraw, CameraPositionAndSizeFrameTheWorld) {

@@ -4,6 +4,7 @@
 
 #include "FlowTestSupport.h"
 #include "audio/SoundManager.h"
+#include "flow/ChallengeDialogs.h"
 #include "flow/Controller.h"
 #include "flow/GameController.h"
 #include "flow/GamePlayManager.h"
@@ -307,4 +308,92 @@ TEST_F(GameFlow, PauseContinueSkipAndHearts) {
     PrefInfo::SetLastDieTime(now.AddDays(2));  // clock set back
     gc().CheckHeart();
     EXPECT_EQ(PrefInfo::GetHeart(), 2);
+}
+
+TEST_F(GameFlow, CheckpointDialogOffersTheNormalLevelsOrAnAdvertisement) {
+    FlowScreens::Get().showCheckpoint = [] { ChallengeModeCompletedCheckPointUI::Instance->Active(); };
+    auto* fake = new FakeRewardedAds;
+    game->ads->SetRewardedAds(std::unique_ptr<RewardedAds>(fake));
+    lm().totalLevels = {12, 8};
+    PrefInfo::SetChallengeUnlock(1);
+    PrefInfo::OpenLevel(1, R::Challenge);
+    auto& checkpoint = *ChallengeModeCompletedCheckPointUI::Instance;
+    engine::Label label;
+    checkpoint.notiText = &label;
+    gc().currentLevel = 6;
+    gc().currentMode = R::Challenge;
+    gc().NextLevel();
+    EXPECT_TRUE(checkpoint.IsShown());
+    EXPECT_EQ(label.text, "COMPLETE LEVEL 30 NORMAL MODE TO UNLOCK NEW LEVEL OR UNLOCK NOW WITH ADS");
+
+    checkpoint.ButtonAds();
+    fake->Decline();
+    EXPECT_TRUE(checkpoint.IsShown()) << "no reward changes nothing";
+    EXPECT_EQ(PrefInfo::GetChallengeUnlock(), 1);
+
+    PrefInfo::PassLevel(6, R::Challenge);
+    checkpoint.ButtonAds();
+    fake->Complete();
+    EXPECT_FALSE(checkpoint.IsShown());
+    EXPECT_EQ(PrefInfo::GetChallengeUnlock(), 7);
+    EXPECT_TRUE(PrefInfo::IsLevelOpenned(7, R::Challenge));
+    const auto& asked = game->analytics->requested;
+    ASSERT_GE(asked.size(), 2u);
+    EXPECT_EQ(asked[asked.size() - 2], "ADS_REWARDED");
+    EXPECT_EQ(asked.back(), "ADS_CHALLENGE_UNLOCK_POP");
+    Run(2);
+    EXPECT_EQ(gc().currentMode, R::Challenge);
+    EXPECT_EQ(gc().currentLevel, 7) << "the furthest challenge level";
+
+    checkpoint.Active();
+    checkpoint.ButtonOk();
+    Run(2);
+    EXPECT_FALSE(checkpoint.IsShown());
+    EXPECT_EQ(gc().currentMode, R::RoridAdove);
+    checkpoint.notiText = nullptr;
+}
+
+TEST_F(GameFlow, TheFirstMilestoneShowsTheUnlockDialogWhichCanCutTheWinShort) {
+    FlowScreens::Get().showChallengeUnlocked = [] { ChallengeModeUnlockUI::Instance->Active(); };
+    lm().totalLevels = {12, 6};
+    PrefInfo::OpenLevel(10, R::RoridAdove);
+    Play(1, R::RoridAdove);
+    gc().currentLevel = 10;
+    gc().FinishLevel();
+    Run(1);
+    auto& dialog = *ChallengeModeUnlockUI::Instance;
+    EXPECT_TRUE(dialog.IsShown());
+    EXPECT_EQ(winShown, 1);
+    dialog.Button_Close();
+    EXPECT_FALSE(dialog.IsShown());
+
+    // Its play button during a win sequence: the coins are credited at once.
+    Play(2, R::RoridAdove);
+    gc().FinishLevel();
+    const int gems = Gems();
+    dialog.Active();
+    dialog.Button_PlayChallenge();
+    EXPECT_EQ(Gems(), gems + 30);
+    Run(2);
+    EXPECT_EQ(winShown, 1) << "the win sequence was stopped";
+    EXPECT_EQ(gc().currentMode, R::Challenge);
+    EXPECT_EQ(gc().currentLevel, 1);
+    EXPECT_FALSE(PrefInfo::IsNotiChallenge());
+}
+
+TEST_F(GameFlow, AnOpenedHintStaysWithItsLevelOnly) {
+    Play(1, R::RoridAdove);
+    gc().OpenHint();
+    gc().Replay();
+    Run(2);
+    EXPECT_TRUE(gc().isHintOpenned) << "a replay keeps the hint going";
+    gc().SetUp(1, R::RoridAdove);
+    Run(2);
+    EXPECT_TRUE(gc().isHintOpenned) << "the same level set up again keeps it";
+    gc().SetUp(2, R::RoridAdove);
+    Run(2);
+    EXPECT_FALSE(gc().isHintOpenned) << "another level clears it";
+    gc().OpenHint();
+    gc().SetupHome();
+    EXPECT_FALSE(gc().isHintOpenned);
 }

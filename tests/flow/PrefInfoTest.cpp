@@ -1,4 +1,7 @@
 #include <climits>
+#include <filesystem>
+
+#include "engine/SqlitePreferenceStore.h"
 
 #include "FlowTestSupport.h"
 #include "flow/Converter.h"
@@ -193,4 +196,25 @@ TEST_F(FlowTest, GameDataMangerKeepsTheFirstInstance) {
     EXPECT_FALSE(second.node().ActiveSelf());
     EXPECT_EQ(first.coinReward(), 200);
     EXPECT_EQ(first.coinRandomSkin(), 4000);
+}
+
+TEST_F(FlowTest, OnTheRealStoreABadValueIsADefaultAndEveryOtherKeySurvives) {
+    const auto dir = std::filesystem::temp_directory_path() / ("wriggle-prefinfo-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    {
+        engine::World w;
+        w.SetPrefs(std::make_unique<engine::SqlitePreferenceStore>(engine::SqlitePreferenceStore::FileIn(dir)));
+        w.Prefs().SetString("Hint", "lots");
+        w.Prefs().SetString("LastDieTime", "Tuesday, 3 PM");
+        w.Prefs().SetFloat("CHALLENGE_UNLOCK", 2.5f);
+        PrefInfo::PassLevel(4, R::RoridAdove);
+        engine::LogCapture log;
+        EXPECT_EQ(PrefInfo::GetHint(), 1);
+        EXPECT_EQ(PrefInfo::GetLastDieTime(), now);
+        EXPECT_EQ(PrefInfo::GetChallengeUnlock(), 0);
+        EXPECT_TRUE(PrefInfo::IsLevelPassed(4, R::RoridAdove));
+        EXPECT_EQ(log.error.size(), 3u);
+        EXPECT_EQ(w.Prefs().All().size(), 4u);
+    }
+    std::filesystem::remove_all(dir);
 }

@@ -1,0 +1,146 @@
+#include "engine/Animation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "engine/World.h"
+
+namespace engine {
+
+void Animator::Play(const std::string& state) {
+    current_ = state;
+    history.push_back("play:" + state);
+    if (auto it = onState.find(state); it != onState.end() && it->second) {
+        auto f = it->second;
+        f(*this);
+    }
+}
+
+void Animator::SetTrigger(const std::string& trigger) {
+    history.push_back("trigger:" + trigger);
+    if (auto it = onTrigger.find(trigger); it != onTrigger.end() && it->second) {
+        auto f = it->second;
+        f(*this);
+    }
+    if (auto it = transitions.find(trigger); it != transitions.end()) {
+        pending_.erase(trigger);
+        Play(it->second);
+    } else {
+        ++pending_[trigger];  // kept until a state consumes it or it is reset
+    }
+}
+
+void Animator::OnEnable() {
+    if (!defaultState.empty()) Play(defaultState);
+}
+
+void Animator::Update(float) {
+    if (current_.empty() && !defaultState.empty()) Play(defaultState);
+}
+
+SkeletonAnimation::Entry& SkeletonAnimation::SetAnimation(int track, const std::string& animation, bool loop) {
+    auto& t = tracks_[track];
+    t.clear();
+    t.push_back({animation, loop, 0, 0, nullptr});
+    return t.back();
+}
+
+SkeletonAnimation::Entry& SkeletonAnimation::AddAnimation(int track, const std::string& animation, bool loop,
+                                                          float delay) {
+    auto& t = tracks_[track];
+    t.push_back({animation, loop, std::max(0.f, delay), 0, nullptr});
+    return t.back();
+}
+
+void SkeletonAnimation::ClearTrack(int track) { tracks_.erase(track); }
+void SkeletonAnimation::ClearTracks() { tracks_.clear(); }
+
+std::string SkeletonAnimation::Current(int track) const {
+    auto it = tracks_.find(track);
+    if (it == tracks_.end() || it->second.empty()) return {};
+    const Entry& e = it->second.front();
+    return e.time >= 0 ? e.animation : std::string{};
+}
+
+float SkeletonAnimation::Duration(const std::string& animation) const {
+    auto it = durations.find(animation);
+    return it != durations.end() ? it->second : defaultDuration;
+}
+
+void SkeletonAnimation::Update(float dt) {
+    dt *= timeScale;
+    for (auto& [track, queue] : tracks_) {
+        float left = dt;
+        while (!queue.empty() && left > 0) {
+            Entry& e = queue.front();
+            if (e.time < 0) {  // still waiting for its delay
+                float wait = -e.time;
+                if (left < wait) { e.time += left; break; }
+                left -= wait;
+                e.time = 0;
+                continue;
+            }
+            float d = Duration(e.animation);
+            if (e.loop && queue.size() == 1) {
+                e.time = d > 0 ? std::fmod(e.time + left, d) : 0;
+                break;
+            }
+            // A looping entry with something queued ends at the end of its loop.
+            float need = d - e.time;
+            if (left < need) { e.time += left; break; }
+            left -= std::max(0.f, need);
+            auto done = e.onComplete;
+            queue.erase(queue.begin());
+            if (!queue.empty()) queue.front().time = -queue.front().delay;
+            if (done) done();  // may set new animations
+        }
+    }
+}
+
+void ParticleSystem::Play() {
+    emitting_ = true;
+    elapsed_ = 0;
+    owed_ = 0;
+    if (burst > 0) Emit(burst);
+}
+
+void ParticleSystem::Stop(bool clear) {
+    emitting_ = false;
+    if (clear) particles_.clear();
+}
+
+void ParticleSystem::Emit(int count) {
+    World* w = World::Current();
+    if (!w || !nodePtr()) return;
+    Random& rnd = w->Rand();
+    Vec3 origin = node().WorldPosition();
+    for (int i = 0; i < count && particles_.size() < maxParticles; ++i) {
+        float angle = rnd.Range(0.f, 2 * std::numbers::pi_v<float>);
+        float speed = rnd.Range(speedMin, speedMax);
+        Particle p;
+        p.position = {origin.x, origin.y};
+        p.velocity = {std::cos(angle) * speed, std::sin(angle) * speed};
+        p.life = rnd.Range(lifeMin, lifeMax);
+        p.size = rnd.Range(sizeMin, sizeMax);
+        particles_.push_back(p);
+    }
+}
+
+void ParticleSystem::Update(float dt) {
+    for (auto& p : particles_) {
+        p.age += dt;
+        p.velocity.y -= gravity * dt;
+        p.position = p.position + p.velocity * dt;
+    }
+    std::erase_if(particles_, [](const Particle& p) { return p.age >= p.life; });
+    if (!emitting_) return;
+    elapsed_ += dt;
+    owed_ += rate * dt;
+    int n = int(owed_);
+    owed_ -= float(n);
+    Emit(n);
+    if (!loop && elapsed_ >= duration) emitting_ = false;
+}
+
+}  // namespace engine

@@ -1,0 +1,118 @@
+#pragma once
+// Animation components the scene's art drives: an animator with named states
+// and triggers, a skeletal-animation player with tracks and skins, and a
+// simple particle emitter. None draws by itself except particles; their
+// states are what game code and tests look at.
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Math.h"
+#include "engine/Node.h"
+
+namespace engine {
+
+
+// States by name; a trigger moves to the state `transitions` names for it (or
+// only records itself). Reactions (a tween, switching a panel off at the end
+// of a closing animation...) are hooked per state and per trigger.
+class Animator : public ComponentT<Animator> {
+public:
+    std::string defaultState;
+    std::map<std::string, std::string> transitions;                 // trigger -> state
+    std::map<std::string, std::function<void(Animator&)>> onState;   // entered state
+    std::map<std::string, std::function<void(Animator&)>> onTrigger;
+
+    void Play(const std::string& state);
+    void SetTrigger(const std::string& trigger);
+    void ResetTrigger(const std::string& trigger) { pending_.erase(trigger); }
+    bool IsTriggerPending(const std::string& trigger) const { return pending_.count(trigger) != 0; }
+    const std::string& CurrentState() const { return current_; }
+    // "play:<state>" and "trigger:<name>" in order, for tests.
+    std::vector<std::string> history;
+
+    void OnEnable() override;
+    void Update(float) override;
+
+private:
+    std::string current_;
+    std::map<std::string, int> pending_;
+};
+
+// A skeletal-animation player: animations on numbered tracks, queued ones
+// after the current, a skin. Durations come from `durations` (seconds;
+// unknown animations last `defaultDuration`).
+class SkeletonAnimation : public ComponentT<SkeletonAnimation> {
+public:
+    struct Entry {
+        std::string animation;
+        bool loop = false;
+        float delay = 0;
+        float time = 0;
+        std::function<void()> onComplete;
+    };
+    std::map<std::string, float> durations;
+    float defaultDuration = 1;
+    float timeScale = 1;
+    std::string skin;
+    int maskInteraction = 0;  // 0 none, 1 visible inside, 2 visible outside
+    Color color{255, 255, 255, 255};
+
+    // Replaces what the track plays.
+    Entry& SetAnimation(int track, const std::string& animation, bool loop);
+    // Plays after what is queued on the track (delay seconds after it ends).
+    Entry& AddAnimation(int track, const std::string& animation, bool loop, float delay = 0);
+    void ClearTrack(int track);
+    void ClearTracks();
+    void SetSkin(const std::string& name) { skin = name; }
+    // The animation playing on the track, empty when none.
+    std::string Current(int track) const;
+    float Duration(const std::string& animation) const;
+
+    void Update(float dt) override;
+
+private:
+    std::map<int, std::vector<Entry>> tracks_;
+};
+
+// Particles: emitted from the node's position with random speed and life,
+// pulled by gravity, fading out. Drawn as small squares by the back end.
+class ParticleSystem : public ComponentT<ParticleSystem> {
+public:
+    struct Particle {
+        Vec2 position, velocity;
+        float age = 0, life = 1, size = 0.1f;
+    };
+    float duration = 1;         // seconds of emission per Play
+    bool loop = false;
+    float rate = 20;            // particles per second while emitting
+    int burst = 0;              // particles at once on Play
+    float lifeMin = 0.5f, lifeMax = 1;
+    float speedMin = 1, speedMax = 2;
+    float sizeMin = 0.08f, sizeMax = 0.16f;
+    float gravity = 0;          // world units per second squared, downwards
+    Color color{255, 255, 255, 255};
+    int sortingOrder = 0;
+    bool playOnAwake = false;
+    size_t maxParticles = 200;
+
+    void Play();
+    void Stop(bool clear = false);
+    void Clear() { particles_.clear(); }
+    void Emit(int count);
+    bool IsPlaying() const { return emitting_; }
+    bool IsAlive() const { return emitting_ || !particles_.empty(); }
+    const std::vector<Particle>& Particles() const { return particles_; }
+
+    void Awake() override { if (playOnAwake) Play(); }
+    void Update(float dt) override;
+
+private:
+    std::vector<Particle> particles_;
+    bool emitting_ = false;
+    float elapsed_ = 0, owed_ = 0;
+};
+
+}  // namespace engine
