@@ -104,6 +104,8 @@ void Game::Create(const GameOptions& options) {
     root.AddChild("ChallengeModeUnlockUI").AddComponent<ChallengeModeUnlockUI>();
     undo = &root.AddChild("UndoManager").AddComponent<UndoManager>();
     hint = &root.AddChild("HintManager").AddComponent<HintManager>();
+    hint->hintTransform = &HintManager::CreateArrow(field);
+    hint->Init();
     gameUI = &root.AddChild("GameUI").AddComponent<GameUI>();
 
     engine::Node& cam = root.AddChild("Main Camera");
@@ -123,6 +125,10 @@ ZindleLevelMap& Game::LoadLevel(const LevelFile& level, int number, GameMode mod
     }
     gameController->currentLevel = number;
     gameController->currentMode = mode;
+    if (levelManager) {
+        levelManager->currentLevel = number;
+        levelManager->currentMode = int(mode);
+    }
     controller->SetupLevel(number);
     engine::Node& node = levelRoot_->AddChild("Level " + std::to_string(number));
     auto& map = node.AddComponent<ZindleLevelMap>();
