@@ -1,4 +1,4 @@
-// wriggle play --level FILE --moves MOVES [--trace] [--number N] [--mode normal|challenge]
+// wriggle play --level FILE (--moves MOVES | --hint) [--record OUT.json] [--trace] [--number N] [--mode normal|challenge]
 // wriggle play --number N [--mode normal|challenge] [--data-dir DIR] --moves MOVES|--hint [--trace]
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +13,7 @@
 #include "game/Game.h"
 #include "game/HeadlessPlayer.h"
 #include "services/AnalyticsManager.h"
+#include "undo_hint/HintManager.h"
 
 namespace {
 
@@ -22,14 +23,16 @@ int Bad(const std::string& message) {
 }
 
 const char* kUsage =
-    "usage: wriggle play --level FILE --moves MOVES [--trace] [--number N] [--mode normal|challenge]"
+    "usage: wriggle play --level FILE (--moves MOVES | --hint) [--record OUT.json] [--trace] [--number N]"
+    " [--mode normal|challenge] (MOVES: U D L R, Z undoes one; --hint plays the recorded solution, after MOVES"
+    " through the hint booster; --record writes the moves of a win as a hint file)"
     " or wriggle play --number N [--mode normal|challenge] [--data-dir DIR] --moves MOVES|--hint [--trace]";
 
 }  // namespace
 
 int RunPlay(int argc, char** argv) {
-    std::string levelPath, moves;
-    bool haveLevel = false, haveMoves = false, trace = false, haveNumber = false, useHint = false;
+    std::string levelPath, moves, recordPath;
+    bool haveLevel = false, haveMoves = false, trace = false, haveNumber = false, useHint = false, record = false;
     std::string dataDir;
     int number = 1;
     GameMode mode = GameMode::RoridAdove;
@@ -49,6 +52,9 @@ int RunPlay(int argc, char** argv) {
             haveMoves = true;
         } else if (a == "--hint") {
             useHint = true;
+        } else if (a == "--record") {
+            if (!value(recordPath) || recordPath.empty()) return Bad("--record needs an output file");
+            record = true;
         } else if (a == "--data-dir") {
             if (!value(dataDir) || dataDir.empty()) return Bad("--data-dir needs a folder");
         } else if (a == "--trace") {
@@ -72,6 +78,7 @@ int RunPlay(int argc, char** argv) {
     if (!haveLevel && haveNumber) {
         // By number, through the game flow and the player's store.
         if (haveMoves == useHint) return Bad(std::string("give either --moves or --hint; ") + kUsage);
+        if (record) return Bad(std::string("--record goes with --level; ") + kUsage);
         for (size_t i = 0; i < moves.size(); ++i)
             if (moves[i] == 'Z' || !HeadlessPlayer::IsMoveLetter(moves[i]))
                 return Bad("bad move letter '" + std::string(1, moves[i]) + "' at index " + std::to_string(i) +
@@ -90,8 +97,11 @@ int RunPlay(int argc, char** argv) {
         if (trace) std::fprintf(stderr, "%s", traceText.c_str());
         return 0;
     }
-    if (useHint || !dataDir.empty()) return Bad(std::string("--hint and --data-dir go with --number, not --level; ") + kUsage);
-    if (!haveLevel || !haveMoves) return Bad(std::string("--level and --moves are required; ") + kUsage);
+    if (!dataDir.empty()) return Bad(std::string("--data-dir goes with --number, not --level; ") + kUsage);
+    if (!haveLevel || (!haveMoves && !useHint))
+        return Bad(std::string("--level and --moves are required (or --hint); ") + kUsage);
+    // A shown hint becomes the recording itself; a recorded solution comes from played moves.
+    if (record && useHint) return Bad("--record records the moves given with --moves; it does not go with --hint");
     for (size_t i = 0; i < moves.size(); ++i)
         if (!HeadlessPlayer::IsMoveLetter(moves[i]))
             return Bad("bad move letter '" + std::string(1, moves[i]) + "' at index " + std::to_string(i) +
@@ -107,8 +117,14 @@ int RunPlay(int argc, char** argv) {
 
     HeadlessPlayer player(game);
     player.Open(level, number, mode);
+    if (record) {
+        game.hint->savePath = recordPath;
+        game.hint->SetupNewRecord();
+    }
     player.PlayAll(moves);
-    std::printf("%s\n", player.Result().ToJson().c_str());
+    if (useHint) player.PlayHint();
+    const PlayResult result = player.Result();
+    std::printf("%s\n", result.ToJson().c_str());
 
     if (trace) {
         for (auto& l : log.debug) std::fprintf(stderr, "debug: %s\n", l.c_str());
@@ -116,6 +132,17 @@ int RunPlay(int argc, char** argv) {
         for (auto& s : game.sound->requested)
             std::fprintf(stderr, "sound: %s %g %g\n", SFXName(s.sfx), double(s.volume), double(s.delay));
         for (auto& e : game.analytics->requested) std::fprintf(stderr, "event: %s\n", e.c_str());
+    }
+    if (record) {
+        if (result.outcome != "won") {
+            std::fprintf(stderr, "wriggle play: the moves did not win the level; %s was not written\n",
+                         recordPath.c_str());
+            return 1;
+        }
+        if (!game.hint->lastSaveError.empty()) {
+            std::fprintf(stderr, "wriggle play: cannot write the recorded hint: %s\n", game.hint->lastSaveError.c_str());
+            return 1;
+        }
     }
     return 0;
 }

@@ -97,9 +97,9 @@ void Controller::CheckModeChallengeOldPlayer() {
 }
 
 int Controller::GetDayTrack() {
+    // A damaged first-start date counts from today, not from the year 1.
     const DateTime now = DateTime::Now();
-    const std::string stored = PrefInfo::ReadString("FIRST_OPEN_GAME", Converter::DateToString(now));
-    const DateTime first = Converter::StringToDate(stored);
+    const DateTime first = PrefInfo::ReadDate("FIRST_OPEN_GAME", now);
     return int((now.TotalSeconds() - first.TotalSeconds()) / 86400);
 }
 

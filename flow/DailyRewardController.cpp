@@ -32,7 +32,7 @@ std::string DailyRewardController::GetLastTimeReward() { return PrefInfo::ReadSt
 
 void DailyRewardController::CheckDatePlay() {
     const DateTime now = DateTime::Now();
-    const DateTime last = Converter::StringToDate(GetLastTimePlay());
+    const DateTime last = PrefInfo::ReadDate(LASTDAYPLAY, DateTime::MinValue());
     SetLastTimePlay();
     if (now.SameDay(last)) return;
     // A later calendar day re-arms the flags, even less than 24 hours on; a
@@ -57,7 +57,7 @@ void DailyRewardController::GetReward() {
 int DailyRewardController::GetRewardedCount() { return PrefInfo::ReadInt(GETRWDAYCOUNT, 0); }
 
 bool DailyRewardController::IsGetRewardToday() {
-    return Converter::StringToDate(GetLastTimeReward()).SameDay(DateTime::Now());
+    return PrefInfo::ReadDate(LASTDAYREWARD, DateTime::MinValue()).SameDay(DateTime::Now());
 }
 
 bool DailyRewardController::CanViewAds() { return PrefInfo::ReadInt(DIDGETRWADS, 0) == 0; }

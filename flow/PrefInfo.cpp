@@ -7,6 +7,7 @@
 #include "audio/SoundManager.h"
 #include "engine/Log.h"
 #include "engine/World.h"
+#include "flow/Converter.h"
 
 PrefNotification PrefInfo::onCoinChange;
 PrefNotification PrefInfo::onHintChanged;
@@ -87,6 +88,15 @@ std::string PrefInfo::ReadString(const std::string& key, const std::string& defa
     const std::string alt = defaultValue + "\x01";
     if (s.GetString(key, alt) == alt) ReportBadValue(key, "a text");
     return defaultValue;
+}
+
+DateTime PrefInfo::ReadDate(const std::string& key, const DateTime& fallback) {
+    const std::string text = ReadString(key, "");
+    if (text.empty()) return fallback;
+    DateTime t;
+    if (Converter::TryStringToDate(text, t)) return t;
+    engine::LogError("PREFS: BAD DATE " + key + " \"" + text + "\", READ AS DEFAULT");
+    return fallback;
 }
 
 int PrefInfo::SaturatingAdd(int64_t stored, int64_t amount) {

@@ -51,6 +51,9 @@ public:
     static int ReadInt(const std::string& key, int defaultValue);
     static float ReadFloat(const std::string& key, float defaultValue);
     static std::string ReadString(const std::string& key, const std::string& defaultValue = "");
+    // A date stored as text in the Converter form; nothing stored reads as
+    // `fallback`, a text that is no such date as `fallback` with an error line.
+    static DateTime ReadDate(const std::string& key, const DateTime& fallback);
     // stored + amount, clamped to the 32-bit range.
     static int SaturatingAdd(int64_t stored, int64_t amount);
     static int AddToInt(const std::string& key, int64_t amount, int defaultValue = 0);

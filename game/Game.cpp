@@ -104,6 +104,8 @@ void Game::Create(const GameOptions& options) {
     root.AddChild("ChallengeModeUnlockUI").AddComponent<ChallengeModeUnlockUI>();
     undo = &root.AddChild("UndoManager").AddComponent<UndoManager>();
     hint = &root.AddChild("HintManager").AddComponent<HintManager>();
+    hint->hintTransform = &HintManager::CreateArrow(field);
+    hint->Init();
     gameUI = &root.AddChild("GameUI").AddComponent<GameUI>();
 
     engine::Node& cam = root.AddChild("Main Camera");

@@ -4,6 +4,7 @@
 
 #include "gameplay/GameplayController_Zindle.h"
 #include "scene/MapPreviewer.h"
+#include "undo_hint/HintManager.h"
 
 std::string PlayResult::ToJson() const {
     nlohmann::ordered_json j;
@@ -87,4 +88,34 @@ PlayResult HeadlessPlayer::Result() const {
     r.movesPlayed = movesPlayed_;
     r.refused = refused_;
     return r;
+}
+
+char HeadlessPlayer::LetterOfDirection(int direction) {
+    switch (direction) {
+        case 1: return 'U';
+        case 2: return 'D';
+        case 3: return 'L';
+        case 4: return 'R';
+        default: return 0;
+    }
+}
+
+int HeadlessPlayer::PlayHint() {
+    auto* hint = game_.hint;
+    if (!hint || Ended()) return 0;
+    game_.controller->Hint();
+    Settle();
+    // While a recording runs the shown hint grows by every move: play the steps it had.
+    const int steps = int(hint->currentHintData.allStep.size());
+    int played = 0;
+    while (hint->isShowingHint && !Ended() && played < steps) {
+        const int index = hint->currentIndex;
+        if (index < 0 || size_t(index) >= hint->currentHintData.allStep.size()) break;
+        const char letter = LetterOfDirection(hint->currentHintData.allStep[size_t(index)].Direction);
+        if (!letter || !Play(letter)) break;
+        ++played;
+        // A move that did not take the step (a jump on the spot) would repeat forever.
+        if (hint->isShowingHint && hint->currentIndex == index) break;
+    }
+    return played;
 }

@@ -37,6 +37,11 @@ public:
     bool Play(char letter);
     // Plays every letter, stopping at the end of the level.
     void PlayAll(std::string_view moves);
+    // Uses the hint booster (restarting the level when a move was made) and
+    // plays the shown steps until the hint is over, a step is refused or the
+    // level ends. Returns the number of steps played.
+    int PlayHint();
+    static char LetterOfDirection(int direction);
     static bool IsMoveLetter(char c) { return c == 'U' || c == 'D' || c == 'L' || c == 'R' || c == 'Z'; }
 
     bool Ended() const;

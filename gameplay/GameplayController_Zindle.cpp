@@ -306,25 +306,7 @@ Vec3 GC::PosMapToWordPoint(Vec2Int pos) const {
     return {mapOffset.x + float(pos.x), mapOffset.y + float(CurrentMapData.SizeY - pos.y), 0};
 }
 
-void GC::Hint() {
-    UndoManager* undo = UndoManager::Instance;
-    if (undo && undo->CanUndo()) {
-        StopAllAction();
-        SetupVariant();
-        if (GameUI::Instance) GameUI::Instance->SetupNewLevel();
-        if (HintManager::Instance) HintManager::Instance->Clear();
-        undo->Clear();
-        if (currentLevelMap) LoadMapData(currentLevelMap->mapData, false);
-    }
-    if (HintManager::Instance && currentLevelMap) HintManager::Instance->SetupHint(currentLevelMap->hintData);
-    if (GameUI::Instance) GameUI::Instance->CheckButtonAvailable();
-    if (GameController::Instance) GameController::Instance->OpenHint();
-}
-
-bool GC::Undo() {
-    engine::Log("UNDO: NOT AVAILABLE");
-    return false;
-}
+// Hint() and Undo() live with the undo and hint boosters.
 
 // ---------------------------------------------------------------- input
 

@@ -92,4 +92,6 @@ TEST_F(FlowTest, FirstStartKeysAndTheNoAdsSwitch) {
     EXPECT_EQ(second.Prefs().GetInt("FIRSTSESSION", -1), 0);
     EXPECT_FALSE(PrefInfo::IsUsingAd());
     EXPECT_EQ(Controller::GetDayTrack(), 3);
+    second.Prefs().SetString("FIRST_OPEN_GAME", "not a date");
+    EXPECT_EQ(Controller::GetDayTrack(), 0) << "a damaged date counts from today";
 }

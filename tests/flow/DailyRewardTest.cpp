@@ -44,7 +44,9 @@ TEST_F(FlowTest, FirstStartAndADamagedLastPlayReArm) {
         if (*stored) store().SetString(D::LASTDAYPLAY, stored);
         store().SetInt(D::DIDGETRW, 1);
         store().SetInt(D::DIDGETRWADS, 1);
+        engine::LogCapture log;
         D::CheckDatePlay();
+        EXPECT_EQ(log.error.size(), *stored ? 1u : 0u) << "a damaged date is reported";
         EXPECT_TRUE(D::CanGetReward());
         EXPECT_TRUE(D::CanViewAds());
         EXPECT_EQ(D::GetLastTimePlay(), Converter::DateToString(now));

@@ -380,3 +380,20 @@ TEST_F(GameFlow, TheFirstMilestoneShowsTheUnlockDialogWhichCanCutTheWinShort) {
     EXPECT_EQ(gc().currentLevel, 1);
     EXPECT_FALSE(PrefInfo::IsNotiChallenge());
 }
+
+TEST_F(GameFlow, AnOpenedHintStaysWithItsLevelOnly) {
+    Play(1, R::RoridAdove);
+    gc().OpenHint();
+    gc().Replay();
+    Run(2);
+    EXPECT_TRUE(gc().isHintOpenned) << "a replay keeps the hint going";
+    gc().SetUp(1, R::RoridAdove);
+    Run(2);
+    EXPECT_TRUE(gc().isHintOpenned) << "the same level set up again keeps it";
+    gc().SetUp(2, R::RoridAdove);
+    Run(2);
+    EXPECT_FALSE(gc().isHintOpenned) << "another level clears it";
+    gc().OpenHint();
+    gc().SetupHome();
+    EXPECT_FALSE(gc().isHintOpenned);
+}

@@ -214,9 +214,11 @@ TEST(PlayCommand, PrintsTheOutcomeAsJson) {
               "\"worm\":[[7,2],[6,2],[6,3],[5,3]],\"movesPlayed\":6,\"refused\":[3]}\n");
     EXPECT_TRUE(r.err.empty()) << r.err;
 
-    CommandRun traced = Wriggle("--level " + level + " --moves RZ --trace");
+    // Z before any move and a second Z after the one move are refused.
+    CommandRun traced = Wriggle("--level " + level + " --moves ZRZZ --trace");
     EXPECT_EQ(traced.status, 0);
-    EXPECT_NE(traced.out.find("\"refused\":[1]"), std::string::npos) << traced.out;
+    EXPECT_NE(traced.out.find("\"worm\":[[3,3],[2,3],[1,3]],\"movesPlayed\":4,\"refused\":[0,3]"), std::string::npos)
+        << traced.out;
     EXPECT_NE(traced.err.find("debug: UNDO: RECORD 1"), std::string::npos) << traced.err;
     EXPECT_NE(traced.err.find("sound: slide 1 0"), std::string::npos) << traced.err;
     EXPECT_NE(traced.err.find("event: LEVEL_0_001"), std::string::npos) << traced.err;

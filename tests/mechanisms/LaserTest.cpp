@@ -81,3 +81,22 @@ TEST(Laser, AWormWalkingIntoTheBeamDiesOfIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Laser, WhereTwoBeamsCrossTheCellStaysLitWhileEitherReachesIt) {
+    // A beam right along row 1 and a beam up column 4 meet at (4, 1). The rock
+    // pushed into column 4 cuts the second beam short, then falls onto its gun.
+    Play p({"11111111", "1t000001", "13950001", "11110111", "1111q111", "11111111"});
+    ASSERT_EQ(p.Row(1), "17777771");
+    ASSERT_EQ(p.mp().listLaser[1]->listLaserBlock.size(), 4u);
+    p.gc().MoveRight();
+    EXPECT_EQ(p.Row(1), "17777771");  // right after the re-trace of the move
+    EXPECT_EQ(p.mp().listLaser[1]->listLaserBlock.size(), 2u);
+    p.game.world.StepFrames(60);
+    EXPECT_EQ(p.Row(1), "17777771");
+    EXPECT_EQ(p.At(4, 4), '5');
+    EXPECT_TRUE(p.mp().listLaser[1]->listLaserBlock.empty());
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+// The controller's undo and hint boosters.
+#include <algorithm>
+
+#include "engine/Log.h"
+#include "flow/GameController.h"
+#include "gameplay/GameplayController_Zindle.h"
+#include "gameplay/Zindle_Apple.h"
+#include "mechanisms/OpenDoor.h"
+#include "mechanisms/SlideBar.h"
+#include "scene/MapPreviewer.h"
+#include "ui/GameUI.h"
+#include "undo_hint/HintManager.h"
+#include "undo_hint/UndoManager.h"
+
+using GC = GameplayController_Zindle;
+
+namespace {
+
+// Bars first, then the bar buttons, each in pool order of those in use. A
+// state may hold fewer entries than the scene has objects (a level with bar
+// buttons but no bars records none): only the entries that exist are read.
+void RestoreSlideBars(MapPreviewer& mp, const std::vector<SlideBarData>& list) {
+    size_t k = 0;
+    for (SlideBar* s : mp.listSlideBar) {
+        if (!s || !s->isUsing) continue;
+        if (k < list.size()) s->RestoreState(list[k].currentPos, list[k].canChangeState);
+        ++k;
+    }
+    size_t j = k;
+    for (SlideBar_Button* b : mp.listSlideBarBtn) {
+        if (!b || !b->isUsing) continue;
+        if (j < list.size()) b->RestoreState(list[j].currentPos == 2, list[j].canChangeState);
+        ++j;
+    }
+}
+
+void RestoreDoorButtons(MapPreviewer& mp, const std::vector<ButtonOpenDoorData>& list) {
+    for (OpenDoor_Button* b : mp.listButtonOpenDoor) {
+        if (!b || !(b->isUsing || b->IsDeactiveByBomb)) continue;
+        auto it = std::find_if(list.begin(), list.end(),
+                               [b](const ButtonOpenDoorData& d) { return d.pos == b->PosInMap; });
+        if (it != list.end()) b->RestoreState(it->activeState);
+    }
+}
+
+}  // namespace
+
+bool GC::Undo() {
+    UndoManager* undo = UndoManager::Instance;
+    // A won level is over; during a hint the shown solution would lose its place.
+    if (!undo || !undo->CanUndo() || reportedWin ||
+        (HintManager::Instance && HintManager::Instance->isShowingHint)) {
+        engine::Log("UNDO: NOT AVAILABLE");
+        return false;
+    }
+    const UndoState& newest = undo->listState.back();
+    if (newest.mapState.size() != CurrentMapData.Data.size() || newest.listSnake.size() < 2) {
+        // Not a state of this level: leave the level as it is.
+        engine::LogError("UNDO: STATE DOES NOT FIT THE LEVEL");
+        return false;
+    }
+    UndoState state = undo->GetLastState();
+    if (HintManager* hint = HintManager::Instance; hint && hint->isRecording && state.recordedSteps >= 0 &&
+                                                   size_t(state.recordedSteps) < hint->currentHintData.allStep.size())
+        hint->currentHintData.allStep.resize(size_t(state.recordedSteps));
+    StopAllAction();
+    SetupVariant();
+
+    CurrentMapData.SetStringData(state.mapState);
+    listSnakePosition = state.listSnake;
+    count = int(listSnakePosition.size());
+    // A body left spanning a teleport draws its next step through it.
+    CheckTeleporting();
+
+    if (MapPreviewer* mp = MapPreviewer::Instance) {
+        RestoreSlideBars(*mp, state.listSlideBarData);
+        RestoreDoorButtons(*mp, state.listOpenDoorData);
+    }
+    // An eaten VIP apple may still be shrinking; its end would hide the
+    // apple the restored grid shows again.
+    for (Zindle_Apple* a : listAppleVip) {
+        a->Setup();
+        a->DeActive();
+    }
+    ReloadData();
+    UpdateSnakePosition();
+    if (GameUI::Instance) GameUI::Instance->CheckButtonAvailable();
+    return true;
+}
+
+void GC::Hint() {
+    UndoManager* undo = UndoManager::Instance;
+    if (undo && undo->CanUndo()) {
+        // The player has moved: the solution starts from the level's own grid.
+        StopAllAction();
+        SetupVariant();
+        if (GameUI::Instance) GameUI::Instance->SetupNewLevel();
+        if (HintManager::Instance) HintManager::Instance->Clear();
+        undo->Clear();
+        if (currentLevelMap) LoadMapData(currentLevelMap->mapData, false);
+    }
+    if (HintManager::Instance && currentLevelMap) HintManager::Instance->SetupHint(currentLevelMap->hintData);
+    if (GameUI::Instance) GameUI::Instance->CheckButtonAvailable();
+    if (GameController::Instance) GameController::Instance->OpenHint();
+}
