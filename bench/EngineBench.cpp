@@ -32,9 +32,21 @@ static void BM_EngineFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineFrame)->Unit(benchmark::kMicrosecond);
 
+#include <cmath>
 #include <cstdlib>
 
 #include "engine/sdl/SdlBackend.h"
+
+namespace {
+// Sways in place, so every iteration draws the same amount.
+Routine Sway(Node* n) {
+    const float x0 = n->transform.localPosition.x;
+    for (int frame = 0;; ++frame) {
+        n->transform.localPosition.x = x0 + 0.05f * std::sin(float(frame) * 0.1f);
+        co_await WaitNextFrame();
+    }
+}
+}  // namespace
 
 // The same scene drawn each frame by SDL's software renderer into an
 // off-screen 540x960 window, plus a few labels: the cost a player's machine
@@ -74,7 +86,7 @@ static void BM_EngineFrameSoftwareRenderer(benchmark::State& state) {
         l.AddComponent<Label>().text = "Level " + std::to_string(i + 1) + " <size=110><sprite=0>";
     }
     auto& owner = root.AddComponent<Spinner>();
-    for (int i = 0; i < 1000; ++i) owner.StartCoroutine(Forever(nodes[size_t(i)]));
+    for (int i = 0; i < 1000; ++i) owner.StartCoroutine(Sway(nodes[size_t(i)]));
     for (auto _ : state) w.Step();
     state.counters["drawn"] = double(backend.SpritesDrawn());
 }

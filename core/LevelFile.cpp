@@ -149,7 +149,7 @@ bool ParseInto(const json& root, Reader& r, LevelFile& level, const LevelCapacit
             char16_t code = len == 1 ? char16_t(b) : char16_t(0xFFFD);
             if (!IsLevelFileCode(code))
                 return r.Fail(Cell(x, y) + ": unknown cell code " + (len > 1 ? std::string("(not ASCII)") : CodeText(code)));
-            d.Data[size_t(y * d.SizeX + x)] = code;
+            d.Set(x, y, code);
         }
         if (x != d.SizeX)
             return r.Fail("mapData \"Data\" row " + std::to_string(y) + " has " + std::to_string(x) +
@@ -222,6 +222,20 @@ bool ParseInto(const json& root, Reader& r, LevelFile& level, const LevelCapacit
     else
         for (char16_t c : d.Data)
             if (ZindleData::Matches(ZindleData::VALS_TELEPORT, c) || ZindleData::Matches(ZindleData::VALS_TELEPORT1, c)) ++teleports;
+    // In grid form teleports pair up within their family (lower case, upper
+    // case); a teleport left without a partner would lead nowhere.
+    if (!teleportList) {
+        for (std::u16string_view family : {ZindleData::VALS_TELEPORT, ZindleData::VALS_TELEPORT1}) {
+            std::vector<engine::Vec2Int> cells;
+            for (int x = 0; x < d.SizeX; ++x)
+                for (int y = 0; y < d.SizeY; ++y)
+                    if (ZindleData::Matches(family, d.Get(x, y))) cells.push_back({x, y});
+            if (cells.size() % 2 != 0)
+                return r.Fail("the teleport at " + Cell(cells.back().x, cells.back().y) + " has no partner (" +
+                              std::to_string(cells.size()) + " teleports of its family \"" +
+                              (family == ZindleData::VALS_TELEPORT ? "cdef" : "CDEF") + "\")");
+        }
+    }
     auto over = [&](int n, int cap, const char* what) {
         if (cap >= 0 && n > cap)
             return r.Fail("the level has " + std::to_string(n) + " " + what + " but the scene can show only " +

@@ -1,5 +1,7 @@
 #include "engine/Assets.h"
 
+#include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -29,6 +31,63 @@ std::optional<std::string> Assets::LoadText(const std::string& name) const {
     std::ostringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+namespace {
+// The number at the start of an SVG length ("48", "48px", "12.5"); 0 when none
+// or when it is relative ("%" means nothing without a viewport).
+float SvgLength(const std::string& v) {
+    char* end = nullptr;
+    float f = std::strtof(v.c_str(), &end);
+    if (end == v.c_str() || (end && *end == '%')) return 0;
+    return f > 0 ? f : 0;
+}
+std::string SvgAttribute(const std::string& tag, const std::string& name) {
+    size_t at = 0;
+    while ((at = tag.find(name, at)) != std::string::npos) {
+        bool boundary = at == 0 || std::isspace(static_cast<unsigned char>(tag[at - 1]));
+        size_t p = at + name.size();
+        while (p < tag.size() && std::isspace(static_cast<unsigned char>(tag[p]))) ++p;
+        if (boundary && p < tag.size() && tag[p] == '=') {
+            ++p;
+            while (p < tag.size() && std::isspace(static_cast<unsigned char>(tag[p]))) ++p;
+            if (p < tag.size() && (tag[p] == '"' || tag[p] == '\'')) {
+                size_t close = tag.find(tag[p], p + 1);
+                if (close != std::string::npos) return tag.substr(p + 1, close - p - 1);
+            }
+        }
+        at += name.size();
+    }
+    return {};
+}
+}  // namespace
+
+std::optional<std::pair<float, float>> Assets::PictureSize(const std::string& name) const {
+    auto bytes = LoadText(name);
+    if (!bytes) return std::nullopt;
+    const std::string& b = *bytes;
+    static const char kPng[] = "\x89PNG\r\n\x1a\n";
+    if (b.size() >= 24 && b.compare(0, 8, kPng, 8) == 0 && b.compare(12, 4, "IHDR") == 0) {
+        auto be32 = [&](size_t at) {
+            return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 |
+                   uint32_t(uint8_t(b[at + 2])) << 8 | uint32_t(uint8_t(b[at + 3]));
+        };
+        return std::make_pair(float(be32(16)), float(be32(20)));
+    }
+    size_t open = b.find("<svg");
+    if (open == std::string::npos) return std::nullopt;
+    size_t close = b.find('>', open);
+    if (close == std::string::npos) return std::nullopt;
+    std::string tag = b.substr(open, close - open);
+    float w = SvgLength(SvgAttribute(tag, "width")), h = SvgLength(SvgAttribute(tag, "height"));
+    if (w > 0 && h > 0) return std::make_pair(w, h);
+    std::string box = SvgAttribute(tag, "viewBox");
+    for (char& c : box)
+        if (c == ',') c = ' ';
+    std::istringstream nums(box);
+    float x = 0, y = 0, vw = 0, vh = 0;
+    if (nums >> x >> y >> vw >> vh && vw > 0 && vh > 0) return std::make_pair(vw, vh);
+    return std::nullopt;
 }
 
 fs::path Assets::FindRoot(const char* argv0) {

@@ -14,6 +14,9 @@ public:
     // The asset's bytes; a missing asset gives nothing and an error-log line.
     std::optional<std::string> LoadText(const std::string& name) const;
     bool Exists(const std::string& name) const;
+    // A picture's own size in pixels (PNG header; SVG width/height, else its
+    // viewBox); nothing when it is missing or unreadable.
+    std::optional<std::pair<float, float>> PictureSize(const std::string& name) const;
     std::filesystem::path PathOf(const std::string& name) const;
     // The assets folder next to the executable or in the source tree.
     static std::filesystem::path FindRoot(const char* argv0);

@@ -61,6 +61,9 @@ public:
     Color color{255, 255, 255, 255};
     float fillAmount = 1;  // 0..1, horizontal fill
     bool raycastTarget = true;
+    // Sizes the node's RectTransform to the picture's own pixel size; false
+    // (and nothing changed) when there is no such picture.
+    bool SetNativeSize();
 };
 
 // Clicked when the pointer is pressed and released over it (see View.h for

@@ -125,6 +125,10 @@ ZindleLevelMap& Game::LoadLevel(const LevelFile& level, int number, GameMode mod
     }
     gameController->currentLevel = number;
     gameController->currentMode = mode;
+    if (levelManager) {
+        levelManager->currentLevel = number;
+        levelManager->currentMode = int(mode);
+    }
     controller->SetupLevel(number);
     engine::Node& node = levelRoot_->AddChild("Level " + std::to_string(number));
     auto& map = node.AddComponent<ZindleLevelMap>();

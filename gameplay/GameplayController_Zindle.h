@@ -103,7 +103,8 @@ public:
     void ApplyTimePress(float time) { delayPress = time; }
     void DoZoomIn() {}
     void Hint();
-    // Takes the last move back; false while undo is not available.
+    // Takes the last move back; false (nothing changed) when there is none
+    // or a hint is being shown.
     bool Undo();
 
     // ---- Moves.

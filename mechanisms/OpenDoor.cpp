@@ -61,11 +61,17 @@ void OpenDoor::Setup(engine::Vec3 position, Vec2Int pos, char16_t val, bool isCl
 }
 
 void OpenDoor::Triggered() {
-    if (blockCount == 0) return;
     auto* gc = GameplayController_Zindle::Instance;
-    // Only the closed cells are freed: cells beyond them may hold the worm or an object.
-    for (int i = 0; i < blockCount && size_t(i) < listBlock.size() && gc; ++i)
-        if (gc->IsOpenDoorBlock(listBlock[size_t(i)])) gc->FreeBlock(listBlock[size_t(i)], false);
+    // The grid decides what is closed: an undo may have written back cells
+    // this door had already opened. Only door blocks are freed; cells beyond
+    // them may hold the worm or an object.
+    bool freed = false;
+    for (const auto& cell : listBlock)
+        if (gc && gc->IsOpenDoorBlock(cell)) {
+            gc->FreeBlock(cell, false);
+            freed = true;
+        }
+    if (!freed && blockCount == 0) return;
     blockCount = 0;
     RestartChange();
 }

@@ -392,7 +392,7 @@ void MapPreviewer::SetupToxic(Vec2Int pos) {
     toxic->node().SetLocalPosition(CellToLocal(pos));
     toxic->node().SetActive(true);
     char16_t right = currentMapData.Get(pos + GC::Right);
-    if (right == ZindleData::VAL_TOXIC || right == ZindleData::VAL_ROCKNTOXIC) toxic->TurnOnRightMask();
+    if (right == ZindleData::VAL_TOXIC) toxic->TurnOnRightMask();
     else toxic->TurnOffRightMask();
 }
 
@@ -583,10 +583,23 @@ void MapPreviewer::CheckRockSpiderNet() {
 
 void MapPreviewer::CheckObjects(int source) {
     for (auto* l : listLaser) l->Check(source == -1, source);
+    RelightCrossings();
 }
 
 void MapPreviewer::CheckObjectsDropCompleted() {
     for (auto* l : listLaser) l->Check(false, -1);
+    RelightCrossings();
+}
+
+void MapPreviewer::RelightCrossings() {
+    // Where two beams cross, a later beam going dark must not darken the cell
+    // the other still lights.
+    auto* gc = GC::Instance;
+    if (!gc) return;
+    for (auto* l : listLaser)
+        if (l->isUsing)
+            for (const auto& cell : l->listLaserBlock)
+                if (gc->CurrentMapData.Get(cell) == ZindleData::VAL_FREE) gc->SetLaser(cell);
 }
 
 void MapPreviewer::MoveObjects(float t) {

@@ -134,6 +134,7 @@ public:
 
 private:
     void EnsurePools();
+    void RelightCrossings();
     void PlaceRock(Vec2Int pos);
     void PlaceDoorsAndButtons(const MapData& data);
     void PlaceAgainAboveDoors();

@@ -190,6 +190,8 @@ struct Backend::Impl {
     // ---- primitives ----
     void FillQuad(Vec2 c, float w, float h, float angleCw, Color col) {
         if (col.a == 0) return;
+        // Opaque fills skip blending: the software renderer then just writes pixels.
+        SDL_SetRenderDrawBlendMode(renderer, col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(renderer, col.r, col.g, col.b, col.a);
         if (angleCw == 0) {
             SDL_FRect r{c.x - w / 2, c.y - h / 2, w, h};
@@ -209,6 +211,7 @@ struct Backend::Impl {
     }
 
     void FillCircle(Vec2 c, float r, Color col) {
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
         constexpr int n = 32;
         SDL_Vertex v[n + 1];
         int idx[n * 3];

@@ -91,3 +91,21 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+TEST(Door, OpeningFreesTheDoorBlocksTheGridHoldsEvenAfterTheyWereWrittenBack) {
+    Play p(kDoor, DoorLists);
+    OpenDoor* door = p.mp().listOpenDoor[0];
+    door->Triggered();
+    ASSERT_EQ(p.At(5, 1), '0');
+    ASSERT_EQ(door->blockCount, 0);
+    // An older grid comes back (as an undo does) with the door closed.
+    p.gc().CurrentMapData.Set(5, 1, u'p');
+    p.gc().CurrentMapData.Set(5, 2, u'p');
+    door->Triggered();
+    EXPECT_EQ(p.At(5, 1), '0');
+    EXPECT_EQ(p.At(5, 2), '0');
+}
+
+}  // namespace

@@ -80,3 +80,28 @@ TEST(Teleport, ARockIsNotCarriedOntoAnOccupiedPartnerCell) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TeleportLevel, AGridFormTeleportWithoutAPartnerIsRefusedWhenRead) {
+    LevelFile level;
+    std::string error;
+    const char* odd = R"({"mapData": {"SizeX": 6, "SizeY": 2, "Data": ["39cdC0", "111111"]}})";
+    EXPECT_FALSE(ParseLevel(odd, "odd.json", level, error));
+    EXPECT_NE(error.find("no partner"), std::string::npos) << error;
+    const char* paired = R"({"mapData": {"SizeX": 6, "SizeY": 2, "Data": ["39cdCF", "111111"]}})";
+    EXPECT_TRUE(ParseLevel(paired, "paired.json", level, error)) << error;
+}
+
+TEST(TeleportLevel, FourTeleportsOfOneFamilyMakeTwoPairsInPoolOrder) {
+    Play p({"1111111111", "1390c0d0c1", "1111111111", "d000000001", "1111111111"});
+    auto& t = p.mp().listTeleportObject;
+    // Placed column by column: (0, 3), (4, 1), (6, 1), (8, 1).
+    ASSERT_TRUE(t[3]->IsActive());
+    EXPECT_EQ(t[0]->other, t[1]);
+    EXPECT_EQ(t[1]->other, t[0]);
+    EXPECT_EQ(t[2]->other, t[3]);
+    EXPECT_EQ(t[3]->other, t[2]);
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <unistd.h>
+
+#include "engine/Components.h"
+#include "engine/Log.h"
+#include "engine/World.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+TEST(Assets, MissingAssetsGiveNothingAndOneErrorAndNamesCannotClimbOut) {
+    Assets assets(WRIGGLE_ASSETS);
+    LogCapture log;
+    EXPECT_FALSE(assets.LoadText("no/such/file.json"));
+    EXPECT_TRUE(log.HasError("ASSET MISSING no/such/file.json"));
+    EXPECT_FALSE(assets.LoadText("../CMakeLists.txt"));
+    EXPECT_EQ(log.error.size(), 2u);
+    EXPECT_TRUE(assets.LoadText("scene.json"));
+}
+
+TEST(Assets, PictureSizesFromPngHeadersAndSvgSizeOrViewBox) {
+    fs::path dir = fs::temp_directory_path() / ("wriggle-assets-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    auto write = [&](const char* name, const std::string& bytes) { std::ofstream(dir / name, std::ios::binary) << bytes; };
+    std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x01\x2c\0\0\0\x64\x08\x06\0\0\0", 29);
+    write("a.png", png);
+    write("sized.svg", R"(<?xml version="1.0"?><svg xmlns="http://www.w3.org/2000/svg" width="48px" height='32'></svg>)");
+    write("box.svg", R"(<svg viewBox="0,0 120 60" width="100%"></svg>)");
+    write("none.svg", R"(<svg></svg>)");
+    Assets assets(dir);
+    using Size = std::optional<std::pair<float, float>>;
+    EXPECT_EQ(assets.PictureSize("a.png"), (Size{{300.f, 100.f}}));
+    EXPECT_EQ(assets.PictureSize("sized.svg"), (Size{{48.f, 32.f}}));
+    EXPECT_EQ(assets.PictureSize("box.svg"), (Size{{120.f, 60.f}}));
+    EXPECT_EQ(assets.PictureSize("none.svg"), Size{});
+
+    World w;
+    w.GetAssets().SetRoot(dir);
+    Node& n = w.Root().AddChild("Icon");
+    auto& rt = n.AddComponent<RectTransform>();
+    auto& img = n.AddComponent<Image>();
+    img.sprite = "sized.svg";
+    EXPECT_TRUE(img.SetNativeSize());
+    EXPECT_EQ(rt.size, Vec2(48, 32));
+    img.sprite = "none.svg";
+    EXPECT_FALSE(img.SetNativeSize());
+    EXPECT_EQ(rt.size, Vec2(48, 32));
+    fs::remove_all(dir);
+}
