@@ -115,3 +115,15 @@ TEST(SpiderNetTest, WithoutTheNetTheSameWormFalls) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Rock, WithReversedGravityARockFallingIntoRowZeroLeavesTheLevel) {
+    Play p({"111101", "111101", "139501", "111111"}, {}, true);
+    EXPECT_EQ(p.Moves("R"), "playing");
+    EXPECT_EQ(p.Row(0), "111101");
+    EXPECT_EQ(p.Row(2), "103901");
+    EXPECT_FALSE(p.mp().listRockObject[0]->isUsing);
+}
+
+}  // namespace
