@@ -195,7 +195,10 @@ void SlideBar_Button::ShowPicture() {
     if (!mp) return;
     if (isOn) mainImage->sprite = isSide ? mp->SpriteBtnSlideBarActivated_LeftRight : mp->SpriteBtnSlideBarActivated_UpDown;
     else mainImage->sprite = isSide ? mp->SpriteBtnSlideBar_LeftRight : mp->SpriteBtnSlideBar_UpDown;
-    mainImage->color = isOn ? engine::Color{250, 210, 60, 255} : engine::Color{120, 120, 200, 255};
+    // The pictures carry their own colours; without one the plain shape shows the state.
+    mainImage->color = engine::World::Current() && engine::World::Current()->GetAssets().Exists(mainImage->sprite)
+                           ? engine::Color{255, 255, 255, 255}
+                           : (isOn ? engine::Color{250, 210, 60, 255} : engine::Color{120, 120, 200, 255});
 }
 
 void SlideBar_Button::Setup(engine::Vec3 position, Vec2Int pos, char16_t val) {
