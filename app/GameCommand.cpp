@@ -1,4 +1,4 @@
-// wriggle [--level FILE] [--screenshot OUT.png] [--frames N] [--assets DIR] [--data-dir DIR] [--font FILE]
+// wriggle [--level FILE] [--screenshot OUT.png] [--frames N] [--assets DIR] [--data-dir DIR] [--font FILE] [--remote-config FILE]
 // The game in a window. With --level it shows that level file as coloured
 // cells under its name (a quick look at a level while designing it).
 #include <chrono>
@@ -23,7 +23,7 @@ using namespace engine;
 
 namespace {
 struct GameArgs {
-    fs::path level, screenshot, assets, dataDir, font;
+    fs::path level, screenshot, assets, dataDir, font, remoteConfig;
     int frames = -1;
 };
 
@@ -31,7 +31,7 @@ int Usage(const char* why) {
     if (why) std::fprintf(stderr, "wriggle: %s\n", why);
     std::fprintf(stderr,
                  "usage: wriggle [--level FILE] [--screenshot OUT.png] [--frames N] [--assets DIR] [--data-dir DIR] "
-                 "[--font FILE]\n"
+                 "[--font FILE] [--remote-config FILE]\n"
                  "       wriggle play ...    wriggle prefs ...\n");
     return 2;
 }
@@ -127,6 +127,7 @@ int RunGame(int argc, char** argv) {
         else if (arg == "--screenshot") { if (!value(a.screenshot)) return Usage("--screenshot needs a file"); }
         else if (arg == "--assets") { if (!value(a.assets)) return Usage("--assets needs a folder"); }
         else if (arg == "--data-dir") { if (!value(a.dataDir)) return Usage("--data-dir needs a folder"); }
+        else if (arg == "--remote-config") { if (!value(a.remoteConfig)) return Usage("--remote-config needs a file"); }
         else if (arg == "--font") { if (!value(a.font)) return Usage("--font needs a file"); }
         else if (arg == "--frames") {
             if (i + 1 >= argc) return Usage("--frames needs a number");
@@ -161,6 +162,7 @@ int RunGame(int argc, char** argv) {
     GameOptions game;
     game.assets = a.assets.empty() ? Assets::FindRoot(argv[0]) : a.assets;
     game.dataFolder = a.dataDir.empty() ? DefaultDataFolder() : a.dataDir;
+    game.remoteConfig = a.remoteConfig;
     game.prepareWorld = [&](World& world) {
         world.GetAssets().SetRoot(game.assets);
         if (!headless) world.Rand().Seed(uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()));

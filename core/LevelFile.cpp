@@ -149,7 +149,7 @@ bool ParseInto(const json& root, Reader& r, LevelFile& level, const LevelCapacit
             char16_t code = len == 1 ? char16_t(b) : char16_t(0xFFFD);
             if (!IsLevelFileCode(code))
                 return r.Fail(Cell(x, y) + ": unknown cell code " + (len > 1 ? std::string("(not ASCII)") : CodeText(code)));
-            d.Data[size_t(y * d.SizeX + x)] = code;
+            d.Set(x, y, code);
         }
         if (x != d.SizeX)
             return r.Fail("mapData \"Data\" row " + std::to_string(y) + " has " + std::to_string(x) +

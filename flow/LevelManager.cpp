@@ -7,6 +7,7 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "flow/PrefInfo.h"
+#include "scene/MapPreviewer.h"
 
 LevelManager* LevelManager::Instance = nullptr;
 
@@ -103,7 +104,9 @@ engine::Routine LevelManager::SetUp(int level, GameMode mode) {
     std::string error;
     bool ok = false;
     if (world) {
-        if (auto text = world->GetAssets().LoadText(asset)) ok = ParseLevel(*text, asset, file, error);
+        // A level the scene cannot show (more teleports or doors than it has) is refused like a broken one.
+        const LevelCapacities capacities = MapPreviewer::Instance ? MapPreviewer::Instance->Capacities() : LevelCapacities{};
+        if (auto text = world->GetAssets().LoadText(asset)) ok = ParseLevel(*text, asset, file, error, capacities);
         else error = "level asset " + asset + " is missing";
     } else {
         error = "no world to load " + asset;

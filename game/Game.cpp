@@ -98,6 +98,7 @@ void Game::Create(const GameOptions& options) {
 
     sound = &root.AddChild("SoundManager").AddComponent<SoundManager>();
     analytics = &root.AddChild("AnalyticsManager").AddComponent<AnalyticsManager>();
+    analytics->remoteConfigPath = options.remoteConfig;
     dailyReward = &root.AddChild("DailyRewardController").AddComponent<DailyRewardController>();
     ads = &root.AddChild("MasterControl").AddComponent<MasterControl>();
     root.AddChild("ChallengeModeCompletedCheckPointUI").AddComponent<ChallengeModeCompletedCheckPointUI>();

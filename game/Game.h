@@ -36,6 +36,7 @@ struct GameOptions {
     int wormNodePool = 8;  // segment pictures made up front; the pool grows
     std::filesystem::path assets;      // assets folder; empty: none (tests load levels themselves)
     std::filesystem::path dataFolder;  // the player's data folder; empty: in-memory preferences
+    std::filesystem::path remoteConfig;  // remote settings file; empty: <dataFolder>/remote_config.json
     // Runs on the fresh world before any component exists (the window's back
     // end attaches its platform, audio and drawing here).
     std::function<void(engine::World&)> prepareWorld;

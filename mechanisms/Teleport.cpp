@@ -1,6 +1,7 @@
 #include "mechanisms/Teleport.h"
 
 #include "gameplay/GameplayController_Zindle.h"
+#include "gameplay/Zindle_Worm.h"
 
 void Teleport::Bind() {
     mainTransform = node().Find("Portal");
@@ -21,11 +22,15 @@ void Teleport::Setup(engine::Vec3 position, Vec2Int pos, char16_t val, int typee
         const Vec2Int dirs[4] = {GameplayController_Zindle::Up, GameplayController_Zindle::Down,
                                  GameplayController_Zindle::Left, GameplayController_Zindle::Right};
         const engine::Vec2 offsets[4] = {pUp, pDown, pLeft, pRight};
-        // The picture faces its wall: the same turn the worm's head takes moving that way.
-        const float turns[4] = {90, -90, 180, 0};
+        // The picture faces its wall: the worm's own turn for that direction.
+        const size_t eulerEntry[4] = {4, 1, 5, 0};
+        const float fallback[4] = {90, -90, 180, 0};
+        float turn = fallback[d];
+        auto* gc = GameplayController_Zindle::Instance;
+        if (gc && gc->worm && eulerEntry[d] < gc->worm->listEuler.size()) turn = gc->worm->listEuler[eulerEntry[d]];
         Direction = dirs[d];
         if (mainTransform) {
-            mainTransform->transform.localEulerAngles = {0, 0, turns[d]};
+            mainTransform->transform.localEulerAngles = {0, 0, turn};
             mainTransform->SetLocalPosition({offsets[d].x, offsets[d].y, 0});
         }
         if (d == 2) {

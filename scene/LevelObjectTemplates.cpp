@@ -1,5 +1,6 @@
 #include "scene/LevelObjectTemplates.h"
 
+#include "engine/Animation.h"
 #include "engine/Components.h"
 #include "mechanisms/BombObject.h"
 #include "mechanisms/BombRemote.h"
@@ -116,6 +117,9 @@ engine::Node& MakeTemplate(PoolKind kind, engine::Node& parent) {
         case PoolKind::SpiderNet: {
             Node& n = parent.AddChild("SpiderNet");
             n.AddComponent<SpiderNet>();
+            auto& anim = n.AddComponent<engine::Animator>();
+            anim.defaultState = "idle";
+            anim.transitions["in"] = "in";
             Part(n, "Net", {230, 230, 230, 140}, {1, 1}, order::Net);
             return n;
         }

@@ -392,7 +392,7 @@ void MapPreviewer::SetupToxic(Vec2Int pos) {
     toxic->node().SetLocalPosition(CellToLocal(pos));
     toxic->node().SetActive(true);
     char16_t right = currentMapData.Get(pos + GC::Right);
-    if (right == ZindleData::VAL_TOXIC || right == ZindleData::VAL_ROCKNTOXIC) toxic->TurnOnRightMask();
+    if (right == ZindleData::VAL_TOXIC) toxic->TurnOnRightMask();
     else toxic->TurnOffRightMask();
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 
 #include "../support/Levels.h"
 #include "audio/SoundManager.h"
@@ -34,12 +35,15 @@ struct Trace {
     int frames = 0;
 };
 
-Trace PlayTrace(const std::vector<std::string>& rows, const std::string& moves, bool perFrame, bool reversed) {
+Trace PlayTrace(const std::vector<std::string>& rows, const std::string& moves, bool perFrame, bool reversed,
+                const std::function<void(MapData&)>& lists) {
     engine::LogCapture log;
     Game game{testing_support::TestGameOptions()};
     HeadlessPlayer player(game);
     player.perFrame = perFrame;
-    player.Open(LevelFromRows(rows, reversed));
+    LevelFile level = LevelFromRows(rows, reversed);
+    if (lists) lists(level.mapData);
+    player.Open(level);
     player.PlayAll(moves);
     Trace t;
     t.result = player.Result().ToJson();
@@ -56,14 +60,15 @@ struct Scenario {
     std::vector<std::string> rows;
     const char* moves;
     bool reversed = false;
+    std::function<void(MapData&)> lists = {};
 };
 
 class SettleSteps : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(SettleSteps, LargeStepsGiveTheSameOutcomeAsEveryFrame) {
     const auto& s = GetParam();
-    Trace everyFrame = PlayTrace(s.rows, s.moves, true, s.reversed);
-    Trace large = PlayTrace(s.rows, s.moves, false, s.reversed);
+    Trace everyFrame = PlayTrace(s.rows, s.moves, true, s.reversed, s.lists);
+    Trace large = PlayTrace(s.rows, s.moves, false, s.reversed, s.lists);
     EXPECT_EQ(large.result, everyFrame.result);
     EXPECT_EQ(large.sounds, everyFrame.sounds);
     EXPECT_EQ(large.events, everyFrame.events);
@@ -82,7 +87,31 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"FallThroughSpikesInTheAir", {"1111111", "1339001", "1ggggg1", "1000001", "1111111"}, "R"},
         Scenario{"ToxicStep", {"1111111", "1339601", "1111111"}, "RL"},
         Scenario{"JumpsAndRefusals", {"11111", "10001", "10901", "10301", "10301", "11111"}, "UDUL"},
-        Scenario{"ReversedGravity", {"1000001", "1000001", "1100001", "1339001", "1111111"}, "R", true}),
+        Scenario{"ReversedGravity", {"1000001", "1000001", "1100001", "1339001", "1111111"}, "R", true},
+        Scenario{"RockPushedOffALedge", {"11111111", "13395001", "11111001", "10000001", "11111111"}, "RRR"},
+        // The rock on the tail falls while the move ends: two routines side by side.
+        Scenario{"RockFallsOffTheTail", {"1111111", "1500001", "1339001", "1111111"}, "RR"},
+        Scenario{"RockAndWormFallTogether", {"11111111", "10050001", "13395001", "11100001", "10000001", "11111111"},
+                 "RRR"},
+        Scenario{"DoorOpensAndCloses", {"111111111", "10000m001", "1339M0001", "111111111", "111111111"}, "RRRRU",
+                 false,
+                 [](MapData& m) {
+                     m.listOpenDoorPos = {{5, 1}};
+                     m.listOpenDoorStateClose = {true};
+                     m.listButtonOpenDoorPos = {{4, 2}};
+                 }},
+        Scenario{"SlideBarSwitches", {"1111111111", "1000000001", "1339Q0Q001", "1111111111", "1111111111"},
+                 "RRRRR", false,
+                 [](MapData& m) {
+                     m.listSlideBarPos = {{8, 1}, {8, 3}};
+                     m.listSlideBarDirectionHorzontal = {false};
+                 }},
+        Scenario{"SlideBarPushesARock",
+                 {"1111111111", "1339Q00001", "1111111111", "1005000001", "1111111111", "1111111111"}, "RR", false,
+                 [](MapData& m) {
+                     m.listSlideBarPos = {{3, 3}, {6, 3}};
+                     m.listSlideBarDirectionHorzontal = {false};
+                 }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- placement

@@ -36,13 +36,23 @@ TEST(Laser, GunAgainstAWallStillLightsItsOwnCell) {
     EXPECT_GT(p.mp().listLaser[0]->BeamWidth(), 1.f);
 }
 
-TEST(Laser, ARockPushedIntoTheBeamShortensItAndTheCellsBeyondGoDark) {
-    Play p({"1111111", "1t00001", "1005001", "1009301", "1111111", "1111111"});
+class PushedIntoTheBeam : public ::testing::TestWithParam<char> {};
+
+TEST_P(PushedIntoTheBeam, ShortensItTheCellsBeyondGoDarkAndTheObjectKeepsItsCode) {
+    const char object = GetParam();
+    std::string row2 = "1005001";
+    row2[3] = object;
+    Play p({"1111111", "1t00001", row2, "1009301", "1111111", "1111111"});
     ASSERT_EQ(p.Row(1), "1777771");
     EXPECT_EQ(p.Moves("U"), "playing");
-    EXPECT_EQ(p.Row(1), "1775001");
+    std::string lit = "1775001";
+    lit[3] = object;
+    EXPECT_EQ(p.Row(1), lit);
     EXPECT_EQ(p.mp().listLaser[0]->listLaserBlock.size(), 2u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Laser, PushedIntoTheBeam, ::testing::Values('5', 'K'),
+                         [](const auto& info) { return info.param == '5' ? std::string("Rock") : std::string("Bomb"); });
 
 TEST(Laser, ARockPushedOutOfTheBeamRelightsItAndKillsTheWormItNowReaches) {
     Play p({"111111", "11r111", "105931", "111111", "111111"});

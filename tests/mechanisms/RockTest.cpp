@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "mechanisms/RockObject.h"
 #include "mechanisms/SpiderNet.h"
 #include "tests/mechanisms/MechLevels.h"
@@ -92,7 +94,11 @@ TEST(SpiderNetTest, HoldsARockOverAGap) {
     EXPECT_EQ(p.Moves("R"), "playing");
     EXPECT_EQ(p.Row(1), "1039501");
     EXPECT_EQ(p.mp().listRockObject[0]->CurrentPosInMap, (Vec2Int{4, 1}));
-    EXPECT_GT(p.mp().listSpiderNet[0]->effectCount, 0);
+    SpiderNet* net = p.mp().listSpiderNet[0];
+    EXPECT_GT(net->effectCount, 0);
+    ASSERT_NE(net->animator, nullptr);
+    EXPECT_NE(std::find(net->animator->history.begin(), net->animator->history.end(), "trigger:in"),
+              net->animator->history.end());
 }
 
 TEST(SpiderNetTest, HoldsTheWormOverAGap) {
@@ -106,6 +112,18 @@ TEST(SpiderNetTest, WithoutTheNetTheSameWormFalls) {
     Play p({"111111", "139001", "111001", "111001", "111111"});
     EXPECT_EQ(p.Moves("RR"), "playing");
     EXPECT_EQ(p.gc().listSnakePosition, (std::vector<Vec2Int>{{4, 3}, {3, 3}}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Rock, WithReversedGravityARockFallingIntoRowZeroLeavesTheLevel) {
+    Play p({"111101", "111101", "139501", "111111"}, {}, true);
+    EXPECT_EQ(p.Moves("R"), "playing");
+    EXPECT_EQ(p.Row(0), "111101");
+    EXPECT_EQ(p.Row(2), "103901");
+    EXPECT_FALSE(p.mp().listRockObject[0]->isUsing);
 }
 
 }  // namespace

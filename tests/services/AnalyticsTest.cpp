@@ -11,6 +11,7 @@
 #include "flow/Controller.h"
 #include "flow/DateTime.h"
 #include "flow/PrefInfo.h"
+#include "game/Game.h"
 #include "services/AnalyticsManager.h"
 #include "services/ads/MasterControl.h"
 
@@ -215,4 +216,15 @@ TEST_F(AnalyticsTest, TheRemoteServiceHonoursTheCacheAgeAndActivation) {
     world.Step();
     service.ActivateAsync();
     EXPECT_EQ(service.GetValue("OpenAd"), "0");
+}
+
+TEST_F(AnalyticsTest, TheGameReadsTheRemoteSettingsFromTheFileItIsGiven) {
+    const fs::path file = remote.dir / "elsewhere.json";
+    std::ofstream(file) << R"({"level_show_rate": "7"})";
+    GameOptions options;
+    options.remoteConfig = file;
+    Game game(options);
+    game.world.StepFrames(5);
+    EXPECT_TRUE(game.analytics->applied);
+    EXPECT_EQ(game.world.Prefs().GetInt("level_show_rate"), 7);
 }
