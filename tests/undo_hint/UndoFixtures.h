@@ -1,0 +1,81 @@
+#pragma once
+// Fixtures for undo and hint tests: a level from rows and object lists on a
+// fresh headless game, and a description of everything an undo restores.
+#include <algorithm>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gameplay/GameplayController_Zindle.h"
+#include "gameplay/Zindle_Apple.h"
+#include "gameplay/Zindle_Worm.h"
+#include "mechanisms/BombObject.h"
+#include "mechanisms/BombRemote.h"
+#include "mechanisms/BoxObject.h"
+#include "mechanisms/OpenDoor.h"
+#include "mechanisms/RockObject.h"
+#include "mechanisms/SlideBar.h"
+#include "scene/MapPreviewer.h"
+#include "tests/mechanisms/MechLevels.h"
+#include "undo_hint/HintManager.h"
+#include "undo_hint/UndoManager.h"
+
+namespace undo_test {
+
+using mech_test::Play;
+
+inline std::string Cell(engine::Vec2Int p) { return "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")"; }
+
+// The level as the player sees it and as the rules read it: grid, worm (cells
+// and drawn head), loose objects, wall tiles, apples, door buttons, doors,
+// slide bars and their buttons. One line per kind, so a failure shows what differs.
+inline std::string Snapshot(Play& p) {
+    auto& gc = p.gc();
+    auto& mp = p.mp();
+    std::ostringstream s;
+    s << "grid " << p.Rows() << "\n";
+    s << "worm";
+    for (auto c : gc.listSnakePosition) s << " " << Cell(c);
+    if (gc.worm && gc.worm->head) s << " drawn head " << Cell(gc.worm->head->CurrentPosInMap);
+    s << " alive " << gc.isAlive << " teleporting " << gc.isTeleporting << "\n";
+    auto sorted = [](std::vector<std::string> v) {
+        std::sort(v.begin(), v.end());
+        std::string out;
+        for (auto& e : v) out += " " + e;
+        return out;
+    };
+    std::vector<std::string> rocks, bombs, remotes, tiles, apples;
+    for (auto* r : mp.listRockObject)
+        if (r->isUsing && r->IsShown()) rocks.push_back(Cell(r->CurrentPosInMap));
+    for (auto* b : mp.listBombObject)
+        if (b->isUsing && b->IsShown()) bombs.push_back(Cell(b->CurrentPosInMap));
+    for (auto* r : mp.listBombRemote)
+        if (r->isUsing && r->IsShown()) remotes.push_back(Cell(r->CurrentPosInMap));
+    for (auto* t : mp.listBoxObject)
+        if (t->isUsing && t->IsShown()) tiles.push_back(Cell(t->CurrentPosInMap));
+    for (auto* a : gc.listApple)
+        if (a->IsActivated && a->node().ActiveSelf()) apples.push_back("a" + Cell(a->PositionInMap));
+    for (auto* a : gc.listAppleVip)
+        if (a->IsActivated && a->node().ActiveSelf()) apples.push_back("v" + Cell(a->PositionInMap));
+    s << "rocks" << sorted(rocks) << "\nbombs" << sorted(bombs) << "\nremotes" << sorted(remotes) << "\ntiles"
+      << sorted(tiles) << "\napples" << sorted(apples) << "\n";
+    s << "door buttons";
+    for (auto* b : mp.listButtonOpenDoor)
+        if (b->isUsing || b->IsDeactiveByBomb) s << " " << Cell(b->PosInMap) << (b->isUsing ? " in use" : " destroyed");
+    s << "\ndoors";
+    for (auto* d : mp.listOpenDoor)
+        if (d->isUsing) s << " " << Cell(d->PosInMap) << " closed " << d->blockCount;
+    s << "\nbars";
+    for (auto* b : mp.listSlideBar)
+        if (b->isUsing)
+            s << " pos " << b->currentPos << " armed " << b->canChangeState << " at "
+              << (b->barTransform ? b->barTransform->LocalPosition().x : 0.f);
+    s << "\nbar buttons";
+    for (auto* b : mp.listSlideBarBtn)
+        if (b->isUsing) s << " " << Cell(b->PosInMap) << " on " << b->isOn << " armed " << b->canChangeState;
+    s << "\n";
+    return s.str();
+}
+
+}  // namespace undo_test

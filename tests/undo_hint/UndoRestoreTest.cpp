@@ -1,0 +1,86 @@
+// An undo puts back everything the move changed: grid, worm, loose objects,
+// walls, apples, door buttons (doors follow them), slide bars and bar buttons.
+#include <gtest/gtest.h>
+
+#include "tests/undo_hint/UndoFixtures.h"
+
+using undo_test::Play;
+using undo_test::Snapshot;
+
+namespace {
+
+struct UndoCase {
+    const char* name;
+    std::vector<std::string> rows;
+    std::function<void(MapData&)> lists;
+    const char* moves;         // played before the move that is taken back
+    const char* move;          // the move taken back
+    const char* changedAfter;  // a line of the snapshot the move must change
+};
+
+void PrintTo(const UndoCase& c, std::ostream* os) { *os << c.name; }
+
+class UndoRestores : public ::testing::TestWithParam<UndoCase> {};
+
+TEST_P(UndoRestores, EverythingTheMoveChanged) {
+    const UndoCase& c = GetParam();
+    Play p(c.rows, c.lists);
+    ASSERT_EQ(p.Moves(c.moves), "playing");
+    const std::string before = Snapshot(p);
+    ASSERT_TRUE(p.player.Play(c.move[0])) << c.move;
+    const std::string after = Snapshot(p);
+    ASSERT_NE(after.find(c.changedAfter), std::string::npos) << after;
+    ASSERT_TRUE(p.player.Play('Z'));
+    EXPECT_EQ(Snapshot(p), before);
+    // The restored level plays on: the same move gives the same level again.
+    ASSERT_TRUE(p.player.Play(c.move[0]));
+    EXPECT_EQ(Snapshot(p), after);
+}
+
+const UndoCase kCases[] = {
+    {"RockPush", {"1111111", "1000001", "1395001", "1111111"}, {}, "", "R", "rocks (4,2)"},
+    {"RockFallsAfterThePush", {"11111111", "10000001", "13950001", "11110111", "11111111"}, {}, "", "R",
+     "rocks (4,3)"},
+    {"TeleportCrossing", {"1111111111", "1000000001", "1390f1e001", "1111111111"}, {}, "RR", "R",
+     "teleporting 1"},
+    {"MoveWhileTheBodySpansATeleport", {"11111111111", "10000000001", "13390f1e001", "11111111111"}, {}, "RRR", "R",
+     "worm (8,2)"},
+    {"DoorOpening",
+     {"11111111", "10000001", "10000001", "139M0l01", "11111111"},
+     [](MapData& m) {
+         m.listOpenDoorPos = {{5, 3}};
+         m.listOpenDoorStateClose = {true};
+         m.listButtonOpenDoorPos = {{3, 3}};
+     },
+     "", "R", "doors (5,3) closed 0"},
+    {"DoorClosingBehindTheWorm",
+     {"11111111", "10000m01", "10000001", "1039M001", "11111111"},
+     [](MapData& m) {
+         m.listOpenDoorPos = {{5, 1}};
+         m.listOpenDoorStateClose = {true};
+         m.listButtonOpenDoorPos = {{4, 3}};
+     },
+     "RR", "R", "doors (5,1) closed 2"},
+    {"SlideBarSwitchPushingARock",
+     {"111111111", "100000001", "100000001", "139Q00501", "111111111"},
+     [](MapData& m) {
+         m.listSlideBarPos = {{6, 2}, {7, 2}};
+         m.listSlideBarDirectionHorzontal = {false};
+     },
+     "", "R", "bars pos 2"},
+    {"Blast",
+     {"111111111", "100000001", "10001K101", "139k0M0l1", "111111111"},
+     [](MapData& m) {
+         m.listOpenDoorPos = {{7, 3}};
+         m.listOpenDoorStateClose = {true};
+         m.listButtonOpenDoorPos = {{5, 3}};
+     },
+     "", "R", "door buttons (5,3) destroyed"},
+    {"AppleEaten", {"1111111", "1000001", "1392001", "1111111"}, {}, "", "R", "apples\n"},
+    {"VipAppleEatenAfterAnApple", {"11111111", "10000001", "13928001", "11111111"}, {}, "R", "R", "apples\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Moves, UndoRestores, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

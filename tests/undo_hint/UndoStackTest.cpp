@@ -1,0 +1,236 @@
+// The undo history: how many moves can be taken back, what a state holds, and
+// the state the VIP apple's second segment reads.
+#include <gtest/gtest.h>
+
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "tests/undo_hint/UndoFixtures.h"
+
+using undo_test::Play;
+using undo_test::Snapshot;
+
+namespace {
+
+// A corridor long enough for 22 steps to the right.
+const std::vector<std::string> kCorridor = {"1111111111111111111111111", "1390000000000000000000001",
+                                            "1111111111111111111111111"};
+
+struct DepthCase {
+    int moves;
+    int undos;  // how many undos are accepted; the next one is refused
+};
+
+class UndoDepth : public ::testing::TestWithParam<DepthCase> {};
+
+TEST_P(UndoDepth, KeepsTheNewestSixteenMoves) {
+    const DepthCase c = GetParam();
+    Play p(kCorridor);
+    ASSERT_EQ(p.Moves(std::string(size_t(c.moves), 'R')), "playing");
+    EXPECT_EQ(p.game.undo->listState.size(), size_t(c.undos));
+    for (int i = 0; i < c.undos; ++i) ASSERT_TRUE(p.player.Play('Z')) << "undo " << i + 1;
+    engine::LogCapture log;
+    EXPECT_FALSE(p.player.Play('Z'));
+    EXPECT_TRUE(log.HasDebug("UNDO: NOT AVAILABLE"));
+    // Back at the oldest kept state: the head stands where it was after the dropped moves.
+    const int head = 2 + c.moves - c.undos;
+    EXPECT_EQ(p.gc().listSnakePosition, (std::vector<Vec2Int>{{head, 1}, {head - 1, 1}}));
+    EXPECT_EQ(p.gc().CurrentMapData.Get(head, 1), u'9');
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, UndoDepth,
+                         ::testing::Values(DepthCase{1, 1}, DepthCase{3, 3}, DepthCase{16, 16}, DepthCase{17, 16},
+                                           DepthCase{20, 16}));
+
+TEST(UndoRecord, LogsTheCountHeldAndNeverMoreThanSixteen) {
+    Play p(kCorridor);
+    engine::LogCapture log;
+    p.Moves(std::string(18, 'R'));
+    std::vector<std::string> records;
+    for (auto& l : log.debug)
+        if (l.rfind("UNDO: RECORD ", 0) == 0) records.push_back(l);
+    ASSERT_EQ(records.size(), 18u);
+    EXPECT_EQ(records[0], "UNDO: RECORD 1");
+    EXPECT_EQ(records[15], "UNDO: RECORD 16");
+    EXPECT_EQ(records[17], "UNDO: RECORD 16");
+}
+
+TEST(UndoRecord, RefusedMovesAndJumpsRecordNothing) {
+    Play p({"11111", "10001", "10901", "10301", "11111"});
+    p.Moves("U");  // standing upright: a jump on the spot
+    p.Moves("D");  // into its own body
+    EXPECT_FALSE(p.game.undo->CanUndo());
+}
+
+TEST(UndoRecord, TheGridTextHoldsEveryCellWithLitAndClosedDoorCells) {
+    Play p({"111111111", "1t0000001", "10000m001", "139000M01", "111111111"}, [](MapData& m) {
+        m.listOpenDoorPos = {{5, 2}};
+        m.listOpenDoorStateClose = {true};
+        m.listButtonOpenDoorPos = {{6, 3}};
+    });
+    std::string before;
+    for (int y = 0; y < 5; ++y) before += p.Row(y);
+    ASSERT_NE(before.find('7'), std::string::npos) << before;
+    ASSERT_NE(before.find('p'), std::string::npos) << before;
+    p.Moves("R");
+    ASSERT_EQ(p.game.undo->listState.size(), 1u);
+    const UndoState& s = p.game.undo->listState.back();
+    EXPECT_EQ(s.mapState.size(), 9u * 5u);
+    EXPECT_EQ(s.mapState, before);
+    EXPECT_EQ(s.listSnake, (std::vector<Vec2Int>{{2, 3}, {1, 3}}));
+    ASSERT_EQ(s.listOpenDoorData.size(), 1u);
+    EXPECT_EQ(s.listOpenDoorData[0], ButtonOpenDoorData(true, {6, 3}));
+    EXPECT_TRUE(s.listSlideBarData.empty());
+}
+
+TEST(UndoRecord, ARecordedStateIsACopyLaterMovesDoNotReach) {
+    Play p(kCorridor);
+    p.Moves("R");
+    const UndoState first = p.game.undo->listState.front();
+    p.Moves("RRR");
+    EXPECT_EQ(p.game.undo->listState.front().mapState, first.mapState);
+    EXPECT_EQ(p.game.undo->listState.front().listSnake, first.listSnake);
+}
+
+TEST(UndoRecord, SlideBarsThenTheirButtonsWithSwitchStates) {
+    Play p({"111111111", "100000001", "100000001", "139Q00001", "111111111"}, [](MapData& m) {
+        m.listSlideBarPos = {{6, 2}, {7, 2}};
+        m.listSlideBarDirectionHorzontal = {false};
+    });
+    p.Moves("RR");  // onto the button (the bar switches), then off it
+    ASSERT_EQ(p.game.undo->listState.size(), 2u);
+    EXPECT_EQ(p.game.undo->listState[0].listSlideBarData,
+              (std::vector<SlideBarData>{{1, true}, {1, true}}));
+    // On the button: bar at position 2 and disarmed, button on and disarmed.
+    EXPECT_EQ(p.game.undo->listState[1].listSlideBarData,
+              (std::vector<SlideBarData>{{2, false}, {2, false}}));
+}
+
+// A level may have bar buttons without bars: it records no bar list, and a
+// restore reads only the entries a state has.
+TEST(UndoRestore, BarButtonsWithoutBarsRecordNoListAndUndoStillWorks) {
+    Play p({"1111111", "1000001", "139Q001", "1111111"});
+    const std::string before = Snapshot(p);
+    p.Moves("R");
+    ASSERT_EQ(p.game.undo->listState.size(), 1u);
+    EXPECT_TRUE(p.game.undo->listState.back().listSlideBarData.empty());
+    ASSERT_TRUE(p.player.Play('Z'));
+    // The button keeps its own switch (it switches nothing); everything else is back.
+    auto withoutButtons = [](std::string s) { return s.substr(0, s.find("bar buttons")); };
+    EXPECT_EQ(withoutButtons(Snapshot(p)), withoutButtons(before));
+}
+
+TEST(UndoRestore, AStateWithFewerBarEntriesThanTheSceneRestoresThoseItHas) {
+    Play p({"111111111", "100000001", "100000001", "139Q00001", "111111111"}, [](MapData& m) {
+        m.listSlideBarPos = {{6, 2}, {7, 2}};
+        m.listSlideBarDirectionHorzontal = {false};
+    });
+    p.Moves("R");
+    ASSERT_EQ(p.mp().listSlideBarBtn[0]->isOn, true);
+    p.game.undo->listState.back().listSlideBarData.resize(1);  // the bar's entry only
+    ASSERT_TRUE(p.player.Play('Z'));
+    EXPECT_EQ(p.mp().listSlideBar[0]->currentPos, 1);
+    EXPECT_TRUE(p.mp().listSlideBarBtn[0]->isOn);  // no entry: left as it was
+}
+
+TEST(UndoRestore, AWormKilledByItsMoveLivesAgain) {
+    Play p({"11111", "10001", "139g1", "11111"});
+    ASSERT_EQ(p.Moves("R"), "lost");
+    ASSERT_TRUE(p.gc().Undo());
+    p.game.world.StepFrames(3);
+    EXPECT_TRUE(p.gc().isAlive);
+    EXPECT_TRUE(p.gc().worm->isAlive);
+    EXPECT_EQ(p.Rows(), "11111/10001/139g1/11111");
+    EXPECT_FALSE(p.gc().reportedLose);
+}
+
+TEST(UndoRestore, AWonLevelCannotBeTakenBack) {
+    Play p({"11111", "10001", "139X1", "11111"});
+    ASSERT_EQ(p.Moves("R"), "won");
+    EXPECT_FALSE(p.gc().Undo());
+    EXPECT_TRUE(p.gc().reportedWin);
+}
+
+TEST(UndoRestore, NotWhileAHintIsShown) {
+    LevelFile level = mech_test::Level(kCorridor);
+    level.hintData.allStep = {{3, 1, 4}, {4, 1, 4}, {5, 1, 4}};
+    Play p(level);
+    p.gc().Hint();
+    p.Moves("R");
+    ASSERT_TRUE(p.game.undo->CanUndo());
+    EXPECT_FALSE(p.player.Play('Z'));
+    EXPECT_EQ(p.gc().listSnakePosition[0], (Vec2Int{3, 1}));
+}
+
+// Undo in the middle of eating a VIP apple: the apple shrinking away must not
+// hide the apple the restored grid shows again.
+TEST(UndoRestore, UndoWhileAVipAppleShrinksShowsItAgain) {
+    Play p({"1111111", "1000001", "1398001", "1111111"});
+    p.gc().MoveRight();
+    p.game.world.StepFrames(3);
+    ASSERT_TRUE(p.gc().Undo());
+    p.game.world.StepFrames(60);
+    EXPECT_EQ(p.At(3, 2), '8');
+    Zindle_Apple* vip = p.gc().listAppleVip[0];
+    EXPECT_TRUE(vip->IsActivated);
+    EXPECT_TRUE(vip->node().ActiveSelf());
+    EXPECT_EQ(vip->PositionInMap, (Vec2Int{3, 2}));
+}
+
+// The second segment of a VIP apple goes where the tail was one move earlier:
+// the undo state before the newest one.
+struct VipCase {
+    const char* name;
+    std::vector<std::string> rows;
+    const char* moves;
+    std::vector<Vec2Int> worm;
+};
+
+void PrintTo(const VipCase& c, std::ostream* os) { *os << c.name; }
+
+class VipSecondSegment : public ::testing::TestWithParam<VipCase> {};
+
+TEST_P(VipSecondSegment, ReadsTheStateBeforeTheLast) {
+    const VipCase& c = GetParam();
+    Play p(c.rows);
+    ASSERT_EQ(p.Moves(c.moves), "playing");
+    EXPECT_EQ(p.gc().listSnakePosition, c.worm);
+    for (size_t i = 1; i < c.worm.size(); ++i) EXPECT_EQ(p.At(c.worm[i].x, c.worm[i].y), '3');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VipSecondSegment,
+    ::testing::Values(
+        // First move: no earlier state, one segment only.
+        VipCase{"FirstMove", {"111111", "100001", "139801", "111111"}, "R", {{3, 2}, {2, 2}, {1, 2}}},
+        // The tail came up from below one move ago: it goes back there, not to the
+        // free cell left of the tail that the neighbour rule would pick.
+        VipCase{"WhereTheTailWas",
+                {"1111111", "1000001", "1090801", "1031101", "1111111"},
+                "RR",
+                {{4, 2}, {3, 2}, {2, 2}, {2, 3}}},
+        // Right after an apple the tail did not move: the first free neighbour of
+        // the tail, right before left before up before down.
+        VipCase{"AfterAnApple",
+                {"11111111", "10000001", "10392801", "11111111"},
+                "RR",
+                {{5, 2}, {4, 2}, {3, 2}, {2, 2}, {1, 2}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UndoManagerState, AlmostLastIsTheStateBeforeTheNewestAndLeavesBoth) {
+    engine::World world;
+    auto& undo = world.Root().AddChild("Undo").AddComponent<UndoManager>();
+    EXPECT_TRUE(undo.GetAlmostLastStateNotRemove().Empty());
+    undo.RecordState("a", {{1, 1}, {0, 1}});
+    EXPECT_TRUE(undo.GetAlmostLastStateNotRemove().Empty());
+    undo.RecordState("b", {{2, 1}, {1, 1}});
+    const UndoState s = undo.GetAlmostLastStateNotRemove();
+    EXPECT_EQ(s.mapState, "a");
+    EXPECT_EQ(s.listSnake.back(), (Vec2Int{0, 1}));
+    EXPECT_EQ(undo.listState.size(), 2u);
+    EXPECT_EQ(undo.GetLastState().mapState, "b");
+    EXPECT_EQ(undo.GetLastState().mapState, "a");
+    EXPECT_FALSE(undo.CanUndo());
+    EXPECT_TRUE(undo.GetLastState().Empty());
+}
+
+}  // namespace
