@@ -61,6 +61,7 @@ public:
     Color color{255, 255, 255, 255};
     float fillAmount = 1;  // 0..1, horizontal fill
     bool raycastTarget = true;
+    bool preserveAspect = false;  // fit the picture inside the rectangle, centred
     // Sizes the node's RectTransform to the picture's own pixel size; false
     // (and nothing changed) when there is no such picture.
     bool SetNativeSize();

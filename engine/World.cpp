@@ -17,6 +17,9 @@ World::World()
     g_world = this;
     RoutineRunner::SetCurrent(&routines_);
     root_ = std::make_unique<Node>("Root");
+#ifdef WRIGGLE_VERSION
+    app_.version = WRIGGLE_VERSION;
+#endif
 }
 
 World::~World() {

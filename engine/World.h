@@ -32,7 +32,7 @@ class Platform {
 public:
     virtual ~Platform() = default;
     virtual Vec2 ScreenSize() const { return {540, 960}; }
-    // Safe area in screen pixels: x, y, width, height.
+    // Safe area in screen pixels (origin top left, y down): x, y, width, height.
     virtual std::array<float, 4> SafeArea() const { auto s = ScreenSize(); return {0, 0, s.x, s.y}; }
     // Opens a web address with the system opener; headless only records it.
     virtual void OpenURL(const std::string& url) { openedUrls.push_back(url); }

@@ -102,13 +102,15 @@ void SlideBar::PushAt(Vec2Int cell, Vec2Int to) {
     auto* mp = MapPreviewer::Instance;
     auto* gc = GC::Instance;
     if (!mp || !gc) return;
+    // NextPosInMap is the cell the grid holds the object in, also while a
+    // push of this same move has not been drawn yet.
     for (RockObject* rock : mp->listRockObject)
-        if (rock->isUsing && rock->CurrentPosInMap == cell) {
+        if (rock->isUsing && rock->NextPosInMap == cell) {
             if (gc->SlidebarPushRock(rock, to, cell, true)) pushed_.push_back(rock);
             return;
         }
     for (BombObject* bomb : mp->listBombObject)
-        if (bomb->isUsing && bomb->CurrentPosInMap == cell) {
+        if (bomb->isUsing && bomb->NextPosInMap == cell) {
             if (gc->SlidebarPushRock(bomb, to, cell, false)) pushed_.push_back(bomb);
             return;
         }
@@ -122,9 +124,9 @@ void SlideBar::CheckPushSlideBarHorizontalMoveHorizontal(Vec2Int Pos1, Vec2Int P
     Vec2Int a = Pos1 + Direction1, b = Pos1 + Direction1 + Direction2;
     auto occupied = [&](Vec2Int c) {
         for (RockObject* r : mp->listRockObject)
-            if (r->isUsing && r->CurrentPosInMap == c) return true;
+            if (r->isUsing && r->NextPosInMap == c) return true;
         for (BombObject* k : mp->listBombObject)
-            if (k->isUsing && k->CurrentPosInMap == c) return true;
+            if (k->isUsing && k->NextPosInMap == c) return true;
         return false;
     };
     if (occupied(a)) PushAt(a, Pos2 + Direction1);
@@ -193,7 +195,10 @@ void SlideBar_Button::ShowPicture() {
     if (!mp) return;
     if (isOn) mainImage->sprite = isSide ? mp->SpriteBtnSlideBarActivated_LeftRight : mp->SpriteBtnSlideBarActivated_UpDown;
     else mainImage->sprite = isSide ? mp->SpriteBtnSlideBar_LeftRight : mp->SpriteBtnSlideBar_UpDown;
-    mainImage->color = isOn ? engine::Color{250, 210, 60, 255} : engine::Color{120, 120, 200, 255};
+    // The pictures carry their own colours; without one the plain shape shows the state.
+    mainImage->color = engine::World::Current() && engine::World::Current()->GetAssets().Exists(mainImage->sprite)
+                           ? engine::Color{255, 255, 255, 255}
+                           : (isOn ? engine::Color{250, 210, 60, 255} : engine::Color{120, 120, 200, 255});
 }
 
 void SlideBar_Button::Setup(engine::Vec3 position, Vec2Int pos, char16_t val) {

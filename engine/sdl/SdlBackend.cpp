@@ -94,6 +94,7 @@ struct Backend::Impl {
     std::unordered_map<std::string, std::optional<std::string>> svgSource;
     std::unordered_map<std::string, Picture> svgSized;
     std::unordered_map<std::string, Picture> bitmaps;
+    std::unordered_map<std::string, std::optional<std::pair<float, float>>> nativeSizes;
     std::map<std::pair<int, bool>, TTF_Font*> fonts;
     std::unordered_map<std::string, Picture> texts;
     std::set<std::string> reported;
@@ -181,6 +182,12 @@ struct Backend::Impl {
         for (auto& [k, p] : svgSized)
             if (p.tex) SDL_DestroyTexture(p.tex);
         svgSized.clear();
+    }
+
+    std::optional<std::pair<float, float>> NativeSize(const std::string& name) {
+        auto it = nativeSizes.find(name);
+        if (it == nativeSizes.end()) it = nativeSizes.emplace(name, world.GetAssets().PictureSize(name)).first;
+        return it->second;
     }
 
     Picture PictureFor(const std::string& name, float w, float h) {
@@ -451,8 +458,16 @@ struct Backend::Impl {
             float angle = -item.rotation;
             if (auto* img = n.GetComponent<Image>(); img && img->enabled && img->color.a > 0) {
                 float fill = Clamp01(img->fillAmount);
-                SDL_FRect dst{item.rect.x, item.rect.y, item.rect.w * fill, item.rect.h};
-                Picture p = img->sprite.empty() ? Picture{} : PictureFor(img->sprite, item.rect.w, item.rect.h);
+                ScreenRect r = item.rect;
+                if (img->preserveAspect && !img->sprite.empty()) {
+                    if (auto size = NativeSize(img->sprite); size && size->first > 0 && size->second > 0) {
+                        float k = std::min(r.w / size->first, r.h / size->second);
+                        float w = size->first * k, h = size->second * k;
+                        r = {r.x + (r.w - w) / 2, r.y + (r.h - h) / 2, w, h};
+                    }
+                }
+                SDL_FRect dst{r.x, r.y, r.w * fill, r.h};
+                Picture p = img->sprite.empty() ? Picture{} : PictureFor(img->sprite, r.w, r.h);
                 if (p.tex) {
                     SDL_Rect src{0, 0, std::max(1, int(std::lround(p.w * fill))), p.h};
                     if (fill > 0) Blit(p, &src, dst, angle, SDL_FLIP_NONE, img->color);

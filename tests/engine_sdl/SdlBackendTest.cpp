@@ -189,6 +189,14 @@ TEST(SdlDraw, SvgPicturesAreRasterisedFlippedAndAMissingOneIsAPlainRectangle) {
     auto& flipped = s.Sprite("flipped", {0, -2, 0}, {4, 2}, {255, 255, 255, 255});
     flipped.sprite = "halves.svg";
     flipped.flipX = true;
+    Node& canvas = s.world.Root().AddChild("Canvas");
+    canvas.AddComponent<Canvas>();
+    Node& icon = canvas.AddChild("Icon");
+    icon.transform.localPosition = {-400, 700, 0};  // screen centre (70, 130), 100 px square
+    icon.AddComponent<RectTransform>().size = {200, 200};
+    auto& img = icon.AddComponent<Image>();
+    img.sprite = "halves.svg";
+    img.preserveAspect = true;  // 2:1 picture: 100x50 in the middle of the square
     auto& missing = s.Sprite("missing", {0, 0, 0}, {1, 1}, kGreen);
     missing.sprite = "nowhere.svg";
     LogCapture log;
@@ -199,6 +207,9 @@ TEST(SdlDraw, SvgPicturesAreRasterisedFlippedAndAMissingOneIsAPlainRectangle) {
     EXPECT_EQ(s.AtWorld(-1, -2), (Rgb{0, 0, 255}));
     EXPECT_EQ(s.AtWorld(1, -2), (Rgb{255, 0, 0}));
     EXPECT_EQ(s.AtWorld(0, 0), (Rgb{0, 255, 0}));
+    EXPECT_EQ(s.At(45, 130), (Rgb{255, 0, 0}));
+    EXPECT_EQ(s.At(95, 130), (Rgb{0, 0, 255}));
+    EXPECT_EQ(s.At(70, 95), kBackground);
     EXPECT_EQ(log.error.size(), 1u) << "a missing picture is reported once";
 }
 
@@ -330,6 +341,13 @@ TEST(SdlScreenshot, TheProgramWritesAPictureOfALevelWithNoDisplay) {
         for (int x = 0; x < img->w; x += 4) colours.insert(px[size_t(y) * size_t(img->pitch / 4) + size_t(x)] | 0xff000000u);
     SDL_FreeSurface(img);
     EXPECT_GE(colours.size(), 6u) << "walls, worm, head, apple, portal, rock and the title";
+
+    // Without a level the game's own scene starts in the window.
+    fs::path game = out.path / "game.png";
+    std::string start = std::string("'") + WRIGGLE_BINARY + "' --screenshot '" + game.string() + "' --frames 3 --data-dir '" +
+                        (out.path / "data").string() + "'";
+    EXPECT_EQ(std::system(start.c_str()), 0) << start;
+    EXPECT_TRUE(fs::exists(game));
 
     std::string bad = std::string("'") + WRIGGLE_BINARY + "' --level /nonexistent.json --screenshot '" + png.string() +
                       "' 2>/dev/null";

@@ -81,3 +81,22 @@ TEST(Bomb, PushedLikeARockButLeavesNoHazardCover) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Bomb, InOneFallGroupAShortFallEndsOnItsCellEvenWhenTheFrameOverstepsIt) {
+    Play p({"11111111", "10K00K01", "10000001", "11139001", "11111011", "11111111"});
+    BombObject* shortFall = p.mp().listBombObject[0];
+    BombObject* longFall = p.mp().listBombObject[1];
+    p.game.world.Step();
+    ASSERT_TRUE(p.gc().CheckDropObjects());
+    EXPECT_EQ(p.gc().lastDropID, 1);  // bombs fall as one group
+    p.game.world.Step(1.f);           // one long frame: past both falls
+    p.game.world.Step();
+    EXPECT_EQ(shortFall->CurrentPosInMap, (Vec2Int{2, 2}));
+    EXPECT_EQ(longFall->CurrentPosInMap, (Vec2Int{5, 4}));
+    EXPECT_EQ(shortFall->node().LocalPosition(), p.mp().CellToLocal({2, 2}));
+    EXPECT_EQ(longFall->node().LocalPosition(), p.mp().CellToLocal({5, 4}));
+}
+
+}  // namespace

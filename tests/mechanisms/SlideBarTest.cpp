@@ -127,3 +127,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+TEST(SlideBarTest, ARockPushedOntoTheButtonRidesTheBarItSetsOffInTheSameMove) {
+    Play p({"1111111111", "1395Q00001", "1111111111", "1111111111"}, [](MapData& m) {
+        m.listSlideBarPos = {{5, 2}, {7, 2}};
+        m.listSlideBarDirectionHorzontal = {true};
+    });
+    EXPECT_EQ(p.Moves("R"), "playing");
+    EXPECT_EQ(p.Row(1), "1039005001");
+    RockObject* rock = p.mp().listRockObject[0];
+    EXPECT_EQ(rock->CurrentPosInMap, (Vec2Int{6, 1}));
+    EXPECT_EQ(rock->node().LocalPosition(), p.mp().CellToLocal({6, 1}));
+}
+
+}  // namespace

@@ -105,3 +105,19 @@ TEST(TeleportLevel, FourTeleportsOfOneFamilyMakeTwoPairsInPoolOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TeleportLevel, ANewLevelTracesItsWormWithoutThePreviousLevelsTeleports) {
+    Play p(kCrossing);
+    ASSERT_TRUE(p.gc().hasTeleport);
+    // A stray body cell where the last level had a teleport is not part of the worm.
+    p.game.LoadLevel(mech_test::Level({"11111111", "13900031", "11111111"}));
+    p.game.world.StepFrames(200);
+    EXPECT_EQ(p.gc().listSnakePosition, (std::vector<Vec2Int>{{2, 1}, {1, 1}}));
+    EXPECT_FALSE(p.gc().hasTeleport);
+    EXPECT_FALSE(p.gc().isAtTeleport);
+    for (Teleport* t : p.mp().listTeleportObject) EXPECT_FALSE(t->IsActive());
+}
+
+}  // namespace
