@@ -96,8 +96,8 @@ void OpenDoor::Cooled() {
 }
 
 void OpenDoor::RestartChange() {
-    if (changeRoutine_) StopCoroutine(changeRoutine_);
-    changeRoutine_ = StartCoroutine(DoChangeIE());
+    if (changeRoutine_.value) StopCoroutine(changeRoutine_.value);
+    changeRoutine_.value = StartCoroutine(DoChangeIE());
 }
 
 engine::Routine OpenDoor::DoChangeIE() {
@@ -112,7 +112,7 @@ engine::Routine OpenDoor::DoChangeIE() {
         else break;
     }
     SetBarWidth(target);
-    changeRoutine_ = {};
+    changeRoutine_.value = {};
     if (MapPreviewer::Instance) MapPreviewer::Instance->CheckObjectsDropCompleted();
 }
 

@@ -397,3 +397,13 @@ TEST_F(GameFlow, AnOpenedHintStaysWithItsLevelOnly) {
     gc().SetupHome();
     EXPECT_FALSE(gc().isHintOpenned);
 }
+
+TEST_F(GameFlow, AReplayOfALevelThatCanNoLongerBeReadGoesHome) {
+    Play(2, R::RoridAdove);
+    fs::remove(assets.dir / "RoridAdove/Easy/Level 2.json");
+    gc().Replay();
+    Run(1);
+    EXPECT_EQ(homeShown, 1);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_FALSE(gc().isPlaying);
+}
