@@ -89,6 +89,11 @@ bool GC::Undo() {
 }
 
 void GC::Hint() {
+    // A won level is being reported to the game flow: a restart now would cut that short.
+    if (reportedWin) {
+        engine::Log("HINT: LEVEL WON");
+        return;
+    }
     UndoManager* undo = UndoManager::Instance;
     if (undo && undo->CanUndo()) {
         // The player has moved: the solution starts from the level's own grid.
