@@ -180,6 +180,8 @@ void Node::NotifyActiveChanged(bool wasActive) {
         if (n != this && !n->active_) continue;
         for (auto& c : n->components_) {
             if (now) {
+                if (!c->started)
+                    if (World* w = World::Current()) w->MarkPending(c.get());
                 c->OnEnable();
             } else {
                 c->OnDisable();

@@ -18,8 +18,8 @@ class World;
 class Component {
 public:
     Component() = default;
-    // A copy belongs to no node until it is added to one.
-    Component(const Component&) : node_(nullptr) {}
+    // A copy belongs to no node until it is added to one, and starts anew.
+    Component(const Component& o) : enabled(o.enabled), node_(nullptr) {}
     Component& operator=(const Component&) = delete;
     virtual ~Component();
 
@@ -51,11 +51,17 @@ public:
 
     bool started = false;
 
+    // Whether the frame loop needs to call Update. ComponentT answers from the
+    // class itself, so the many components with no Update cost nothing per frame.
+    virtual bool WantsUpdate() const { return true; }
+
 private:
     friend class Node;
     friend class World;
     Node* node_ = nullptr;
     int registryIndex_ = -1;
+    int pendingIndex_ = -1;  // in the world's list of components waiting for Start
+    int updateIndex_ = -1;   // in the world's list of components with an Update
 };
 
 // Gives a component type its Clone().
@@ -65,6 +71,10 @@ public:
     using Base::Base;
     std::unique_ptr<Component> Clone() const override {
         return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+    }
+    bool WantsUpdate() const override {
+        // Derived (or a base between it and Component) declares its own Update.
+        return !std::is_same_v<decltype(&Derived::Update), void (Component::*)(float)>;
     }
 };
 

@@ -44,31 +44,75 @@ void World::Register(Component* c) {
     c->registryIndex_ = int(components_.size());
     components_.push_back(c);
     ++liveComponents_;
+    if (c->WantsUpdate()) {
+        c->updateIndex_ = int(updaters_.size());
+        updaters_.push_back(c);
+        ++liveUpdaters_;
+    }
+    MarkPending(c);
+}
+
+void World::MarkPending(Component* c) {
+    if (c->started || c->pendingIndex_ >= 0 || c->registryIndex_ < 0) return;
+    c->pendingIndex_ = int(pending_.size());
+    pending_.push_back(c);
 }
 
 void World::Unregister(Component* c) {
-    if (c->registryIndex_ < 0 || size_t(c->registryIndex_) >= components_.size()) return;
-    if (components_[size_t(c->registryIndex_)] == c) {
-        components_[size_t(c->registryIndex_)] = nullptr;
+    auto drop = [c](std::vector<Component*>& list, int& index) {
+        if (index >= 0 && size_t(index) < list.size() && list[size_t(index)] == c) list[size_t(index)] = nullptr;
+        index = -1;
+    };
+    if (c->registryIndex_ >= 0 && size_t(c->registryIndex_) < components_.size() &&
+        components_[size_t(c->registryIndex_)] == c)
         --liveComponents_;
-    }
-    c->registryIndex_ = -1;
+    drop(components_, c->registryIndex_);
+    if (c->updateIndex_ >= 0 && size_t(c->updateIndex_) < updaters_.size() && updaters_[size_t(c->updateIndex_)] == c)
+        --liveUpdaters_;
+    drop(updaters_, c->updateIndex_);
+    drop(pending_, c->pendingIndex_);
 }
 
 size_t World::ComponentCount() const { return liveComponents_; }
 
 void World::StartPending() {
-    bool outer = !iterating_;
-    iterating_ = true;
-    for (size_t i = 0; i < components_.size(); ++i) {
-        Component* c = components_[i];
-        if (c && !c->started && c->IsActiveAndEnabled()) {
-            c->started = true;
-            c->Start();
+    // A Start that leads here again is served by the pass already running,
+    // which also reaches components added meanwhile.
+    if (starting_) return;
+    starting_ = true;
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        Component* c = pending_[i];
+        if (!c) continue;
+        if (c->started || !c->node_ || !c->node_->ActiveInHierarchy()) {
+            // Hidden: it comes back when its node is shown (Node tells us).
+            pending_[i] = nullptr;
+            c->pendingIndex_ = -1;
+            continue;
         }
+        if (!c->enabled) continue;  // stays until it is enabled
+        pending_[i] = nullptr;
+        c->pendingIndex_ = -1;
+        c->started = true;
+        c->Start();
     }
-    if (outer) iterating_ = false;
+    size_t kept = 0;
+    for (Component* c : pending_)
+        if (c) { c->pendingIndex_ = int(kept); pending_[kept++] = c; }
+    pending_.resize(kept);
+    starting_ = false;
 }
+
+namespace {
+template <class F>
+void Compact(std::vector<Component*>& list, size_t live, F setIndex) {
+    if (list.size() <= 64 || live * 2 >= list.size()) return;
+    std::vector<Component*> kept;
+    kept.reserve(live);
+    for (Component* c : list)
+        if (c) { setIndex(c, int(kept.size())); kept.push_back(c); }
+    list = std::move(kept);
+}
+}  // namespace
 
 void World::Step(float dt) {
     deltaTime_ = dt < 0 ? fixedDelta_ : dt;
@@ -79,9 +123,9 @@ void World::Step(float dt) {
     ProcessPointer();
     iterating_ = true;
     // Components added during Update get their first Update next frame.
-    const size_t n = components_.size();
+    const size_t n = updaters_.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
+        Component* c = updaters_[i];
         if (c && c->started && c->IsActiveAndEnabled()) c->Update(deltaTime_);
     }
     iterating_ = false;
@@ -91,13 +135,8 @@ void World::Step(float dt) {
     routines_.StepEndOfFrame();
     input_.EndFrame();
     // Drop the holes left by destroyed components now and then.
-    if (components_.size() > 64 && liveComponents_ * 2 < components_.size()) {
-        std::vector<Component*> kept;
-        kept.reserve(liveComponents_);
-        for (Component* c : components_)
-            if (c) { c->registryIndex_ = int(kept.size()); kept.push_back(c); }
-        components_ = std::move(kept);
-    }
+    Compact(components_, liveComponents_, [](Component* c, int i) { c->registryIndex_ = i; });
+    Compact(updaters_, liveUpdaters_, [](Component* c, int i) { c->updateIndex_ = i; });
 }
 
 void World::ProcessPointer() {

@@ -96,12 +96,18 @@ public:
     // Component registry (the frame loop's list), kept by Component itself.
     void Register(Component* c);
     void Unregister(Component* c);
+    // A component whose node was just shown may now start.
+    void MarkPending(Component* c);
     size_t ComponentCount() const;
 
 private:
     std::unique_ptr<Node> root_;
     std::vector<std::unique_ptr<Node>> extraRoots_;
-    std::vector<Component*> components_;
+    std::vector<Component*> components_;  // every live component, in creation order (holes for gone ones)
+    std::vector<Component*> pending_;     // not started and maybe startable
+    std::vector<Component*> updaters_;    // those with an Update
+    size_t liveUpdaters_ = 0;
+    bool starting_ = false;
     size_t liveComponents_ = 0;
     bool iterating_ = false;
     RoutineRunner routines_;
