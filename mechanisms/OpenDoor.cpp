@@ -43,8 +43,6 @@ void OpenDoor::Setup(engine::Vec3 position, Vec2Int pos, char16_t val, bool isCl
             if (!gc->CurrentMapData.InBounds(cell) || gc->IsBlock(gc->CurrentMapData.Get(cell))) break;
             listBlock.push_back(cell);
         }
-    } else if (gc && gc->CurrentMapData.InBounds(pos)) {
-        listBlock.push_back(pos);
     }
     int cells = int(listBlock.size());
     if (lockImageTrans) lockImageTrans->SetLocalPosition({lockImageDefaultX + float(cells) - 1, 0, 0});
