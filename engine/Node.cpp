@@ -48,7 +48,19 @@ Node& Node::AddChild(std::string childName) { return AddChild(std::make_unique<N
 Node& Node::AddChild(std::unique_ptr<Node> child) {
     child->parent_ = this;
     children_.push_back(std::move(child));
-    return *children_.back();
+    Node& added = *children_.back();
+    // Components of a subtree made elsewhere may start now that it has a place.
+    if (World* w = World::Current()) {
+        std::vector<Node*> stack{&added};
+        while (!stack.empty()) {
+            Node* n = stack.back();
+            stack.pop_back();
+            for (auto& c : n->components_)
+                if (!c->started) w->MarkPending(c.get());
+            for (auto& ch : n->children_) stack.push_back(ch.get());
+        }
+    }
+    return added;
 }
 
 Node* Node::Find(std::string_view path) const {
@@ -180,6 +192,8 @@ void Node::NotifyActiveChanged(bool wasActive) {
         if (n != this && !n->active_) continue;
         for (auto& c : n->components_) {
             if (now) {
+                if (!c->started)
+                    if (World* w = World::Current()) w->MarkPending(c.get());
                 c->OnEnable();
             } else {
                 c->OnDisable();

@@ -54,8 +54,13 @@ public:
 private:
     friend class Node;
     friend class World;
+    template <class, class> friend class ComponentT;
+    // True when the class has an Update of its own (the frame loop skips the others).
+    virtual bool OverridesUpdate() const { return false; }
     Node* node_ = nullptr;
     int registryIndex_ = -1;
+    bool pending_ = false;    // in the world's list of components that may start
+    bool hasUpdate_ = false;  // in the world's list of components to update
 };
 
 // Gives a component type its Clone().
@@ -65,6 +70,11 @@ public:
     using Base::Base;
     std::unique_ptr<Component> Clone() const override {
         return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+    }
+
+private:
+    bool OverridesUpdate() const override {
+        return !std::is_same_v<decltype(&Derived::Update), void (Component::*)(float)>;
     }
 };
 

@@ -44,7 +44,26 @@ void World::Register(Component* c) {
     c->registryIndex_ = int(components_.size());
     components_.push_back(c);
     ++liveComponents_;
+    c->hasUpdate_ = c->OverridesUpdate();
+    if (c->hasUpdate_) updating_.push_back(c);
+    if (!c->started) {
+        // The newest registration: last in registration order, so a start pass
+        // under way reaches it, as a scan of the whole registry would.
+        c->pending_ = true;
+        pending_.push_back(c);
+    }
 }
+
+namespace {
+// Forgets `c` in one of the frame loop's lists: a hole while the list is walked.
+bool Forget(std::vector<Component*>& list, Component* c, bool hole) {
+    auto it = std::find(list.begin(), list.end(), c);
+    if (it == list.end()) return false;
+    if (hole) *it = nullptr;
+    else list.erase(it);
+    return true;
+}
+}  // namespace
 
 void World::Unregister(Component* c) {
     if (c->registryIndex_ < 0 || size_t(c->registryIndex_) >= components_.size()) return;
@@ -53,20 +72,70 @@ void World::Unregister(Component* c) {
         --liveComponents_;
     }
     c->registryIndex_ = -1;
+    if (c->pending_) {
+        if (!Forget(pending_, c, inStartPass_)) Forget(deferred_, c, false);
+        c->pending_ = false;
+    }
+    if (c->hasUpdate_ && Forget(updating_, c, true)) ++updatingHoles_;
+    c->hasUpdate_ = false;
+}
+
+void World::MarkPending(Component* c) {
+    if (c->started || c->pending_ || c->registryIndex_ < 0) return;
+    c->pending_ = true;
+    if (!inStartPass_) {
+        if (!pending_.empty() && pending_.back() && pending_.back()->registryIndex_ > c->registryIndex_)
+            pendingUnsorted_ = true;
+        pending_.push_back(c);
+        return;
+    }
+    // During a start pass: a component before the cursor starts at the next
+    // pass, one after it in this pass, in registration order.
+    if (c->registryIndex_ < startCursorIndex_) {
+        deferred_.push_back(c);
+        return;
+    }
+    size_t at = pendingCursor_ + 1;
+    while (at < pending_.size() && (!pending_[at] || pending_[at]->registryIndex_ < c->registryIndex_)) ++at;
+    pending_.insert(pending_.begin() + long(at), c);
 }
 
 size_t World::ComponentCount() const { return liveComponents_; }
 
 void World::StartPending() {
+    if (inStartPass_) return;
     bool outer = !iterating_;
     iterating_ = true;
-    for (size_t i = 0; i < components_.size(); ++i) {
-        Component* c = components_[i];
-        if (c && !c->started && c->IsActiveAndEnabled()) {
-            c->started = true;
-            c->Start();
-        }
+    if (!deferred_.empty()) {
+        pending_.insert(pending_.end(), deferred_.begin(), deferred_.end());
+        deferred_.clear();
+        pendingUnsorted_ = true;
     }
+    if (pendingUnsorted_) {
+        std::sort(pending_.begin(), pending_.end(),
+                  [](const Component* a, const Component* b) { return a->registryIndex_ < b->registryIndex_; });
+        pendingUnsorted_ = false;
+    }
+    inStartPass_ = true;
+    for (pendingCursor_ = 0; pendingCursor_ < pending_.size(); ++pendingCursor_) {
+        Component* c = pending_[pendingCursor_];
+        if (!c) continue;
+        if (c->started || !c->node_ || !c->node_->ActiveInHierarchy()) {
+            // Started elsewhere, or hidden: it comes back when its node is shown.
+            c->pending_ = false;
+            pending_[pendingCursor_] = nullptr;
+            continue;
+        }
+        if (!c->enabled) continue;  // may be enabled any time: keep asking
+        c->pending_ = false;
+        pending_[pendingCursor_] = nullptr;
+        startCursorIndex_ = c->registryIndex_;
+        c->started = true;
+        c->Start();
+    }
+    inStartPass_ = false;
+    startCursorIndex_ = -1;
+    pending_.erase(std::remove(pending_.begin(), pending_.end(), nullptr), pending_.end());
     if (outer) iterating_ = false;
 }
 
@@ -79,12 +148,16 @@ void World::Step(float dt) {
     ProcessPointer();
     iterating_ = true;
     // Components added during Update get their first Update next frame.
-    const size_t n = components_.size();
+    const size_t n = updating_.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
+        Component* c = updating_[i];
         if (c && c->started && c->IsActiveAndEnabled()) c->Update(deltaTime_);
     }
     iterating_ = false;
+    if (updatingHoles_ > 0) {
+        updating_.erase(std::remove(updating_.begin(), updating_.end(), nullptr), updating_.end());
+        updatingHoles_ = 0;
+    }
     tweens_.Step(deltaTime_);
     routines_.Step();
     if (onRender) onRender();

@@ -97,6 +97,9 @@ public:
     void Register(Component* c);
     void Unregister(Component* c);
     size_t ComponentCount() const;
+    // A component that has not started may start now: it was added, or its
+    // node was just shown. Hidden ones wait here for nothing until then.
+    void MarkPending(Component* c);
 
 private:
     std::unique_ptr<Node> root_;
@@ -104,6 +107,16 @@ private:
     std::vector<Component*> components_;
     size_t liveComponents_ = 0;
     bool iterating_ = false;
+    // The frame loop visits only these, in registration order: components not
+    // started yet that may start, and components whose class has an Update.
+    std::vector<Component*> pending_;
+    std::vector<Component*> deferred_;  // shown during a start pass, behind its cursor
+    std::vector<Component*> updating_;
+    bool pendingUnsorted_ = false;
+    bool inStartPass_ = false;
+    int startCursorIndex_ = -1;  // registry index of the component being started
+    size_t pendingCursor_ = 0;
+    size_t updatingHoles_ = 0;
     RoutineRunner routines_;
     TweenRunner tweens_;
     Random random_;
