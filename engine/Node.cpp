@@ -48,19 +48,7 @@ Node& Node::AddChild(std::string childName) { return AddChild(std::make_unique<N
 Node& Node::AddChild(std::unique_ptr<Node> child) {
     child->parent_ = this;
     children_.push_back(std::move(child));
-    Node& added = *children_.back();
-    // Components of a subtree made elsewhere may start now that it has a place.
-    if (World* w = World::Current()) {
-        std::vector<Node*> stack{&added};
-        while (!stack.empty()) {
-            Node* n = stack.back();
-            stack.pop_back();
-            for (auto& c : n->components_)
-                if (!c->started) w->MarkPending(c.get());
-            for (auto& ch : n->children_) stack.push_back(ch.get());
-        }
-    }
-    return added;
+    return *children_.back();
 }
 
 Node* Node::Find(std::string_view path) const {

@@ -18,8 +18,8 @@ class World;
 class Component {
 public:
     Component() = default;
-    // A copy belongs to no node until it is added to one.
-    Component(const Component&) : node_(nullptr) {}
+    // A copy belongs to no node until it is added to one, and starts anew.
+    Component(const Component& o) : enabled(o.enabled), node_(nullptr) {}
     Component& operator=(const Component&) = delete;
     virtual ~Component();
 
@@ -51,16 +51,17 @@ public:
 
     bool started = false;
 
+    // Whether the frame loop needs to call Update. ComponentT answers from the
+    // class itself, so the many components with no Update cost nothing per frame.
+    virtual bool WantsUpdate() const { return true; }
+
 private:
     friend class Node;
     friend class World;
-    template <class, class> friend class ComponentT;
-    // True when the class has an Update of its own (the frame loop skips the others).
-    virtual bool OverridesUpdate() const { return false; }
     Node* node_ = nullptr;
     int registryIndex_ = -1;
-    bool pending_ = false;    // in the world's list of components that may start
-    bool hasUpdate_ = false;  // in the world's list of components to update
+    int pendingIndex_ = -1;  // in the world's list of components waiting for Start
+    int updateIndex_ = -1;   // in the world's list of components with an Update
 };
 
 // Gives a component type its Clone().
@@ -71,9 +72,8 @@ public:
     std::unique_ptr<Component> Clone() const override {
         return std::make_unique<Derived>(static_cast<const Derived&>(*this));
     }
-
-private:
-    bool OverridesUpdate() const override {
+    bool WantsUpdate() const override {
+        // Derived (or a base between it and Component) declares its own Update.
         return !std::is_same_v<decltype(&Derived::Update), void (Component::*)(float)>;
     }
 };

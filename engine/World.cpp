@@ -44,100 +44,75 @@ void World::Register(Component* c) {
     c->registryIndex_ = int(components_.size());
     components_.push_back(c);
     ++liveComponents_;
-    c->hasUpdate_ = c->OverridesUpdate();
-    if (c->hasUpdate_) updating_.push_back(c);
-    if (!c->started) {
-        // The newest registration: last in registration order, so a start pass
-        // under way reaches it, as a scan of the whole registry would.
-        c->pending_ = true;
-        pending_.push_back(c);
+    if (c->WantsUpdate()) {
+        c->updateIndex_ = int(updaters_.size());
+        updaters_.push_back(c);
+        ++liveUpdaters_;
     }
-}
-
-namespace {
-// Forgets `c` in one of the frame loop's lists: a hole while the list is walked.
-bool Forget(std::vector<Component*>& list, Component* c, bool hole) {
-    auto it = std::find(list.begin(), list.end(), c);
-    if (it == list.end()) return false;
-    if (hole) *it = nullptr;
-    else list.erase(it);
-    return true;
-}
-}  // namespace
-
-void World::Unregister(Component* c) {
-    if (c->registryIndex_ < 0 || size_t(c->registryIndex_) >= components_.size()) return;
-    if (components_[size_t(c->registryIndex_)] == c) {
-        components_[size_t(c->registryIndex_)] = nullptr;
-        --liveComponents_;
-    }
-    c->registryIndex_ = -1;
-    if (c->pending_) {
-        if (!Forget(pending_, c, inStartPass_)) Forget(deferred_, c, false);
-        c->pending_ = false;
-    }
-    if (c->hasUpdate_ && Forget(updating_, c, true)) ++updatingHoles_;
-    c->hasUpdate_ = false;
+    MarkPending(c);
 }
 
 void World::MarkPending(Component* c) {
-    if (c->started || c->pending_ || c->registryIndex_ < 0) return;
-    c->pending_ = true;
-    if (!inStartPass_) {
-        if (!pending_.empty() && pending_.back() && pending_.back()->registryIndex_ > c->registryIndex_)
-            pendingUnsorted_ = true;
-        pending_.push_back(c);
-        return;
-    }
-    // During a start pass: a component before the cursor starts at the next
-    // pass, one after it in this pass, in registration order.
-    if (c->registryIndex_ < startCursorIndex_) {
-        deferred_.push_back(c);
-        return;
-    }
-    size_t at = pendingCursor_ + 1;
-    while (at < pending_.size() && (!pending_[at] || pending_[at]->registryIndex_ < c->registryIndex_)) ++at;
-    pending_.insert(pending_.begin() + long(at), c);
+    if (c->started || c->pendingIndex_ >= 0 || c->registryIndex_ < 0) return;
+    c->pendingIndex_ = int(pending_.size());
+    pending_.push_back(c);
+}
+
+void World::Unregister(Component* c) {
+    auto drop = [c](std::vector<Component*>& list, int& index) {
+        if (index >= 0 && size_t(index) < list.size() && list[size_t(index)] == c) list[size_t(index)] = nullptr;
+        index = -1;
+    };
+    if (c->registryIndex_ >= 0 && size_t(c->registryIndex_) < components_.size() &&
+        components_[size_t(c->registryIndex_)] == c)
+        --liveComponents_;
+    drop(components_, c->registryIndex_);
+    if (c->updateIndex_ >= 0 && size_t(c->updateIndex_) < updaters_.size() && updaters_[size_t(c->updateIndex_)] == c)
+        --liveUpdaters_;
+    drop(updaters_, c->updateIndex_);
+    drop(pending_, c->pendingIndex_);
 }
 
 size_t World::ComponentCount() const { return liveComponents_; }
 
 void World::StartPending() {
-    if (inStartPass_) return;
-    bool outer = !iterating_;
-    iterating_ = true;
-    if (!deferred_.empty()) {
-        pending_.insert(pending_.end(), deferred_.begin(), deferred_.end());
-        deferred_.clear();
-        pendingUnsorted_ = true;
-    }
-    if (pendingUnsorted_) {
-        std::sort(pending_.begin(), pending_.end(),
-                  [](const Component* a, const Component* b) { return a->registryIndex_ < b->registryIndex_; });
-        pendingUnsorted_ = false;
-    }
-    inStartPass_ = true;
-    for (pendingCursor_ = 0; pendingCursor_ < pending_.size(); ++pendingCursor_) {
-        Component* c = pending_[pendingCursor_];
+    // A Start that leads here again is served by the pass already running,
+    // which also reaches components added meanwhile.
+    if (starting_) return;
+    starting_ = true;
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        Component* c = pending_[i];
         if (!c) continue;
         if (c->started || !c->node_ || !c->node_->ActiveInHierarchy()) {
-            // Started elsewhere, or hidden: it comes back when its node is shown.
-            c->pending_ = false;
-            pending_[pendingCursor_] = nullptr;
+            // Hidden: it comes back when its node is shown (Node tells us).
+            pending_[i] = nullptr;
+            c->pendingIndex_ = -1;
             continue;
         }
-        if (!c->enabled) continue;  // may be enabled any time: keep asking
-        c->pending_ = false;
-        pending_[pendingCursor_] = nullptr;
-        startCursorIndex_ = c->registryIndex_;
+        if (!c->enabled) continue;  // stays until it is enabled
+        pending_[i] = nullptr;
+        c->pendingIndex_ = -1;
         c->started = true;
         c->Start();
     }
-    inStartPass_ = false;
-    startCursorIndex_ = -1;
-    pending_.erase(std::remove(pending_.begin(), pending_.end(), nullptr), pending_.end());
-    if (outer) iterating_ = false;
+    size_t kept = 0;
+    for (Component* c : pending_)
+        if (c) { c->pendingIndex_ = int(kept); pending_[kept++] = c; }
+    pending_.resize(kept);
+    starting_ = false;
 }
+
+namespace {
+template <class F>
+void Compact(std::vector<Component*>& list, size_t live, F setIndex) {
+    if (list.size() <= 64 || live * 2 >= list.size()) return;
+    std::vector<Component*> kept;
+    kept.reserve(live);
+    for (Component* c : list)
+        if (c) { setIndex(c, int(kept.size())); kept.push_back(c); }
+    list = std::move(kept);
+}
+}  // namespace
 
 void World::Step(float dt) {
     deltaTime_ = dt < 0 ? fixedDelta_ : dt;
@@ -148,29 +123,20 @@ void World::Step(float dt) {
     ProcessPointer();
     iterating_ = true;
     // Components added during Update get their first Update next frame.
-    const size_t n = updating_.size();
+    const size_t n = updaters_.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = updating_[i];
+        Component* c = updaters_[i];
         if (c && c->started && c->IsActiveAndEnabled()) c->Update(deltaTime_);
     }
     iterating_ = false;
-    if (updatingHoles_ > 0) {
-        updating_.erase(std::remove(updating_.begin(), updating_.end(), nullptr), updating_.end());
-        updatingHoles_ = 0;
-    }
     tweens_.Step(deltaTime_);
     routines_.Step();
     if (onRender) onRender();
     routines_.StepEndOfFrame();
     input_.EndFrame();
     // Drop the holes left by destroyed components now and then.
-    if (components_.size() > 64 && liveComponents_ * 2 < components_.size()) {
-        std::vector<Component*> kept;
-        kept.reserve(liveComponents_);
-        for (Component* c : components_)
-            if (c) { c->registryIndex_ = int(kept.size()); kept.push_back(c); }
-        components_ = std::move(kept);
-    }
+    Compact(components_, liveComponents_, [](Component* c, int i) { c->registryIndex_ = i; });
+    Compact(updaters_, liveUpdaters_, [](Component* c, int i) { c->updateIndex_ = i; });
 }
 
 void World::ProcessPointer() {

@@ -96,27 +96,20 @@ public:
     // Component registry (the frame loop's list), kept by Component itself.
     void Register(Component* c);
     void Unregister(Component* c);
-    size_t ComponentCount() const;
-    // A component that has not started may start now: it was added, or its
-    // node was just shown. Hidden ones wait here for nothing until then.
+    // A component whose node was just shown may now start.
     void MarkPending(Component* c);
+    size_t ComponentCount() const;
 
 private:
     std::unique_ptr<Node> root_;
     std::vector<std::unique_ptr<Node>> extraRoots_;
-    std::vector<Component*> components_;
+    std::vector<Component*> components_;  // every live component, in creation order (holes for gone ones)
+    std::vector<Component*> pending_;     // not started and maybe startable
+    std::vector<Component*> updaters_;    // those with an Update
+    size_t liveUpdaters_ = 0;
+    bool starting_ = false;
     size_t liveComponents_ = 0;
     bool iterating_ = false;
-    // The frame loop visits only these, in registration order: components not
-    // started yet that may start, and components whose class has an Update.
-    std::vector<Component*> pending_;
-    std::vector<Component*> deferred_;  // shown during a start pass, behind its cursor
-    std::vector<Component*> updating_;
-    bool pendingUnsorted_ = false;
-    bool inStartPass_ = false;
-    int startCursorIndex_ = -1;  // registry index of the component being started
-    size_t pendingCursor_ = 0;
-    size_t updatingHoles_ = 0;
     RoutineRunner routines_;
     TweenRunner tweens_;
     Random random_;

@@ -298,7 +298,18 @@ void GameController::Replay() {
     isPlaying = true;
     isPausing = false;
     canClickChangePopup = true;
-    if (LevelManager* lm = Levels()) lm->StartCoroutine(lm->SetUp(currentLevel, currentMode));
+    StartCoroutine(ReplayIE());
+}
+
+// The replayed level is read again; if that fails now, the player goes home
+// as after any failed set-up.
+engine::Routine GameController::ReplayIE() {
+    LevelManager* lm = Levels();
+    if (!lm) co_return;
+    const int level = currentLevel;
+    const GameMode mode = currentMode;
+    co_await lm->SetUp(level, mode);
+    if (lm->lastSetUpFailed) LevelFailedToLoad(level, mode);
 }
 
 void GameController::SetupHome() {

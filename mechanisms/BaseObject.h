@@ -36,6 +36,16 @@ public:
     virtual int GetInstanceID() const = 0;
 };
 
+// State that belongs to one live object and is not copied when a pool makes
+// a new object from its template (a running routine, objects being carried).
+template <class T>
+struct PerInstance {
+    T value{};
+    PerInstance() = default;
+    PerInstance(const PerInstance&) {}
+    PerInstance& operator=(const PerInstance&) { return *this; }
+};
+
 // Identifiers for GetInstanceID: unique among live objects, copies get their own.
 // They start high so they never meet the laser sources 1 (worm) and -1 (none).
 inline int NextInstanceID() {

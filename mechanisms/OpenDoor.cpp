@@ -43,8 +43,6 @@ void OpenDoor::Setup(engine::Vec3 position, Vec2Int pos, char16_t val, bool isCl
             if (!gc->CurrentMapData.InBounds(cell) || gc->IsBlock(gc->CurrentMapData.Get(cell))) break;
             listBlock.push_back(cell);
         }
-    } else if (gc && gc->CurrentMapData.InBounds(pos)) {
-        listBlock.push_back(pos);
     }
     int cells = int(listBlock.size());
     if (lockImageTrans) lockImageTrans->SetLocalPosition({lockImageDefaultX + float(cells) - 1, 0, 0});
@@ -96,8 +94,8 @@ void OpenDoor::Cooled() {
 }
 
 void OpenDoor::RestartChange() {
-    if (changeRoutine_) StopCoroutine(changeRoutine_);
-    changeRoutine_ = StartCoroutine(DoChangeIE());
+    if (changeRoutine_.value) StopCoroutine(changeRoutine_.value);
+    changeRoutine_.value = StartCoroutine(DoChangeIE());
 }
 
 engine::Routine OpenDoor::DoChangeIE() {
@@ -112,7 +110,7 @@ engine::Routine OpenDoor::DoChangeIE() {
         else break;
     }
     SetBarWidth(target);
-    changeRoutine_ = {};
+    changeRoutine_.value = {};
     if (MapPreviewer::Instance) MapPreviewer::Instance->CheckObjectsDropCompleted();
 }
 

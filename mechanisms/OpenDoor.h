@@ -32,12 +32,12 @@ public:
     engine::Routine DoChangeIE();
     void SetDoorForButton() { isUsed = true; }
     void Deactive() override {
-        if (changeRoutine_) { StopCoroutine(changeRoutine_); changeRoutine_ = {}; }
+        if (changeRoutine_.value) { StopCoroutine(changeRoutine_.value); changeRoutine_.value = {}; }
         BaseObject::Deactive();
     }
     bool IsChanging() const {
         auto* r = engine::RoutineRunner::Current();
-        return changeRoutine_ && r && r->IsRunning(changeRoutine_);
+        return changeRoutine_.value && r && r->IsRunning(changeRoutine_.value);
     }
     void Clear() {
         Deactive();
@@ -50,7 +50,7 @@ private:
     void Bind();
     void SetBarWidth(float w);
     void RestartChange();
-    engine::RoutineHandle changeRoutine_;
+    PerInstance<engine::RoutineHandle> changeRoutine_;
     friend class MapPreviewer;
     float barWidth_ = 0;
 };

@@ -34,8 +34,8 @@ bool SlideBar::CheckMove(Vec2Int posTemp, Vec2Int direction) const {
 void SlideBar::Setup(Vec2Int PosMap, Vec2Int PosNext, bool slideBarHorizontal) {
     Active();
     Bind();
-    if (moveRoutine_) { StopCoroutine(moveRoutine_); moveRoutine_ = {}; }
-    pushed_.clear();
+    if (moveRoutine_.value) { StopCoroutine(moveRoutine_.value); moveRoutine_.value = {}; }
+    pushed_.value.clear();
     currentPos = 1;
     isMoveHorizontal = PosMap.x != PosNext.x;
     isSlideBarHorizontal = slideBarHorizontal;
@@ -75,8 +75,8 @@ void SlideBar::Setup(Vec2Int PosMap, Vec2Int PosNext, bool slideBarHorizontal) {
 }
 
 void SlideBar::Deactive() {
-    if (moveRoutine_) { StopCoroutine(moveRoutine_); moveRoutine_ = {}; }
-    pushed_.clear();
+    if (moveRoutine_.value) { StopCoroutine(moveRoutine_.value); moveRoutine_.value = {}; }
+    pushed_.value.clear();
     BaseObject::Deactive();
 }
 
@@ -85,14 +85,14 @@ void SlideBar::OnTrigger_Triggered() {
     canChangeState = false;
     CheckPushRock();
     currentPos = currentPos == 2 ? 1 : 2;
-    if (moveRoutine_) StopCoroutine(moveRoutine_);
-    moveRoutine_ = StartCoroutine(MoveIE());
+    if (moveRoutine_.value) StopCoroutine(moveRoutine_.value);
+    moveRoutine_.value = StartCoroutine(MoveIE());
 }
 
 void SlideBar::RestoreState(int pos, bool _canChangeState) {
     Bind();
-    if (moveRoutine_) { StopCoroutine(moveRoutine_); moveRoutine_ = {}; }
-    pushed_.clear();
+    if (moveRoutine_.value) { StopCoroutine(moveRoutine_.value); moveRoutine_.value = {}; }
+    pushed_.value.clear();
     currentPos = pos == 2 ? 2 : 1;
     canChangeState = _canChangeState;
     if (barTransform) barTransform->SetLocalPosition(currentPos == 1 ? pos1 : pos2);
@@ -106,12 +106,12 @@ void SlideBar::PushAt(Vec2Int cell, Vec2Int to) {
     // push of this same move has not been drawn yet.
     for (RockObject* rock : mp->listRockObject)
         if (rock->isUsing && rock->NextPosInMap == cell) {
-            if (gc->SlidebarPushRock(rock, to, cell, true)) pushed_.push_back(rock);
+            if (gc->SlidebarPushRock(rock, to, cell, true)) pushed_.value.push_back(rock);
             return;
         }
     for (BombObject* bomb : mp->listBombObject)
         if (bomb->isUsing && bomb->NextPosInMap == cell) {
-            if (gc->SlidebarPushRock(bomb, to, cell, false)) pushed_.push_back(bomb);
+            if (gc->SlidebarPushRock(bomb, to, cell, false)) pushed_.value.push_back(bomb);
             return;
         }
 }
@@ -135,8 +135,8 @@ void SlideBar::CheckPushSlideBarHorizontalMoveHorizontal(Vec2Int Pos1, Vec2Int P
 
 void SlideBar::CheckPushRock() {
     // A slide cut short by a new switch puts what it carried in place first.
-    for (IMovable* o : pushed_) o->MoveToPos(1);
-    pushed_.clear();
+    for (IMovable* o : pushed_.value) o->MoveToPos(1);
+    pushed_.value.clear();
     Vec2Int from = Anchor();
     Vec2Int to = currentPos == 1 ? NextPos : PosInMap;
     int d = std::abs(to.x - from.x) + std::abs(to.y - from.y);
@@ -166,16 +166,16 @@ engine::Routine SlideBar::MoveIE() {
         float k = engine::Clamp01(t / duration);
         if (barTransform) barTransform->SetLocalPosition(engine::Vec3::Lerp(from, to, k));
         // The objects this slide pushes travel with the bar.
-        for (IMovable* o : pushed_) o->MoveToPos(k);
+        for (IMovable* o : pushed_.value) o->MoveToPos(k);
         if (gc) gc->MoveSlideBar(t / duration);
         co_await engine::WaitEndOfFrame();
         auto* w = engine::World::Current();
         if (!w) co_return;
         t += w->DeltaTime();
     }
-    for (IMovable* o : pushed_) o->MoveToPos(1);
-    pushed_.clear();
-    moveRoutine_ = {};
+    for (IMovable* o : pushed_.value) o->MoveToPos(1);
+    pushed_.value.clear();
+    moveRoutine_.value = {};
     if (gc) {
         gc->MoveSlideBar(1);
         gc->MoveSlideBarCompleted();

@@ -50,15 +50,15 @@ public:
     Vec2Int Anchor() const { return currentPos == 1 ? PosInMap : NextPos; }
     bool IsSliding() const {
         auto* r = engine::RoutineRunner::Current();
-        return moveRoutine_ && r && r->IsRunning(moveRoutine_);
+        return moveRoutine_.value && r && r->IsRunning(moveRoutine_.value);
     }
 
 private:
     void Bind();
     void PushAt(Vec2Int cell, Vec2Int to);
-    engine::RoutineHandle moveRoutine_;
+    PerInstance<engine::RoutineHandle> moveRoutine_;
     // Objects this bar's current slide carries; the slide draws them.
-    std::vector<IMovable*> pushed_;
+    PerInstance<std::vector<IMovable*>> pushed_;
 };
 
 class SlideBar_Button : public engine::ComponentT<SlideBar_Button, BaseObject>, public ITriggerable {

@@ -35,7 +35,8 @@ void LocalAnalyticsService::LogEvent(const std::string& name, const std::vector<
             engine::LogError("ANALYTICS: CANNOT WRITE " + file_.string());
         }
     }
-    lines_.push_back(std::move(text));
+    // Without a file the lines are all there is; with one they are not kept twice.
+    if (file_.empty()) lines_.push_back(std::move(text));
 }
 
 const char* FetchStatusName(FetchStatus status) {

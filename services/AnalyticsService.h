@@ -35,6 +35,7 @@ public:
     void SetCollectionEnabled(bool enabled) override { collecting_ = enabled; }
     void LogEvent(const std::string& name, const std::vector<AnalyticsParam>& params) override;
     bool Collecting() const { return collecting_; }
+    // The lines written when there is no file.
     const std::vector<std::string>& Lines() const { return lines_; }
     const std::filesystem::path& File() const { return file_; }
 

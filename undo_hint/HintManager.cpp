@@ -13,6 +13,7 @@
 #include "engine/Tween.h"
 #include "engine/World.h"
 #include "flow/GameController.h"
+#include "flow/LevelManager.h"
 #include "gameplay/GameplayController_Zindle.h"
 #include "ui/GameUI.h"
 
@@ -183,7 +184,9 @@ std::filesystem::path HintManager::HintFilePath(int level) const {
 
 bool HintManager::SaveHint() {
     if (!isRecording) return false;
-    const int level = GameController::Instance ? GameController::Instance->currentLevel : 1;
+    int level = 1;
+    if (LevelManager::Instance && LevelManager::Instance->currentLevel > 0) level = LevelManager::Instance->currentLevel;
+    else if (GameController::Instance) level = GameController::Instance->currentLevel;
     const std::filesystem::path path = savePath.empty() ? HintFilePath(level) : savePath;
     std::string error;
     if (path.empty()) {

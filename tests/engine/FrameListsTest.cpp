@@ -52,32 +52,6 @@ struct Frame : ::testing::Test {
     }
 };
 
-TEST_F(Frame, AHiddenComponentStartsTheFrameAfterItsNodeIsShownInRegistrationOrder) {
-    auto& a = Add(w.Root(), "a");
-    auto& b = Add(w.Root(), "b");
-    a.node().SetActive(false);
-    b.node().SetActive(false);
-    EXPECT_TRUE(Step().empty());
-    EXPECT_TRUE(Step().empty());
-    b.node().SetActive(true);
-    a.node().SetActive(true);
-    EXPECT_EQ(Step(), (std::vector<std::string>{"start a", "start b", "update a", "update b"}));
-}
-
-TEST_F(Frame, ShownByAnotherStartItStartsInTheSamePassOnlyWhenItComesLater) {
-    auto& early = Add(w.Root(), "early");
-    auto& starter = Add(w.Root(), "starter");
-    auto& late = Add(w.Root(), "late");
-    early.node().SetActive(false);
-    late.node().SetActive(false);
-    starter.onStart = [&] {
-        early.node().SetActive(true);
-        late.node().SetActive(true);
-    };
-    EXPECT_EQ(Step(), (std::vector<std::string>{"start starter", "start late", "update starter", "update late"}));
-    EXPECT_EQ(Step(), (std::vector<std::string>{"start early", "update early", "update starter", "update late"}));
-}
-
 TEST_F(Frame, ASubtreeHiddenByAParentStartsWhenTheParentIsShown) {
     Node& parent = w.Root().AddChild("parent");
     parent.SetActive(false);

@@ -34,7 +34,7 @@ struct Assets {
         for (int i = 1; i <= normal; ++i) std::ofstream(dir / ("RoridAdove/Easy/Level " + std::to_string(i) + ".json")) << kLevel;
         for (int i = 1; i <= challenge; ++i) std::ofstream(dir / ("Challenge/Level " + std::to_string(i) + ".json")) << kLevel;
         std::ofstream(dir / "scene.json") << R"({"totalLevels": [)" << normal << ", " << challenge
-                                          << R"(], "timeWaitShowWin": 0.5})";
+                                          << R"(], "timeWaitShowWin": 0.5, "pools": {}})";
     }
     ~Assets() { fs::remove_all(dir); }
 };
@@ -396,4 +396,57 @@ TEST_F(GameFlow, AnOpenedHintStaysWithItsLevelOnly) {
     gc().OpenHint();
     gc().SetupHome();
     EXPECT_FALSE(gc().isHintOpenned);
+}
+
+TEST_F(GameFlow, AReplayOfALevelThatCanNoLongerBeReadGoesHome) {
+    Play(2, R::RoridAdove);
+    fs::remove(assets.dir / "RoridAdove/Easy/Level 2.json");
+    gc().Replay();
+    Run(1);
+    EXPECT_EQ(homeShown, 1);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_FALSE(gc().isPlaying);
+}
+
+TEST_F(GameFlow, CaptionsShowTheLevelAndTheChallengeMarkerItsMode) {
+    engine::Node& hud = game->world.Root().AddChild("HUD");
+    auto& first = hud.AddChild("Caption").AddComponent<engine::Label>();
+    auto& second = hud.AddChild("Caption2").AddComponent<engine::Label>();
+    engine::Node& marker = hud.AddChild("ChallengeMarker");
+    lm().levelText = {&first, &second};
+    lm().challengeModeLevelText = &marker;
+    Play(3, R::RoridAdove);
+    EXPECT_EQ(first.text, "LEVEL 3");
+    EXPECT_EQ(second.text, "LEVEL 3");
+    EXPECT_FALSE(marker.ActiveSelf());
+    EXPECT_EQ(first.node().transform.localPosition.y, -37);
+    Play(2, R::Challenge);
+    EXPECT_EQ(first.text, "LEVEL 2");
+    EXPECT_TRUE(marker.ActiveSelf());
+    EXPECT_EQ(first.node().transform.localPosition.y, -5);
+    lm().levelText.clear();
+    lm().challengeModeLevelText = nullptr;
+}
+
+TEST_F(GameFlow, InRandomModeTheNextLevelIsDrawnAndFinishingTheFurthestOpenedSwitchesItOn) {
+    lm().totalLevels = {10, 3};
+    for (int l = 1; l <= 10; ++l) PrefInfo::OpenLevel(l, R::RoridAdove);
+    gc().currentLevel = 5;
+    gc().currentMode = R::RoridAdove;
+    gc().CheckRandom();
+    EXPECT_FALSE(lm().isRandom) << "the furthest opened level (10) is not passed";
+    PrefInfo::PassLevel(10, R::RoridAdove);
+    gc().CheckRandom();
+    EXPECT_TRUE(lm().isRandom);
+    for (int i = 0; i < 20; ++i) {
+        gc().currentLevel = 4;
+        gc().NextLevel();
+        EXPECT_GE(gc().currentLevel, 3);
+        EXPECT_LE(gc().currentLevel, 9);
+        EXPECT_NE(gc().currentLevel, 4);
+    }
+    prefs().SetInt("RandomLevel", 0);  // the switch off: levels go on in order
+    gc().currentLevel = 4;
+    gc().NextLevel();
+    EXPECT_EQ(gc().currentLevel, 5);
 }

@@ -109,3 +109,38 @@ TEST(Door, OpeningFreesTheDoorBlocksTheGridHoldsEvenAfterTheyWereWrittenBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Door, AClosingDoorStopsAtARockInItsPath) {
+    Play p({"111111111", "10000m0M1", "139500101", "111111111", "111111111"}, [](MapData& m) {
+        m.listOpenDoorPos = {{5, 1}};
+        m.listOpenDoorStateClose = {true};
+        m.listButtonOpenDoorPos = {{3, 2}};
+        m.listButtonOpenDoorPosData = {{7, 1}};  // the button's letter stands elsewhere
+    });
+    EXPECT_EQ(p.Moves("RR"), "playing");  // the button opens the door; the rock goes into its path
+    EXPECT_EQ(p.Row(2), "100395101");
+    EXPECT_EQ(p.Moves("U"), "playing");  // off the button: the door closes down to the rock
+    EXPECT_EQ(p.Row(1), "10009p0M1");
+    EXPECT_EQ(p.Row(2), "100035101");
+    EXPECT_EQ(p.mp().listOpenDoor[0]->blockCount, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Door, ADoorStandingInABeamIsStillBuiltAndStopsTheBeam) {
+    Play p({"11111111", "1t00m001", "10000001", "139L0001", "11111111"}, [](MapData& m) {
+        m.listOpenDoorPos = {{4, 1}};
+        m.listOpenDoorStateClose = {true};
+        m.listButtonOpenDoorPos = {{3, 3}};
+    });
+    EXPECT_EQ(p.mp().listOpenDoor[0]->listBlock.size(), 3u);
+    EXPECT_EQ(p.Row(1), "1777p001");
+    EXPECT_EQ(p.Row(2), "1000p001");
+    EXPECT_EQ(p.Row(3), "139Lp001");
+}
+
+}  // namespace

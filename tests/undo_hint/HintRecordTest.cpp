@@ -71,7 +71,7 @@ TEST(HintRecord, AWinWritesTheMovesInTheExactForm) {
 
 TEST(HintRecord, TheFileIsNamedByTheLevelNumberAndReplacesALongerOne) {
     Recording r("replace");
-    r.p.game.gameController->currentLevel = 12;
+    r.p.player.Open(mech_test::Level(kWalk), 12);
     std::ofstream(r.File(12)) << std::string(4000, 'x');
     ASSERT_EQ(r.p.Moves("RRRUR"), "won");
     EXPECT_EQ(Slurp(r.File(12)), kWalkSolution);

@@ -76,6 +76,8 @@ const UndoCase kCases[] = {
          m.listButtonOpenDoorPos = {{5, 3}};
      },
      "", "R", "door buttons (5,3) destroyed"},
+    {"RockPushedIntoALaserBeam", {"1111111", "1t00001", "1005001", "1009301", "1111111", "1111111"}, {}, "", "U",
+     "grid 1111111/1775001"},
     {"AppleEaten", {"1111111", "1000001", "1392001", "1111111"}, {}, "", "R", "apples\n"},
     {"VipAppleEatenAfterAnApple", {"11111111", "10000001", "13928001", "11111111"}, {}, "R", "R", "apples\n"},
 };
