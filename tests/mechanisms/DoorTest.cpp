@@ -87,6 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BarCase{"WallRightNextToIt", {"11111111", "10o10001", "1390L001", "11111111"}, {2, 1}, 1, "10p10001"},
                       BarCase{"Apple", {"11111111", "10o02001", "1390L001", "11111111"}, {2, 1}, 2, "10pp2001"},
                       BarCase{"FiveCellsAtMost", {"111111111", "1o0000001", "1390L0001", "111111111"}, {1, 1}, 5, "1ppppp001"},
+                      BarCase{"StopsClosingAtTheWorm", {"11111111", "1o003911", "10000001", "11111111"}, {1, 1}, 5, "1ppp3911"},
                       BarCase{"GridEdge", {"11111111", "100000o0", "1390L001", "11111111"}, {6, 1}, 2, "100000pp"}),
     [](const auto& info) { return std::string(info.param.name); });
 
