@@ -118,3 +118,20 @@ TEST(Bomb, RocksInTheBlastSurviveWithTheirCellsAlsoOnSpikesAndInToxicWater) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Bomb, ABombCaughtInABlastKeepsItsCellUntilItGoesOff) {
+    Play p({"11111111", "10000001", "100KK001", "13900001", "11111111"});
+    BombObject* first = p.mp().listBombObject[0];
+    BombObject* second = p.mp().listBombObject[1];
+    first->DoExplore();
+    EXPECT_EQ(p.At(3, 2), '0');
+    EXPECT_EQ(p.At(4, 2), 'K');  // not set off by this blast: still a bomb
+    EXPECT_TRUE(second->isUsing);
+    second->DoExplore();
+    EXPECT_EQ(p.At(4, 2), '0');
+    EXPECT_FALSE(second->isUsing);
+}
+
+}  // namespace

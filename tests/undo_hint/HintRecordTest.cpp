@@ -134,6 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HintRecord, AFailedReplaceLeavesNoTemporaryBehind) {
     Recording r("leftovers");
     fs::create_directories(r.File() / "kept");
+    engine::LogCapture quiet;
     ASSERT_EQ(r.p.Moves("RRRUR"), "won");
     EXPECT_EQ(r.dir.Files(), (std::vector<std::string>{"HintData1.txt"}));
     EXPECT_TRUE(fs::is_directory(r.File() / "kept"));
