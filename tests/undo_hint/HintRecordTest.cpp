@@ -247,6 +247,10 @@ TEST(PlayCommandRecord, RecordsAWinningSolutionThatHintPlaysBack) {
     EXPECT_EQ(played.status, 0);
     EXPECT_NE(played.out.find("\"outcome\":\"won\""), std::string::npos) << played.out;
 
+    CommandRun noSolution = Wriggle("--level " + level.string() + " --hint");
+    EXPECT_EQ(noSolution.status, 2);
+    EXPECT_TRUE(noSolution.out.empty());
+
     const fs::path none = dir.path / "none.json";
     CommandRun lost = Wriggle("--level " + level.string() + " --record " + none.string() + " --moves RR");
     EXPECT_EQ(lost.status, 1);
