@@ -114,6 +114,7 @@ int RunPlay(int argc, char** argv) {
     LevelFile level;
     std::string error;
     if (!ReadLevelFile(levelPath, level, error, game.Capacities())) return Bad(error);
+    if (useHint && level.hintData.allStep.empty()) return Bad(levelPath + ": the level has no recorded solution");
 
     HeadlessPlayer player(game);
     player.Open(level, number, mode);

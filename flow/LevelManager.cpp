@@ -25,10 +25,13 @@ void LevelManager::Awake() {
     if (!j.contains("totalLevels")) return;
     const auto& totals = j["totalLevels"];
     std::vector<int> read;
-    if (totals.is_array())
-        for (const auto& t : totals)
-            if (t.is_number_integer() && t.get<long long>() >= 0 && t.get<long long>() < 100000) read.push_back(t.get<int>());
-            else { read.clear(); break; }
+    if (totals.is_array()) {
+        for (const auto& t : totals) {
+            const bool count = t.is_number_integer() && t.get<long long>() >= 0 && t.get<long long>() < 100000;
+            if (!count) { read.clear(); break; }
+            read.push_back(t.get<int>());
+        }
+    }
     if (read.empty()) {
         engine::LogError("LEVEL MANAGER: scene.json \"totalLevels\" is not a list of level counts; default level counts");
         return;

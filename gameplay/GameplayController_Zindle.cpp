@@ -349,7 +349,7 @@ void GC::RecordUndoState() {
     didRecord = true;
 }
 
-void GC::Move(const MoveSpec& m) {
+void GC::Move(const MoveRequest& m) {
     const std::string prefix = m.prefix;
     didRecord = false;
     if (isMoving || !isAlive || listSnakePosition.size() < 2) {

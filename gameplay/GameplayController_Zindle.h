@@ -180,14 +180,14 @@ public:
     // ================================================================
 
 private:
-    struct MoveSpec {
+    struct MoveRequest {
         Vec2Int step;
         int rockIndex;
         int hintDirection;
         bool canJump;
         const char* prefix;
     };
-    void Move(const MoveSpec& spec);
+    void Move(const MoveRequest& request);
     void RecordUndoState();
     void AddVipSegment(const std::vector<Vec2Int>& wormBefore);
     void PlaceApples(const MapData& grid);

@@ -7,4 +7,7 @@ class BombObject : public engine::ComponentT<BombObject, LooseObject> {
 public:
     int check[3] = {0, 1, -1};  // blast offsets
     void DoExplore();
+
+private:
+    bool OtherBombAt(Vec2Int cell) const;
 };

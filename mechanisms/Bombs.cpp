@@ -25,6 +25,14 @@ void BombRemote::DoExplore() {
         if (bomb && bomb->isUsing) bomb->DoExplore();
 }
 
+bool BombObject::OtherBombAt(Vec2Int cell) const {
+    auto* mp = MapPreviewer::Instance;
+    if (!mp) return false;
+    for (BombObject* b : mp->listBombObject)
+        if (b != this && b->isUsing && b->NextPosInMap == cell) return true;
+    return false;
+}
+
 void BombObject::DoExplore() {
     auto* gc = GameplayController_Zindle::Instance;
     auto* mp = MapPreviewer::Instance;
@@ -35,7 +43,11 @@ void BombObject::DoExplore() {
             Vec2Int cell = CurrentPosInMap + Vec2Int{dx, dy};
             if (!gc->CurrentMapData.InBounds(cell)) continue;
             if (mp) mp->ShowExplore(cell);
-            if (gc->IsBlock(gc->CurrentMapData.Get(cell))) {
+            char16_t code = gc->CurrentMapData.Get(cell);
+            if (code == ZindleData::VAL_BOMB && cell != CurrentPosInMap && OtherBombAt(cell)) {
+                // Another bomb keeps its cell: it goes off in its own turn, or
+                // stays a bomb if this remote does not set it off.
+            } else if (gc->IsBlock(code)) {
                 if (mp) mp->RemoveBlock(cell);
                 gc->FreeBlock(cell, false);
             } else {

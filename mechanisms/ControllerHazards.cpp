@@ -48,7 +48,9 @@ void GC::FreeBlock(Vec2Int pos, bool isLaser) {
     // A beam going dark only darkens its own light: whatever moved into a lit
     // cell since (a rock, a bomb, a closed door, a restored level code) stays.
     if (isLaser && code != Z::VAL_LASERBLOCK) return;
-    if (code != Z::VAL_ROCK) CurrentMapData.Set(pos, Z::VAL_FREE);
+    // Rocks survive a blast, also one standing on spikes or in toxic water:
+    // its object stays, so its cell keeps saying so.
+    if (!IsRock(code)) CurrentMapData.Set(pos, Z::VAL_FREE);
     for (auto* list : {&listApple, &listAppleVip})
         for (Zindle_Apple* a : *list)
             if (a && a->IsActivated && a->PositionInMap == pos) a->DeActive();

@@ -43,15 +43,19 @@ void OpenDoor::Setup(engine::Vec3 position, Vec2Int pos, char16_t val, bool isCl
             if (!gc->CurrentMapData.InBounds(cell) || gc->IsBlock(gc->CurrentMapData.Get(cell))) break;
             listBlock.push_back(cell);
         }
-    } else if (gc && gc->CurrentMapData.InBounds(pos)) {
-        listBlock.push_back(pos);
     }
     int cells = int(listBlock.size());
     if (lockImageTrans) lockImageTrans->SetLocalPosition({lockImageDefaultX + float(cells) - 1, 0, 0});
     if (isClose) {
-        blockCount = cells;
-        SetBarWidth(cells > 0 ? lenDefault + float(cells) - 1 : 0);
-        for (const auto& c : listBlock) gc->SetBlock(c);
+        // Closed from the start, but never over the worm lying in its path.
+        blockCount = 0;
+        for (const auto& c : listBlock) {
+            char16_t code = gc->CurrentMapData.Get(c);
+            if (code == ZindleData::VAL_SNAKE || code == ZindleData::VAL_SNAKEHEAD) break;
+            gc->SetBlock(c);
+            ++blockCount;
+        }
+        SetBarWidth(blockCount > 0 ? lenDefault + float(blockCount) - 1 : 0);
     } else {
         // An open door has no closed cells, so its first opening frees nothing.
         blockCount = 0;

@@ -67,7 +67,7 @@ engine::Node& MakeTemplate(PoolKind kind, engine::Node& parent) {
             Node& n = parent.AddChild("SlideBar");
             n.AddComponent<SlideBar>();
             Part(n, "Rail", {70, 70, 80, 255}, {0.15f, 1}, order::Rail);
-            Part(n, "Bar", {200, 200, 220, 255}, {0.15f, 2}, order::Bar);
+            Part(n, "Bar", {200, 200, 220, 255}, {2, 0.15f}, order::Bar);  // lying along x; turned for vertical bars
             return n;
         }
         case PoolKind::Rock: {

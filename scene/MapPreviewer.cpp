@@ -224,8 +224,9 @@ void MapPreviewer::PlaceListTeleports(const MapData& data, std::vector<Vec2Int>&
 }
 
 void MapPreviewer::PlaceDoorsAndButtons(const MapData& data) {
-    auto* gc = GC::Instance;
-    const MapData& grid = gc ? gc->CurrentMapData : data;
+    // Letters come from the level's own codes: a beam traced earlier in the
+    // build may already have lit a door's or button's cell in the runtime grid.
+    const MapData& grid = data;
     for (size_t i = 0; i < data.listOpenDoorPos.size(); ++i) {
         bool isClose = i < data.listOpenDoorStateClose.size() && data.listOpenDoorStateClose[i];
         SetupOpenDoor(data.listOpenDoorPos[i], grid.Get(data.listOpenDoorPos[i]), isClose);

@@ -68,8 +68,11 @@ ScenePools ScenePools::FromConfigText(const std::string& text) {
 
 ScenePools ScenePools::FromAssets() {
     engine::World* w = engine::World::Current();
-    if (!w) return ScenePools{};
-    auto text = w->GetAssets().LoadText("scene.json");
+    // A world that was given no assets folder (a tool, a test) reads the
+    // game's own one, found as the program finds it.
+    engine::Assets fallback(engine::Assets::FindRoot(nullptr));
+    const engine::Assets& assets = w && !w->GetAssets().Root().empty() ? w->GetAssets() : fallback;
+    auto text = assets.LoadText("scene.json");
     if (!text) return ScenePools{};
     return FromConfigText(*text);
 }

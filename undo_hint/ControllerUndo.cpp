@@ -59,6 +59,7 @@ bool GC::Undo() {
         engine::LogError("UNDO: STATE DOES NOT FIT THE LEVEL");
         return false;
     }
+    const bool pointer1 = Tut1_1 && Tut1_1->ActiveSelf(), pointer2 = Tut1_2 && Tut1_2->ActiveSelf();
     UndoState state = undo->GetLastState();
     if (HintManager* hint = HintManager::Instance; hint && hint->isRecording && state.recordedSteps >= 0 &&
                                                    size_t(state.recordedSteps) < hint->currentHintData.allStep.size())
@@ -84,11 +85,26 @@ bool GC::Undo() {
     }
     ReloadData();
     UpdateSnakePosition();
+    // The tutorial pointers are no part of the grid: they stay as they were,
+    // and on the first level lead to the apple again when the apple is back.
+    bool show1 = pointer1, show2 = pointer2;
+    if (IsFirstLevelTutorial()) {
+        show1 = std::find(CurrentMapData.Data.begin(), CurrentMapData.Data.end(), ZindleData::VAL_APPLE) !=
+                CurrentMapData.Data.end();
+        show2 = !show1;
+    }
+    if (Tut1_1) Tut1_1->SetActive(show1);
+    if (Tut1_2) Tut1_2->SetActive(show2);
     if (GameUI::Instance) GameUI::Instance->CheckButtonAvailable();
     return true;
 }
 
 void GC::Hint() {
+    // A won level is being reported to the game flow: a restart now would cut that short.
+    if (reportedWin) {
+        engine::Log("HINT: LEVEL WON");
+        return;
+    }
     UndoManager* undo = UndoManager::Instance;
     if (undo && undo->CanUndo()) {
         // The player has moved: the solution starts from the level's own grid.

@@ -58,7 +58,6 @@ void HintManager::Clear() {
     // restarted or left are no part of the solution a win saves.
     if (isRecording) currentHintData = HintData{};
     if (hintTransform) engine::tween::Kill(hintTransform);
-    gliding_ = false;
     if (hintObject) hintObject->SetActive(false);
     isShowingHint = false;
     currentIndex = 0;
@@ -80,13 +79,10 @@ void HintManager::ShowHint() {
         const engine::Vec3 target = gc->PosMapToWordPoint({s.PositionMapX, s.PositionMapY});
         engine::tween::Kill(hintTransform);
         if (currentIndex == 0) {
-            gliding_ = false;
-            SetOrder(ORDER_FRONT);
+                    SetOrder(ORDER_FRONT);
             hintTransform->SetLocalPosition(target);
         } else {
-            gliding_ = true;
             engine::tween::MoveLocal(*hintTransform, target, Zindle_Settings::Time_Move).OnComplete([this] {
-                gliding_ = false;
                 SetOrder(ORDER_FRONT);
             });
         }
@@ -108,8 +104,7 @@ void HintManager::UserDoHint() {
     ++currentIndex;
     if (currentIndex >= int(currentHintData.allStep.size())) {
         if (hintTransform) engine::tween::Kill(hintTransform);
-        gliding_ = false;
-        if (hintObject) hintObject->SetActive(false);
+            if (hintObject) hintObject->SetActive(false);
         isShowingHint = false;
     }
 }

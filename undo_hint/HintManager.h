@@ -61,7 +61,6 @@ public:
 
 private:
     void SetOrder(int order);
-    bool gliding_ = false;
 };
 
 // The recorded-solution text: {"allStep":[{"PositionMapX":x,"PositionMapY":y,"Direction":d},...]}.

@@ -34,7 +34,7 @@ struct Assets {
         for (int i = 1; i <= normal; ++i) std::ofstream(dir / ("RoridAdove/Easy/Level " + std::to_string(i) + ".json")) << kLevel;
         for (int i = 1; i <= challenge; ++i) std::ofstream(dir / ("Challenge/Level " + std::to_string(i) + ".json")) << kLevel;
         std::ofstream(dir / "scene.json") << R"({"totalLevels": [)" << normal << ", " << challenge
-                                          << R"(], "timeWaitShowWin": 0.5})";
+                                          << R"(], "timeWaitShowWin": 0.5, "pools": {}})";
     }
     ~Assets() { fs::remove_all(dir); }
 };

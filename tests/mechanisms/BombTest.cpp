@@ -4,6 +4,7 @@
 #include "mechanisms/BombObject.h"
 #include "mechanisms/BombRemote.h"
 #include "mechanisms/BoxObject.h"
+#include "mechanisms/RockObject.h"
 #include "tests/mechanisms/MechLevels.h"
 
 using mech_test::Play;
@@ -97,6 +98,40 @@ TEST(Bomb, InOneFallGroupAShortFallEndsOnItsCellEvenWhenTheFrameOverstepsIt) {
     EXPECT_EQ(longFall->CurrentPosInMap, (Vec2Int{5, 4}));
     EXPECT_EQ(shortFall->node().LocalPosition(), p.mp().CellToLocal({2, 2}));
     EXPECT_EQ(longFall->node().LocalPosition(), p.mp().CellToLocal({5, 4}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Bomb, RocksInTheBlastSurviveWithTheirCellsAlsoOnSpikesAndInToxicWater) {
+    Play p({"1111111111", "1050y00001", "10zK100001", "101110k931", "1111111111"});
+    p.gc().MoveLeft();  // onto the remote: the blast happens as the move is applied
+    EXPECT_EQ(p.At(2, 1), '5');
+    EXPECT_EQ(p.At(4, 1), 'y');
+    EXPECT_EQ(p.At(2, 2), 'z');
+    EXPECT_EQ(p.At(3, 2), '0');
+    EXPECT_EQ(p.At(4, 2), '0');
+    EXPECT_EQ(p.At(3, 3), '0');
+    for (RockObject* r : p.mp().listRockObject)
+        if (r->isUsing) EXPECT_TRUE(GameplayController_Zindle::IsRock(p.gc().CurrentMapData.Get(r->NextPosInMap)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Bomb, ABombCaughtInABlastKeepsItsCellUntilItGoesOff) {
+    Play p({"11111111", "10000001", "100KK001", "13900001", "11111111"});
+    BombObject* first = p.mp().listBombObject[0];
+    BombObject* second = p.mp().listBombObject[1];
+    first->DoExplore();
+    EXPECT_EQ(p.At(3, 2), '0');
+    EXPECT_EQ(p.At(4, 2), 'K');  // not set off by this blast: still a bomb
+    EXPECT_TRUE(second->isUsing);
+    second->DoExplore();
+    EXPECT_EQ(p.At(4, 2), '0');
+    EXPECT_FALSE(second->isUsing);
 }
 
 }  // namespace

@@ -87,6 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BarCase{"WallRightNextToIt", {"11111111", "10o10001", "1390L001", "11111111"}, {2, 1}, 1, "10p10001"},
                       BarCase{"Apple", {"11111111", "10o02001", "1390L001", "11111111"}, {2, 1}, 2, "10pp2001"},
                       BarCase{"FiveCellsAtMost", {"111111111", "1o0000001", "1390L0001", "111111111"}, {1, 1}, 5, "1ppppp001"},
+                      BarCase{"StopsClosingAtTheWorm", {"11111111", "1o003911", "10000001", "11111111"}, {1, 1}, 5, "1ppp3911"},
                       BarCase{"GridEdge", {"11111111", "100000o0", "1390L001", "11111111"}, {6, 1}, 2, "100000pp"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -106,6 +107,41 @@ TEST(Door, OpeningFreesTheDoorBlocksTheGridHoldsEvenAfterTheyWereWrittenBack) {
     door->Triggered();
     EXPECT_EQ(p.At(5, 1), '0');
     EXPECT_EQ(p.At(5, 2), '0');
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Door, AClosingDoorStopsAtARockInItsPath) {
+    Play p({"111111111", "10000m0M1", "139500101", "111111111", "111111111"}, [](MapData& m) {
+        m.listOpenDoorPos = {{5, 1}};
+        m.listOpenDoorStateClose = {true};
+        m.listButtonOpenDoorPos = {{3, 2}};
+        m.listButtonOpenDoorPosData = {{7, 1}};  // the button's letter stands elsewhere
+    });
+    EXPECT_EQ(p.Moves("RR"), "playing");  // the button opens the door; the rock goes into its path
+    EXPECT_EQ(p.Row(2), "100395101");
+    EXPECT_EQ(p.Moves("U"), "playing");  // off the button: the door closes down to the rock
+    EXPECT_EQ(p.Row(1), "10009p0M1");
+    EXPECT_EQ(p.Row(2), "100035101");
+    EXPECT_EQ(p.mp().listOpenDoor[0]->blockCount, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Door, ADoorStandingInABeamIsStillBuiltAndStopsTheBeam) {
+    Play p({"11111111", "1t00m001", "10000001", "139L0001", "11111111"}, [](MapData& m) {
+        m.listOpenDoorPos = {{4, 1}};
+        m.listOpenDoorStateClose = {true};
+        m.listButtonOpenDoorPos = {{3, 3}};
+    });
+    EXPECT_EQ(p.mp().listOpenDoor[0]->listBlock.size(), 3u);
+    EXPECT_EQ(p.Row(1), "1777p001");
+    EXPECT_EQ(p.Row(2), "1000p001");
+    EXPECT_EQ(p.Row(3), "139Lp001");
 }
 
 }  // namespace

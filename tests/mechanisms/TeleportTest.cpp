@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/Log.h"
+#include "mechanisms/BombObject.h"
 #include "mechanisms/RockObject.h"
 #include "mechanisms/Teleport.h"
 #include "tests/mechanisms/MechLevels.h"
@@ -57,14 +58,25 @@ TEST(Teleport, CrossingIsRefusedWhenThePartnerCellIsBlocked) {
     EXPECT_FALSE(log.HasDebug("MoveRight: TELEPORT"));
 }
 
-TEST(Teleport, ARockPushedIntoTheWallBehindATeleportComesOutAtThePartner) {
-    Play p({"1111111111", "1395f1e001", "1111111111", "1111111111"});
+class CarriedThrough : public ::testing::TestWithParam<char> {};
+
+TEST_P(CarriedThrough, PushedIntoTheWallBehindATeleportItComesOutAtThePartner) {
+    const char object = GetParam();
+    std::string row = "1395f1e001";
+    row[3] = object;
+    Play p({"1111111111", row, "1111111111", "1111111111"});
     EXPECT_EQ(p.Moves("RR"), "playing");
-    EXPECT_EQ(p.Row(1), "1003915001");
-    RockObject* rock = p.mp().listRockObject[0];
-    EXPECT_EQ(rock->CurrentPosInMap, (Vec2Int{6, 1}));
-    EXPECT_EQ(rock->node().LocalPosition(), p.mp().CellToLocal({6, 1}));
+    std::string after = "1003915001";
+    after[6] = object;
+    EXPECT_EQ(p.Row(1), after);
+    LooseObject* carried = object == '5' ? static_cast<LooseObject*>(p.mp().listRockObject[0])
+                                         : static_cast<LooseObject*>(p.mp().listBombObject[0]);
+    EXPECT_EQ(carried->CurrentPosInMap, (Vec2Int{6, 1}));
+    EXPECT_EQ(carried->node().LocalPosition(), p.mp().CellToLocal({6, 1}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Teleport, CarriedThrough, ::testing::Values('5', 'K'),
+                         [](const auto& info) { return info.param == '5' ? std::string("Rock") : std::string("Bomb"); });
 
 TEST(Teleport, ARockIsNotCarriedOntoAnOccupiedPartnerCell) {
     auto lists = [](MapData& m) {

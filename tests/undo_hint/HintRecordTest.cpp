@@ -134,6 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HintRecord, AFailedReplaceLeavesNoTemporaryBehind) {
     Recording r("leftovers");
     fs::create_directories(r.File() / "kept");
+    engine::LogCapture quiet;
     ASSERT_EQ(r.p.Moves("RRRUR"), "won");
     EXPECT_EQ(r.dir.Files(), (std::vector<std::string>{"HintData1.txt"}));
     EXPECT_TRUE(fs::is_directory(r.File() / "kept"));
@@ -245,6 +246,10 @@ TEST(PlayCommandRecord, RecordsAWinningSolutionThatHintPlaysBack) {
     CommandRun played = Wriggle("--level " + withHint.string() + " --moves UL --hint");
     EXPECT_EQ(played.status, 0);
     EXPECT_NE(played.out.find("\"outcome\":\"won\""), std::string::npos) << played.out;
+
+    CommandRun noSolution = Wriggle("--level " + level.string() + " --hint");
+    EXPECT_EQ(noSolution.status, 2);
+    EXPECT_TRUE(noSolution.out.empty());
 
     const fs::path none = dir.path / "none.json";
     CommandRun lost = Wriggle("--level " + level.string() + " --record " + none.string() + " --moves RR");

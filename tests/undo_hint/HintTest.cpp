@@ -152,6 +152,17 @@ TEST(Hint, ClearHidesTheArrowAndStopsItsGlide) {
     ExpectAt(p, ArrowOf(p), {4, 3});
 }
 
+TEST(Hint, AWonLevelIsNotRestarted) {
+    Play p(WalkWithHint());
+    ASSERT_EQ(p.Moves("RRRUR"), "won");
+    const std::string won = p.Rows();
+    p.gc().Hint();
+    p.game.world.StepFrames(120);  // the win's report to the game flow runs to its end
+    EXPECT_EQ(p.Rows(), won);
+    EXPECT_FALSE(p.game.hint->isShowingHint);
+    EXPECT_EQ(p.game.gameController->finishCalls, 1);
+}
+
 TEST(Hint, TheHeadlessPlayerPlaysTheRecordedSolution) {
     Play p(WalkWithHint());
     p.Moves("UR");

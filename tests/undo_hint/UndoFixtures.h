@@ -2,6 +2,7 @@
 // Fixtures for undo and hint tests: a level from rows and object lists on a
 // fresh headless game, and a description of everything an undo restores.
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -37,7 +38,12 @@ inline std::string Snapshot(Play& p) {
     s << "grid " << p.Rows() << "\n";
     s << "worm";
     for (auto c : gc.listSnakePosition) s << " " << Cell(c);
-    if (gc.worm && gc.worm->head) s << " drawn head " << Cell(gc.worm->head->CurrentPosInMap);
+    if (gc.worm && gc.worm->head) {
+        const engine::Vec3 at = gc.worm->head->node().LocalPosition();
+        const engine::Vec3 want = gc.listSnakePosition.empty() ? at : gc.PosMapToWordPoint(gc.listSnakePosition[0]);
+        s << " drawn head " << Cell(gc.worm->head->CurrentPosInMap)
+          << (std::abs(at.x - want.x) > 0.01f || std::abs(at.y - want.y) > 0.01f ? "!elsewhere" : "");
+    }
     s << " alive " << gc.isAlive << " teleporting " << gc.isTeleporting << "\n";
     auto sorted = [](std::vector<std::string> v) {
         std::sort(v.begin(), v.end());
@@ -45,11 +51,18 @@ inline std::string Snapshot(Play& p) {
         for (auto& e : v) out += " " + e;
         return out;
     };
+    // A loose object drawn away from its cell (more than the 0.3 it is drawn
+    // lower above a closed door) is marked.
+    auto drawn = [&](const LooseObject& o) {
+        const engine::Vec3 at = o.node().LocalPosition(), want = mp.CellToLocal(o.CurrentPosInMap);
+        const bool off = std::abs(at.x - want.x) > 0.01f || std::abs(at.y - want.y) > 0.31f;
+        return Cell(o.CurrentPosInMap) + (off ? "!drawn-elsewhere" : "");
+    };
     std::vector<std::string> rocks, bombs, remotes, tiles, apples;
     for (auto* r : mp.listRockObject)
-        if (r->isUsing && r->IsShown()) rocks.push_back(Cell(r->CurrentPosInMap));
+        if (r->isUsing && r->IsShown()) rocks.push_back(drawn(*r));
     for (auto* b : mp.listBombObject)
-        if (b->isUsing && b->IsShown()) bombs.push_back(Cell(b->CurrentPosInMap));
+        if (b->isUsing && b->IsShown()) bombs.push_back(drawn(*b));
     for (auto* r : mp.listBombRemote)
         if (r->isUsing && r->IsShown()) remotes.push_back(Cell(r->CurrentPosInMap));
     for (auto* t : mp.listBoxObject)

@@ -37,6 +37,30 @@ TEST_P(UndoRestores, EverythingTheMoveChanged) {
     EXPECT_EQ(Snapshot(p), after);
 }
 
+// The player may take a move back while it is still being drawn, while
+// things fall, doors change or bars slide: the level is as it was once all
+// has come to rest.
+TEST_P(UndoRestores, AtAnyMomentOfTheMove) {
+    const UndoCase& c = GetParam();
+    for (int frames : {0, 1, 4, 9, 12, 16, 24, 40}) {
+        SCOPED_TRACE("undo after " + std::to_string(frames) + " frames");
+        Play p(c.rows, c.lists);
+        ASSERT_EQ(p.Moves(c.moves), "playing");
+        const std::string before = Snapshot(p);
+        switch (c.move[0]) {
+            case 'U': p.gc().MoveUp(); break;
+            case 'D': p.gc().MoveDown(); break;
+            case 'L': p.gc().MoveLeft(); break;
+            default: p.gc().MoveRight(); break;
+        }
+        p.game.world.StepFrames(frames);
+        if (p.gc().reportedLose || !p.gc().isAlive) continue;  // over before the undo came
+        ASSERT_TRUE(p.gc().Undo());
+        p.game.world.StepFrames(90);
+        EXPECT_EQ(Snapshot(p), before);
+    }
+}
+
 const UndoCase kCases[] = {
     {"RockPush", {"1111111", "1000001", "1395001", "1111111"}, {}, "", "R", "rocks (4,2)"},
     {"RockFallsAfterThePush", {"11111111", "10000001", "13950001", "11110111", "11111111"}, {}, "", "R",

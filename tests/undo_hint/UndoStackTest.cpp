@@ -143,6 +143,19 @@ TEST(UndoRestore, AWormKilledByItsMoveLivesAgain) {
     EXPECT_FALSE(p.gc().reportedLose);
 }
 
+TEST(UndoRestore, TheFirstLevelPointerLeadsToTheAppleAgainWhenTheAppleIsBack) {
+    Play p({"11111111", "1000000X", "13392001", "11111111"});
+    auto* gc = &p.gc();
+    p.Moves("RR");
+    ASSERT_TRUE(gc->Tut1_2->ActiveSelf());
+    ASSERT_TRUE(p.player.Play('Z'));
+    EXPECT_FALSE(gc->Tut1_1->ActiveSelf());
+    EXPECT_TRUE(gc->Tut1_2->ActiveSelf());
+    ASSERT_TRUE(p.player.Play('Z'));
+    EXPECT_TRUE(gc->Tut1_1->ActiveSelf());
+    EXPECT_FALSE(gc->Tut1_2->ActiveSelf());
+}
+
 TEST(UndoRestore, AWonLevelCannotBeTakenBack) {
     Play p({"11111", "10001", "139X1", "11111"});
     ASSERT_EQ(p.Moves("R"), "won");
