@@ -1,8 +1,9 @@
 #pragma once
-// The camera rig: framing moves and zooms. Zooms glide over their time.
-#include <string>
+// The camera rig: a node carrying the cameras. Level openings pan and widen
+// the view, wins pan and narrow it.
 #include <vector>
 
+#include "engine/Components.h"
 #include "engine/Math.h"
 #include "engine/Node.h"
 #include "engine/Routine.h"
@@ -11,18 +12,33 @@ class CameraShake : public engine::ComponentT<CameraShake> {
 public:
     static CameraShake* Instance;
     void Awake() override;
+    void Start() override;
     ~CameraShake() override;
 
-    engine::Vec3 position;
-    float size = 1;
-    std::vector<std::string> calls;  // what was asked, in order
+    std::vector<engine::Node*> cams;         // the cameras' nodes (children of the rig)
+    std::vector<engine::Camera*> cameras;    // found at start-up
+    engine::Node* _transform = nullptr;      // the rig's own node
+    float shakeTimer = 0;
+    float shakePower = 0;
+    engine::Vec3 defaultPos;
+    float defaultSize = 5;
 
     void SetPos(engine::Vec3 pos);
-    void SetSize(float s);
-    void ZoomIn(engine::Vec3 pos, float s, float time);
-    void ZoomOut(engine::Vec3 pos, float s, float time);
-    void Shake(float duration, float strength);
+    void SetSize(float toSize);
+    void ZoomIn(engine::Vec3 pos, float size, float time);
+    void ZoomOut(engine::Vec3 pos, float size, float time);
+    void Shake(float power, float timer) {
+        shakePower = power;
+        shakeTimer = timer;
+    }
+    bool isShaking() const { return shakeTimer > 0; }
+    void Restore();
+    // The first camera's orthographic size (the reference size before start-up).
+    float CurrentSize() const { return cameras.empty() || !cameras[0] ? defaultSize : cameras[0]->orthographicSize; }
 
 private:
-    engine::Routine ZoomIE(engine::Vec3 pos, float s, float time);
+    void FindCameras();
+    void SetAllSizes(float size);
+    engine::Routine DoZoomIn(engine::Vec3 pos, float toSize, float time);
+    engine::Routine DoZoomOut(engine::Vec3 pos, float toSize, float time);
 };

@@ -57,28 +57,59 @@ void Game::Create(const GameOptions& options) {
     engine::Node& field = gamePlayNode.AddChild("GameplayController");
     controller = &field.AddComponent<GameplayController_Zindle>();
 
+    // Plain pictures until the skins bring theirs: the worm above the level's
+    // objects, apples with them, the portal behind.
+    auto picture = [](engine::Node& n, engine::Color c, engine::Vec2 size, int order) -> engine::SpriteRenderer& {
+        auto& r = n.AddComponent<engine::SpriteRenderer>();
+        r.color = c;
+        r.size = size;
+        r.sortingOrder = order;
+        return r;
+    };
+    constexpr int kWormOrder = 20, kHeadOrder = 40, kAppleOrder = 16, kPortalOrder = 9;
+
     engine::Node& wormNode = field.AddChild("Worm");
     worm = &wormNode.AddComponent<Zindle_Worm>();
-    worm->head = &wormNode.AddChild("Head").AddComponent<Zindle_WormHead>();
-    for (int i = 0; i < std::max(1, options.wormNodePool); ++i)
-        worm->listNode.push_back(&wormNode.AddChild("Node" + std::to_string(i)).AddComponent<Zindle_WormNode>());
-    worm->headFakeNode = &wormNode.AddChild("HeadFakeNode").AddComponent<Zindle_WormNode>();
-    worm->nodeFakeNode = &wormNode.AddChild("NodeFakeNode").AddComponent<Zindle_WormNode>();
+    engine::Node& headNode = wormNode.AddChild("Head");
+    picture(headNode, {40, 130, 40, 255}, {0.95f, 0.95f}, kHeadOrder);
+    worm->head = &headNode.AddComponent<Zindle_WormHead>();
+    auto segment = [&](const std::string& name) {
+        engine::Node& n = wormNode.AddChild(name);
+        picture(n, {70, 170, 60, 255}, {0.9f, 0.8f}, kWormOrder);
+        auto& node = n.AddComponent<Zindle_WormNode>();
+        node.sortingOrder = kWormOrder;
+        return &node;
+    };
+    for (int i = 0; i < std::max(1, options.wormNodePool); ++i) worm->listNode.push_back(segment("Node" + std::to_string(i)));
+    worm->headFakeNode = segment("HeadFakeNode");
+    worm->nodeFakeNode = segment("NodeFakeNode");
     controller->worm = worm;
 
     engine::Node& apples = field.AddChild("Apples");
-    auto& apple = apples.AddChild("Apple").AddComponent<Zindle_Apple>();
-    auto& appleVip = apples.AddChild("AppleVip").AddComponent<Zindle_Apple>();
+    engine::Node& appleNode = apples.AddChild("Apple");
+    picture(appleNode, {220, 40, 40, 255}, {0.7f, 0.7f}, kAppleOrder);
+    auto& apple = appleNode.AddComponent<Zindle_Apple>();
+    engine::Node& vipNode = apples.AddChild("AppleVip");
+    picture(vipNode, {240, 170, 20, 255}, {0.8f, 0.8f}, kAppleOrder);
+    auto& appleVip = vipNode.AddComponent<Zindle_Apple>();
     appleVip.IsVipApple = true;
     controller->listApple.push_back(&apple);
     controller->listAppleVip.push_back(&appleVip);
 
     engine::Node& portalNode = field.AddChild("Portal");
+    picture(portalNode, {150, 60, 200, 255}, {1, 1}, kPortalOrder);
     portal = &portalNode.AddComponent<Zindle_Portal>();
-    portal->MaskTop = &portalNode.AddChild("MaskTop");
-    portal->MaskBot = &portalNode.AddChild("MaskBot");
-    portal->MaskLeft = &portalNode.AddChild("MaskLeft");
-    portal->MaskRight = &portalNode.AddChild("MaskRight");
+    // Each mask covers the portal from its centre on, on the side the worm goes in.
+    auto mask = [&](const char* name, engine::Vec3 at, engine::Vec2 size) {
+        engine::Node& m = portalNode.AddChild(name);
+        m.SetLocalPosition(at);
+        m.AddComponent<engine::SpriteMask>().size = size;
+        return &m;
+    };
+    portal->MaskTop = mask("MaskTop", {0, 1.25f, 0}, {1.2f, 2.5f});
+    portal->MaskBot = mask("MaskBot", {0, -1.25f, 0}, {1.2f, 2.5f});
+    portal->MaskLeft = mask("MaskLeft", {-1.25f, 0, 0}, {2.5f, 1.2f});
+    portal->MaskRight = mask("MaskRight", {1.25f, 0, 0}, {2.5f, 1.2f});
     portal->TurnOffAllMask();
     controller->winPortal = portal;
 
@@ -109,9 +140,13 @@ void Game::Create(const GameOptions& options) {
     hint->Init();
     gameUI = &root.AddChild("GameUI").AddComponent<GameUI>();
 
-    engine::Node& cam = root.AddChild("Main Camera");
-    cam.AddComponent<engine::Camera>();
-    camera = &cam.AddComponent<CameraShake>();
+    // The camera rig: the zooms move the rig, the camera sits on it.
+    engine::Node& rig = root.AddChild("CameraRig");
+    engine::Node& cam = rig.AddChild("Main Camera");
+    // Framing: a ten-cell-wide level fits a 9:16 portrait screen.
+    cam.AddComponent<engine::Camera>().orthographicSize = 9;
+    camera = &rig.AddComponent<CameraShake>();
+    camera->cams = {&cam};
 }
 
 void Game::StartUp() { world.StartPending(); }

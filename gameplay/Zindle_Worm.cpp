@@ -149,6 +149,7 @@ void Zindle_WormNode::DeActive() {
 
 void Zindle_WormNode::SetupPos(Vec3 pos, Vec2Int posMap) {
     indexOfSprite = 0;
+    isHidingSprite = false;
     CurrentPosInMap = NextPosInMap = posMap;
     node().SetLocalPosition(pos);
     currenPos = nextPos = pos;
@@ -201,10 +202,21 @@ void Zindle_WormNode::SetupSprite(Vec2Int previous, Vec2Int next, bool canOverri
         else if (p == 1) code = 12;
     }
     posInCornerCalculate = code;
+    Paint();
     static constexpr int kRotation[13] = {0, 0, 1, 2, 3, 0, 1, 2, 3, 4, 6, 0, 5};
     int entry = kRotation[code];
     rotation = worm && size_t(entry) < worm->listEuler.size() ? worm->listEuler[size_t(entry)] : 0;
     if (nodePtr()) node().transform.localEulerAngles = {0, 0, rotation};
+}
+
+void Zindle_WormNode::Paint() {
+    if (!mainImage) return;
+    // Stripes alternate by type; the tail is drawn narrower across the body.
+    mainImage->color = type == 1 ? engine::Color{70, 170, 60, 255} : engine::Color{110, 205, 80, 255};
+    if (isHidingSprite) mainImage->color.a = 0;
+    const bool corner = posInCornerCalculate >= 1 && posInCornerCalculate <= 8;
+    mainImage->size = tail && !corner ? engine::Vec2{0.9f, 0.55f} : engine::Vec2{0.9f, 0.8f};
+    mainImage->sortingOrder = sortingOrder;
 }
 
 void Zindle_WormNode::SetupMoveNewPos(Vec2Int newPos) {
@@ -235,6 +247,10 @@ void Zindle_WormNode::MoveToPos1(float time) {
 }
 
 void Zindle_WormNode::MoveDone() {
+    if (isHidingSprite) {
+        isHidingSprite = false;
+        Paint();
+    }
     if (canMove) node().SetLocalPosition(nextPos);
     CurrentPosInMap = NextPosInMap;
     canMove = false;

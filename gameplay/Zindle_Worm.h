@@ -25,6 +25,7 @@ public:
     Vec2Int CurrentPosInMap;
     Vec2Int NextPosInMap;
     Zindle_Worm* worm = nullptr;
+    engine::SpriteRenderer* mainImage = nullptr;  // the head's flat picture
     bool isEating = false;
     bool canMove = false;
     Vec3 currenPos;
@@ -36,7 +37,10 @@ public:
     // Seconds of each animation (the eat animation's length holds other faces back).
     std::array<float, 7> animDuration{0.5f, 0.5f, 0.5f, 0.4f, 0.5f, 0.8f, 0.8f};
 
-    void Setup(Zindle_Worm* wormm) { worm = wormm; }
+    void Setup(Zindle_Worm* wormm) {
+        worm = wormm;
+        if (!mainImage && nodePtr()) mainImage = node().GetComponent<engine::SpriteRenderer>();
+    }
     void ClearAll();
     void DeActive();
     void SetupPos(Vec3 pos, Vec2Int posMap);
@@ -48,9 +52,9 @@ public:
     void SetupDirection(Vec2Int currentPos, Vec2Int next);
     void SetupDrop(int dropCount, bool isGravityReversed);
     void DropToPos(float time);
-    void SetNoneMask() { maskMode = engine::MaskInteraction::None; }
-    void SetInsideMask() { maskMode = engine::MaskInteraction::VisibleInsideMask; }
-    void SetOutsideMask() { maskMode = engine::MaskInteraction::VisibleOutsideMask; }
+    void SetNoneMask() { SetMask(engine::MaskInteraction::None); }
+    void SetInsideMask() { SetMask(engine::MaskInteraction::VisibleInsideMask); }
+    void SetOutsideMask() { SetMask(engine::MaskInteraction::VisibleOutsideMask); }
 
     void Anim_Idle() { Play(kAnimIdle, false, true); }
     void Anim_Start() { Play(kAnimStart, false, true); }
@@ -61,12 +65,17 @@ public:
     void Anim_Win() { ClearAll(); Play(kAnimWin, true, false); }
 
 private:
+    void SetMask(engine::MaskInteraction m) {
+        maskMode = m;
+        if (mainImage) mainImage->maskInteraction = m;
+    }
     void Play(int anim, bool loop, bool skippedWhileEating);
     engine::Routine EatIE();
 };
 
 class Zindle_WormNode : public engine::ComponentT<Zindle_WormNode> {
 public:
+    engine::SpriteRenderer* mainImage = nullptr;  // the segment's picture
     int type = 0;
     Vec2Int CurrentPosInMap;
     Vec2Int NextPosInMap;
@@ -83,7 +92,10 @@ public:
     float rotation = 0;
     engine::MaskInteraction maskMode = engine::MaskInteraction::None;
 
-    void Setup(Zindle_Worm* wormm) { worm = wormm; }
+    void Setup(Zindle_Worm* wormm) {
+        worm = wormm;
+        if (!mainImage && nodePtr()) mainImage = node().GetComponent<engine::SpriteRenderer>();
+    }
     void Active();
     void DeActive();
     void SetType(int typee) { type = typee; }
@@ -99,15 +111,29 @@ public:
     void MoveToPos(float time);
     void MoveToPos1(float time);
     void MoveDone();
-    void HideSprite() { isHidingSprite = true; }
-    void ChangeSpriteOrder(int order) { sortingOrder = order; }
+    void HideSprite() {
+        isHidingSprite = true;
+        Paint();
+    }
+    void ChangeSpriteOrder(int order) {
+        sortingOrder = order;
+        if (mainImage) mainImage->sortingOrder = order;
+    }
     int GetSpriteOrder() const { return sortingOrder; }
     void SetupDrop(int dropCount, bool isGravityReversed);
     void DropToPos(float time);
-    void SetNoneMask() { maskMode = engine::MaskInteraction::None; }
-    void SetInsideMask() { maskMode = engine::MaskInteraction::VisibleInsideMask; }
-    void SetOutsideMask() { maskMode = engine::MaskInteraction::VisibleOutsideMask; }
+    void SetNoneMask() { SetMask(engine::MaskInteraction::None); }
+    void SetInsideMask() { SetMask(engine::MaskInteraction::VisibleInsideMask); }
+    void SetOutsideMask() { SetMask(engine::MaskInteraction::VisibleOutsideMask); }
     bool Shown() const { return nodePtr() && nodePtr()->ActiveSelf(); }
+    // Draws the resting picture: stripe colour by type, a narrower tail.
+    void Paint();
+
+private:
+    void SetMask(engine::MaskInteraction m) {
+        maskMode = m;
+        if (mainImage) mainImage->maskInteraction = m;
+    }
 };
 
 class Zindle_Worm : public engine::ComponentT<Zindle_Worm> {
