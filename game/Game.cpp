@@ -143,8 +143,8 @@ void Game::Create(const GameOptions& options) {
     // The camera rig: the zooms move the rig, the camera sits on it.
     engine::Node& rig = root.AddChild("CameraRig");
     engine::Node& cam = rig.AddChild("Main Camera");
-    // Framing: a ten-cell-wide level fits a 9:16 portrait screen.
-    cam.AddComponent<engine::Camera>().orthographicSize = 9;
+    // Framing: the widest shipped level (fifteen cells) fits a 9:16 portrait screen.
+    cam.AddComponent<engine::Camera>().orthographicSize = 14.5f;
     camera = &rig.AddComponent<CameraShake>();
     camera->cams = {&cam};
 }
