@@ -80,9 +80,9 @@ int RunPlay(int argc, char** argv) {
         if (haveMoves == useHint) return Bad(std::string("give either --moves or --hint; ") + kUsage);
         if (record) return Bad(std::string("--record goes with --level; ") + kUsage);
         for (size_t i = 0; i < moves.size(); ++i)
-            if (moves[i] == 'Z' || !HeadlessPlayer::IsMoveLetter(moves[i]))
+            if (!HeadlessPlayer::IsMoveLetter(moves[i]))
                 return Bad("bad move letter '" + std::string(1, moves[i]) + "' at index " + std::to_string(i) +
-                           " (letters are U, D, L and R)");
+                           " (letters are U, D, L, R and Z)");
         FlowPlayOptions options;
         options.number = number;
         options.mode = mode;

@@ -40,6 +40,10 @@ TEST(PlayByNumber, PlaysThroughTheFlowAndTheStoreInTheDataFolder) {
     EXPECT_EQ(again["earnedCoins"], 5);
     EXPECT_EQ(again["coins"], 35);
 
+    auto undone = nlohmann::json::parse(Wriggle("play --number 1 --moves RRZRR" + data).out);
+    EXPECT_EQ(undone["outcome"], "playing") << "one move taken back: one short of the portal";
+    EXPECT_EQ(undone["refused"], nlohmann::json::array());
+
     auto lost = nlohmann::json::parse(Wriggle("play --number 2 --moves RRRL" + data).out);
     EXPECT_EQ(lost["outcome"], "playing");
     EXPECT_EQ(lost["refused"], nlohmann::json{3});
@@ -52,7 +56,7 @@ TEST(PlayByNumber, PlaysThroughTheFlowAndTheStoreInTheDataFolder) {
     EXPECT_EQ(prefs["GEM"]["value"], 35);
 
     for (const char* args : {"play --number 999 --hint", "play --number 1", "play --number 1 --hint --moves R",
-                             "play --number 1 --moves Z"}) {
+                             "play --number 1 --moves X"}) {
         auto r = Wriggle(std::string(args) + data);
         EXPECT_NE(r.status, 0) << args;
         EXPECT_TRUE(r.out.empty()) << args;
