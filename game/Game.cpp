@@ -41,6 +41,7 @@ Game::~Game() = default;
 
 void Game::Create(const GameOptions& options) {
     engine::Node& root = world.Root();
+    Zindle_Configurable::Load(world.Prefs());
 
     appController = &root.AddChild("Controller").AddComponent<Controller>();
     prefInfo = &root.AddChild("PrefInfo").AddComponent<PrefInfo>();
