@@ -41,6 +41,7 @@ Game::~Game() = default;
 
 void Game::Create(const GameOptions& options) {
     engine::Node& root = world.Root();
+    Zindle_Configurable::Load(world.Prefs());
 
     appController = &root.AddChild("Controller").AddComponent<Controller>();
     prefInfo = &root.AddChild("PrefInfo").AddComponent<PrefInfo>();
@@ -143,8 +144,8 @@ void Game::Create(const GameOptions& options) {
     // The camera rig: the zooms move the rig, the camera sits on it.
     engine::Node& rig = root.AddChild("CameraRig");
     engine::Node& cam = rig.AddChild("Main Camera");
-    // Framing: a ten-cell-wide level fits a 9:16 portrait screen.
-    cam.AddComponent<engine::Camera>().orthographicSize = 9;
+    // Framing: the widest shipped level (fifteen cells) fits a 9:16 portrait screen.
+    cam.AddComponent<engine::Camera>().orthographicSize = 14.5f;
     camera = &rig.AddComponent<CameraShake>();
     camera->cams = {&cam};
 }

@@ -432,9 +432,30 @@ void Zindle_Worm::SetupMovePosition(const std::vector<Vec2Int>& listNewPos, floa
 }
 
 void Zindle_Worm::SetupMovePositionTele(const std::vector<Vec2Int>& listNewPos, float mapOffsetX, float mapOffsetY,
-                                        int sizeY, Teleport*) {
-    // Drawn like a plain step; the pictures jump where the body is split.
+                                        int sizeY, Teleport* tele) {
+    const Vec2Int headFrom = head ? head->CurrentPosInMap : Vec2Int{};
+    std::vector<Vec2Int> from;
+    for (int i = 0; i < SegmentCount(); ++i) from.push_back(listNode[size_t(i)]->CurrentPosInMap);
     SetupMovePosition(listNewPos, mapOffsetX, mapOffsetY, sizeY);
+    // A part crossing to the partner starts just behind it, in its wall, and
+    // slides out from there.
+    auto crossing = [&](Vec2Int fromCell, Vec2Int toCell) -> Teleport* {
+        if (fromCell == toCell || IsNeighbour(fromCell, toCell)) return nullptr;
+        Teleport* exit = TeleportAt(toCell);
+        return exit ? exit : (tele && tele->other && tele->other->CurrentPosInMap == toCell ? tele->other : nullptr);
+    };
+    if (head && !listNewPos.empty())
+        if (Teleport* exit = crossing(headFrom, listNewPos[0])) {
+            head->currenPos = CellPoint(exit->CurrentPosInMap + exit->Direction);
+            head->node().SetLocalPosition(head->currenPos);
+            if (headFakeNode) headFakeNode->DeActive();
+        }
+    for (size_t i = 0; i < from.size() && i + 1 < listNewPos.size(); ++i)
+        if (Teleport* exit = crossing(from[i], listNewPos[i + 1])) {
+            Zindle_WormNode* n = listNode[i];
+            n->currenPos = CellPoint(exit->CurrentPosInMap + exit->Direction);
+            n->node().SetLocalPosition(n->currenPos);
+        }
 }
 
 void Zindle_Worm::SetupMovePpositionSlideBar(const std::vector<Vec2Int>& listNewPos, float mapOffsetX,

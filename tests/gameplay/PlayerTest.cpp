@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include "../support/Levels.h"
@@ -270,6 +272,42 @@ TEST(PlayCommand, ABadLevelOrLetterExitsWithStatusTwoAndOneLine) {
         EXPECT_TRUE(r.out.empty()) << c.args;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Every shipped level, a few fixed pseudo-random letter sequences: large
+// steps and stepping every frame end the same way.
+TEST(SettleSteps, ShippedLevelsPlayTheSameWithLargeSteps) {
+    std::vector<std::filesystem::path> files;
+    for (auto& entry : std::filesystem::recursive_directory_iterator(WRIGGLE_ASSETS))
+        if (entry.path().extension() == ".json" && entry.path().filename().string().rfind("Level ", 0) == 0)
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_FALSE(files.empty());
+    uint32_t seed = 12345;
+    auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 16; };
+    for (const auto& file : files) {
+        LevelFile level;
+        std::string error;
+        ASSERT_TRUE(ReadLevelFile(file, level, error)) << error;
+        for (int round = 0; round < 3; ++round) {
+            std::string moves;
+            for (int i = 0; i < 40; ++i) moves += "UDLRRRZ"[next() % 7];
+            std::string results[2];
+            for (int perFrame = 0; perFrame < 2; ++perFrame) {
+                Game game{testing_support::TestGameOptions()};
+                HeadlessPlayer player(game);
+                player.perFrame = perFrame == 1;
+                player.Open(level);
+                player.PlayAll(moves);
+                results[perFrame] = player.Result().ToJson();
+            }
+            EXPECT_EQ(results[0], results[1]) << file << " " << moves;
+        }
     }
 }
 
