@@ -11,6 +11,8 @@
 
 #include "app/Commands.h"
 #include "core/LevelFile.h"
+#include "flow/FlowScreens.h"
+#include "flow/GameController.h"
 #include "game/Game.h"
 #include "engine/Components.h"
 #include "engine/Desktop.h"
@@ -23,6 +25,7 @@ using namespace engine;
 
 namespace {
 struct GameArgs {
+    std::string moves;  // arrow presses for a screenshot run: U D L R
     fs::path level, screenshot, assets, dataDir, font, remoteConfig;
     int frames = -1;
 };
@@ -30,8 +33,8 @@ struct GameArgs {
 int Usage(const char* why) {
     if (why) std::fprintf(stderr, "wriggle: %s\n", why);
     std::fprintf(stderr,
-                 "usage: wriggle [--level FILE] [--screenshot OUT.png] [--frames N] [--assets DIR] [--data-dir DIR] "
-                 "[--font FILE] [--remote-config FILE]\n"
+                 "usage: wriggle [--level FILE] [--screenshot OUT.png [--frames N] [--moves UDLR...]] [--assets DIR]\n"
+                 "               [--data-dir DIR] [--font FILE] [--remote-config FILE]\n"
                  "       wriggle play ...    wriggle prefs ...\n");
     return 2;
 }
@@ -102,14 +105,78 @@ void BuildLevelView(World& world, const MapData& map, const std::string& name) {
     label.bold = true;
 }
 
-// Shown while the game's scene has no screens of its own.
-void BuildPlaceholder(World& world) {
-    if (!Camera::main) world.Root().AddChild("Main Camera").AddComponent<Camera>().background = {24, 28, 38, 255};
-    Node& canvasNode = world.Root().AddChild("Canvas");
-    canvasNode.AddComponent<Canvas>();
-    Node& t = canvasNode.AddChild("Title");
-    t.AddComponent<RectTransform>().size = {1000, 400};
-    t.AddComponent<Label>().text = "<size=120><b>Wriggle</b></size><br><br>wriggle --level FILE";
+// Until the game has its own screens: the level's name at the top, a caption
+// for a win, a loss or a message, and the keys at the bottom. A win moves on to
+// the next level, a loss plays the level again; R restarts, Escape quits.
+class InterimScreens : public ComponentT<InterimScreens> {
+public:
+    Label* title = nullptr;
+    Label* caption = nullptr;
+    std::function<void()> quit;
+
+    void Update(float) override {
+        Input& in = World::Current()->GetInput();
+        if (in.GetKeyDown(Key::Escape) && quit) quit();
+        GameController* gc = GameController::Instance;
+        if (!gc) return;
+        if (in.GetKeyDown(Key::R) && !busy_) gc->Replay();
+        if (title) {
+            title->text = std::string(gc->currentMode == GameMode::Challenge ? "CHALLENGE " : "LEVEL ") +
+                          std::to_string(gc->currentLevel);
+        }
+    }
+
+    void Say(const std::string& text, float seconds, std::function<void()> then) {
+        StopAllCoroutines();
+        busy_ = bool(then);
+        StartCoroutine(SayIE(text, seconds, std::move(then)));
+    }
+
+private:
+    Routine SayIE(std::string text, float seconds, std::function<void()> then) {
+        if (caption) {
+            caption->text = text;
+            caption->node().SetActive(true);
+        }
+        co_await WaitForSeconds(seconds);
+        if (caption) caption->node().SetActive(false);
+        busy_ = false;
+        if (then) then();
+    }
+    bool busy_ = false;
+};
+
+InterimScreens& BuildInterimScreens(World& world) {
+    Node& canvasNode = world.Root().AddChild("InterimScreens");
+    canvasNode.AddComponent<Canvas>().sortingOrder = 100;
+    auto label = [&](const char* name, float y, float size) -> Label& {
+        Node& n = canvasNode.AddChild(name);
+        n.transform.localPosition = {0, y, 0};
+        n.AddComponent<RectTransform>().size = {1000, size * 2};
+        auto& l = n.AddComponent<Label>();
+        l.fontSize = size;
+        return l;
+    };
+    auto& screens = canvasNode.AddComponent<InterimScreens>();
+    screens.title = &label("Title", 1920 / 2.f - 130, 64);
+    screens.title->bold = true;
+    screens.caption = &label("Caption", 300, 80);
+    screens.caption->bold = true;
+    screens.caption->color = {255, 221, 87, 255};
+    screens.caption->node().SetActive(false);
+    label("Keys", -1920 / 2.f + 90, 36).text = "Arrows move   R restart   Esc quit";
+
+    FlowScreens& flow = FlowScreens::Get();
+    InterimScreens* s = &screens;
+    if (!flow.showWin)
+        flow.showWin = [s] { s->Say("LEVEL COMPLETE", 1.2f, [] { if (auto* gc = GameController::Instance) gc->NextLevel(); }); };
+    if (!flow.showLose)
+        flow.showLose = [s] { s->Say("TRY AGAIN", 1.2f, [] { if (auto* gc = GameController::Instance) gc->Replay(); }); };
+    if (!flow.showMessage)
+        flow.showMessage = [s](const std::string& title, const std::string& text) {
+            s->Say(text.empty() ? title : title + "<br><size=60%>" + text, 2.f, nullptr);
+        };
+    return screens;
 }
 }  // namespace
 
@@ -129,6 +196,11 @@ int RunGame(int argc, char** argv) {
         else if (arg == "--data-dir") { if (!value(a.dataDir)) return Usage("--data-dir needs a folder"); }
         else if (arg == "--remote-config") { if (!value(a.remoteConfig)) return Usage("--remote-config needs a file"); }
         else if (arg == "--font") { if (!value(a.font)) return Usage("--font needs a file"); }
+        else if (arg == "--moves") {
+            if (i + 1 >= argc) return Usage("--moves needs letters U D L R");
+            a.moves = argv[++i];
+            if (a.moves.find_first_not_of("UDLR") != std::string::npos) return Usage("--moves takes only U D L R");
+        }
         else if (arg == "--frames") {
             if (i + 1 >= argc) return Usage("--frames needs a number");
             char* end = nullptr;
@@ -190,13 +262,27 @@ int RunGame(int argc, char** argv) {
     } else {
         std::vector<Canvas*> canvases;
         world->Root().GetComponentsInChildren(canvases);
-        if (canvases.empty()) BuildPlaceholder(*world);
+        if (canvases.empty()) {
+            BuildInterimScreens(*world).quit = [&] { backend->RequestQuit(); };
+            if (scene->gameController) scene->gameController->PlayHome();
+        }
     }
 
     bool saved = true;
     if (headless) {
-        int frames = a.frames > 0 ? a.frames : 1;
+        // Scripted presses: after the level's 3 s opening, one arrow every
+        // half second, held for one frame.
+        constexpr int kFirstMoveFrame = 180, kFramesPerMove = 30;
+        int frames = a.frames > 0 ? a.frames
+                     : a.moves.empty() ? 1
+                                       : kFirstMoveFrame + int(a.moves.size()) * kFramesPerMove + 120;
+        auto keyOf = [](char c) { return c == 'U' ? Key::Up : c == 'D' ? Key::Down : c == 'L' ? Key::Left : Key::Right; };
         backend->Run(frames, true, [&](int frame) {
+            Input& in = world->GetInput();
+            int t = frame - kFirstMoveFrame;
+            size_t move = t < 0 ? a.moves.size() : size_t(t / kFramesPerMove);
+            if (move < a.moves.size() && t % kFramesPerMove == 0) in.PressKey(keyOf(a.moves[move]));
+            if (move < a.moves.size() && t % kFramesPerMove == 1) in.ReleaseKey(keyOf(a.moves[move]));
             if (frame == frames - 1) saved = backend->SaveScreenshot(a.screenshot);
         });
     } else {

@@ -53,6 +53,8 @@ std::optional<Key> KeyOf(SDL_Keycode k) {
         case SDLK_ESCAPE: case SDLK_AC_BACK: return Key::Escape;
         case SDLK_SPACE: return Key::Space;
         case SDLK_RETURN: case SDLK_KP_ENTER: return Key::Enter;
+        case SDLK_r: return Key::R;
+        case SDLK_z: return Key::Z;
         default: return std::nullopt;
     }
 }
@@ -102,6 +104,7 @@ struct Backend::Impl {
 
     SDL_FingerID finger = 0;
     bool fingerDown = false;
+    bool quit = false;
     int spritesDrawn = 0;
     std::vector<SpriteRenderer*> sprites;
     std::vector<SpriteMask*> masks;
@@ -201,8 +204,8 @@ struct Backend::Impl {
         SDL_SetRenderDrawBlendMode(renderer, col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(renderer, col.r, col.g, col.b, col.a);
         if (angleCw == 0) {
-            SDL_FRect r{c.x - w / 2, c.y - h / 2, w, h};
-            SDL_RenderFillRectF(renderer, &r);
+            SDL_Rect r = Snap({c.x - w / 2, c.y - h / 2, w, h});
+            SDL_RenderFillRect(renderer, &r);
             return;
         }
         float a = angleCw * std::numbers::pi_v<float> / 180.f, cs = std::cos(a), sn = std::sin(a);
@@ -233,10 +236,27 @@ struct Backend::Impl {
         SDL_RenderGeometry(renderer, nullptr, v, n + 1, idx, n * 3);
     }
 
+    // Edges on whole pixels, each rounded once, so tiles side by side meet with no seam.
+    static SDL_Rect Snap(SDL_FRect r) {
+        int x0 = int(std::lround(r.x)), y0 = int(std::lround(r.y));
+        int x1 = int(std::lround(r.x + r.w)), y1 = int(std::lround(r.y + r.h));
+        return {x0, y0, x1 - x0, y1 - y0};
+    }
+
     void Blit(const Picture& p, const SDL_Rect* src, SDL_FRect dst, float angleCw, SDL_RendererFlip flip, Color col) {
         SDL_SetTextureColorMod(p.tex, col.r, col.g, col.b);
         SDL_SetTextureAlphaMod(p.tex, col.a);
         SDL_SetTextureBlendMode(p.tex, SDL_BLENDMODE_BLEND);
+        if (angleCw == 0 && flip == SDL_FLIP_NONE) {
+            SDL_Rect r = Snap(dst);
+            SDL_RenderCopy(renderer, p.tex, src, &r);
+            return;
+        }
+        if (angleCw == 0) {
+            SDL_Rect r = Snap(dst);
+            SDL_RenderCopyEx(renderer, p.tex, src, &r, 0, nullptr, flip);
+            return;
+        }
         SDL_RenderCopyExF(renderer, p.tex, src, &dst, angleCw, nullptr, flip);
     }
 
@@ -579,9 +599,11 @@ bool Backend::Ok() const { return impl_->renderer != nullptr; }
 const std::string& Backend::Error() const { return impl_->error; }
 int Backend::SpritesDrawn() const { return impl_->spritesDrawn; }
 
+void Backend::RequestQuit() { impl_->quit = true; }
+
 bool Backend::PumpEvents() {
     Impl& m = *impl_;
-    bool running = true;
+    bool running = !m.quit;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {

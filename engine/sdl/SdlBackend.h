@@ -37,8 +37,10 @@ public:
     bool Ok() const;
     const std::string& Error() const;
 
-    // Feeds pending events to the world; false once the player closed the window.
+    // Feeds pending events to the world; false once the player closed the
+    // window or the game asked to quit.
     bool PumpEvents();
+    void RequestQuit();
     // Draws the world as it is now into the back buffer (the world's Step
     // calls this through onRender).
     void Draw();

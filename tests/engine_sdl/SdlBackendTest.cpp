@@ -7,6 +7,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "core/LevelFile.h"
 #include "engine/Animation.h"
 #include "engine/Components.h"
 #include "engine/Log.h"
@@ -353,4 +354,25 @@ TEST(SdlScreenshot, TheProgramWritesAPictureOfALevelWithNoDisplay) {
                       "' 2>/dev/null";
     int rc = std::system(bad.c_str());
     EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 2);
+}
+
+TEST(SdlScreenshot, PlainWriggleIsPlayableWithTheArrowKeys) {
+    // Level 1's own recorded solution, pressed as arrow keys, wins it and opens level 2.
+    LevelFile level;
+    std::string error;
+    ASSERT_TRUE(ReadLevelFile(fs::path(WRIGGLE_ASSETS) / "RoridAdove/Easy/Level 1.json", level, error)) << error;
+    std::string moves;
+    for (auto& step : level.hintData.allStep) moves += " UDLR"[std::clamp(step.Direction, 0, 4)];
+    ASSERT_FALSE(moves.empty());
+    TempDir out("play");
+    fs::path data = out.path / "data";
+    std::string run = std::string("'") + WRIGGLE_BINARY + "' --screenshot '" + (out.path / "won.png").string() +
+                      "' --moves " + moves + " --data-dir '" + data.string() + "'";
+    ASSERT_EQ(std::system(run.c_str()), 0) << run;
+    std::string dump = std::string("'") + WRIGGLE_BINARY + "' prefs --data-dir '" + data.string() + "' > '" +
+                       (out.path / "prefs.json").string() + "'";
+    ASSERT_EQ(std::system(dump.c_str()), 0);
+    std::ifstream in(out.path / "prefs.json");
+    std::string prefs((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(prefs.find("\"LOCK_2_RoridAdove\""), std::string::npos) << prefs;
 }
