@@ -2,6 +2,7 @@
 
 #include "audio/SoundManager.h"
 #include "core/LevelMap.h"
+#include "engine/Animation.h"
 #include "engine/Components.h"
 #include "engine/SqlitePreferenceStore.h"
 #include "flow/ChallengeDialogs.h"
@@ -73,6 +74,9 @@ void Game::Create(const GameOptions& options) {
     worm = &wormNode.AddComponent<Zindle_Worm>();
     engine::Node& headNode = wormNode.AddChild("Head");
     picture(headNode, {40, 130, 40, 255}, {0.95f, 0.95f}, kHeadOrder);
+    auto& headAnim = headNode.AddComponent<engine::SkeletonAnimation>();
+    headAnim.durations = {{"idle", 1.0f}, {"start", 0.5f}, {"blocked", 0.5f}, {"eat", 0.4f},
+                          {"open_mouth", 0.5f}, {"die", 0.8f}, {"win", 0.8f}};
     worm->head = &headNode.AddComponent<Zindle_WormHead>();
     auto segment = [&](const std::string& name) {
         engine::Node& n = wormNode.AddChild(name);

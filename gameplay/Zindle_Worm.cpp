@@ -46,10 +46,18 @@ std::string PointText(Vec3 p) {
 
 // ---------------- head
 
-void Zindle_WormHead::Play(int anim, bool loop, bool skippedWhileEating) {
+void Zindle_WormHead::Play(int animIndex, bool loop, bool skippedWhileEating) {
     if (skippedWhileEating && isEating) return;
-    currentAnim = anim;
+    currentAnim = animIndex;
     animLoop = loop;
+    if (anim) anim->SetAnimation(0, kAnimNames[animIndex], loop);
+    // Until the skins bring faces, the head's colour tells them apart.
+    if (mainImage) {
+        static constexpr engine::Color kFace[7] = {{40, 130, 40, 255},  {60, 160, 60, 255}, {25, 90, 25, 255},
+                                                   {90, 190, 60, 255},  {80, 180, 80, 255}, {110, 110, 110, 255},
+                                                   {230, 190, 40, 255}};
+        mainImage->color = kFace[animIndex];
+    }
 }
 
 void Zindle_WormHead::ClearAll() {
@@ -57,17 +65,17 @@ void Zindle_WormHead::ClearAll() {
     isEating = false;
     currentAnim = -1;
     animLoop = false;
+    if (anim) anim->ClearTracks();
 }
 
 void Zindle_WormHead::Anim_Eat() {
+    Play(kAnimEat, false, false);
     isEating = true;
-    currentAnim = kAnimEat;
-    animLoop = false;
     StartCoroutine(EatIE());
 }
 
 engine::Routine Zindle_WormHead::EatIE() {
-    co_await engine::WaitForSeconds(animDuration[kAnimEat]);
+    co_await engine::WaitForSeconds(anim ? anim->Duration(kAnimNames[kAnimEat]) : animDuration[kAnimEat]);
     isEating = false;
     if (worm) worm->CheckEmotion();
 }

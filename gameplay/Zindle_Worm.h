@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Animation.h"
 #include "engine/Components.h"
 #include "engine/Math.h"
 #include "engine/Node.h"
@@ -26,6 +27,7 @@ public:
     Vec2Int NextPosInMap;
     Zindle_Worm* worm = nullptr;
     engine::SpriteRenderer* mainImage = nullptr;  // the head's flat picture
+    engine::SkeletonAnimation* anim = nullptr;    // the head's animated skeleton
     bool isEating = false;
     bool canMove = false;
     Vec3 currenPos;
@@ -40,7 +42,10 @@ public:
     void Setup(Zindle_Worm* wormm) {
         worm = wormm;
         if (!mainImage && nodePtr()) mainImage = node().GetComponent<engine::SpriteRenderer>();
+        if (!anim && nodePtr()) anim = node().GetComponent<engine::SkeletonAnimation>();
     }
+    // Names of the head's animations, by index.
+    static constexpr const char* kAnimNames[7] = {"idle", "start", "blocked", "eat", "open_mouth", "die", "win"};
     void ClearAll();
     void DeActive();
     void SetupPos(Vec3 pos, Vec2Int posMap);
@@ -68,8 +73,9 @@ private:
     void SetMask(engine::MaskInteraction m) {
         maskMode = m;
         if (mainImage) mainImage->maskInteraction = m;
+        if (anim) anim->maskInteraction = int(m);
     }
-    void Play(int anim, bool loop, bool skippedWhileEating);
+    void Play(int animIndex, bool loop, bool skippedWhileEating);
     engine::Routine EatIE();
 };
 
