@@ -283,7 +283,19 @@ bool ParseLevel(std::string_view text, const std::string& sourceName, LevelFile&
     try {
         root = json::parse(text.begin(), text.end());
     } catch (const json::parse_error& e) {
-        r.Fail(std::string("not valid JSON (") + e.what() + ")");
+        // Name the place only: the parser's own text may quote unprintable bytes.
+        size_t line = 1, column = 1;
+        for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
+            if (text[i] == '\n') {
+                ++line;
+                column = 1;
+            } else {
+                ++column;
+            }
+        }
+        r.Fail(text.find_first_not_of(" \t\r\n") == std::string_view::npos
+                   ? std::string("not valid JSON (the file is empty)")
+                   : "not valid JSON (error at line " + std::to_string(line) + ", column " + std::to_string(column) + ")");
         error = r.Error();
         return false;
     }
@@ -305,6 +317,11 @@ bool ParseLevel(std::string_view text, const std::string& sourceName, LevelFile&
 
 bool ReadLevelFile(const std::filesystem::path& path, LevelFile& out, std::string& error,
                    const LevelCapacities& capacities) {
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
+        error = path.string() + ": not a file";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = path.string() + ": cannot open the file";

@@ -76,7 +76,9 @@ TEST_P(LevelFileRefusal, IsRefusedWithOneClearMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LevelFileRefusal,
     ::testing::Values(
-        Refusal{"{\"mapData\": ", "not valid JSON"},
+        Refusal{"{\"mapData\": ", "not valid JSON (error at line 1, column 13)"},
+        Refusal{"{\n  \"mapData\": {\"SizeX\": 2,,}}", "not valid JSON (error at line 2, column 26)"},
+        Refusal{"  \n", "not valid JSON (the file is empty)"},
         Refusal{"[]", "JSON object"},
         Refusal{R"({"hintData": {}})", "\"mapData\" is missing"},
         Refusal{R"({"mapData": {"SizeY": 1, "Data": ["39"]}})", "\"SizeX\" is missing"},
@@ -113,11 +115,21 @@ TEST(LevelFile, PoolCapacitiesAreChecked) {
     EXPECT_NE(error.find("4 teleports but the scene can show only 3"), std::string::npos) << error;
 }
 
-TEST(LevelFile, MissingFileIsNamed) {
+TEST(LevelFile, AMissingFileOrAFolderIsNamed) {
     LevelFile level;
     std::string error;
     EXPECT_FALSE(ReadLevelFile("/nonexistent/level.json", level, error));
     EXPECT_EQ(error, "/nonexistent/level.json: cannot open the file");
+    EXPECT_FALSE(ReadLevelFile(WRIGGLE_TEST_DATA, level, error));
+    EXPECT_EQ(error, std::string(WRIGGLE_TEST_DATA) + ": not a file");
+}
+
+TEST(LevelFile, BinaryGarbageGetsAPrintableMessage) {
+    std::string garbage = "\x01\xff\xfe{\x80";
+    LevelFile level;
+    std::string error;
+    EXPECT_FALSE(ParseLevel(garbage, "g.json", level, error));
+    for (unsigned char c : error) EXPECT_TRUE(c >= 0x20 && c < 0x7f) << error;
 }
 
 }  // namespace
