@@ -26,6 +26,7 @@ using namespace engine;
 namespace {
 struct GameArgs {
     std::string moves;  // arrow presses for a screenshot run: U D L R
+    bool play = false;  // play the --level file instead of looking at it
     fs::path level, screenshot, assets, dataDir, font, remoteConfig;
     int frames = -1;
 };
@@ -33,7 +34,7 @@ struct GameArgs {
 int Usage(const char* why) {
     if (why) std::fprintf(stderr, "wriggle: %s\n", why);
     std::fprintf(stderr,
-                 "usage: wriggle [--level FILE] [--screenshot OUT.png [--frames N] [--moves UDLR...]] [--assets DIR]\n"
+                 "usage: wriggle [--level FILE [--play]] [--screenshot OUT.png [--frames N] [--moves UDLR...]] [--assets DIR]\n"
                  "               [--data-dir DIR] [--font FILE] [--remote-config FILE]\n"
                  "       wriggle play ...    wriggle prefs ...\n");
     return 2;
@@ -113,13 +114,16 @@ public:
     Label* title = nullptr;
     Label* caption = nullptr;
     std::function<void()> quit;
+    // What a win and a loss lead to; the game flow's next level and replay by default.
+    std::function<void()> next = [] { if (auto* gc = GameController::Instance) gc->NextLevel(); };
+    std::function<void()> replay = [] { if (auto* gc = GameController::Instance) gc->Replay(); };
 
     void Update(float) override {
         Input& in = World::Current()->GetInput();
         if (in.GetKeyDown(Key::Escape) && quit) quit();
         GameController* gc = GameController::Instance;
         if (!gc) return;
-        if (in.GetKeyDown(Key::R) && !busy_) gc->Replay();
+        if (in.GetKeyDown(Key::R) && !busy_ && replay) replay();
         if (title) {
             title->text = std::string(gc->currentMode == GameMode::Challenge ? "CHALLENGE " : "LEVEL ") +
                           std::to_string(gc->currentLevel);
@@ -169,9 +173,9 @@ InterimScreens& BuildInterimScreens(World& world) {
     FlowScreens& flow = FlowScreens::Get();
     InterimScreens* s = &screens;
     if (!flow.showWin)
-        flow.showWin = [s] { s->Say("LEVEL COMPLETE", 1.2f, [] { if (auto* gc = GameController::Instance) gc->NextLevel(); }); };
+        flow.showWin = [s] { s->Say("LEVEL COMPLETE", 1.2f, [s] { if (s->next) s->next(); }); };
     if (!flow.showLose)
-        flow.showLose = [s] { s->Say("TRY AGAIN", 1.2f, [] { if (auto* gc = GameController::Instance) gc->Replay(); }); };
+        flow.showLose = [s] { s->Say("TRY AGAIN", 1.2f, [s] { if (s->replay) s->replay(); }); };
     if (!flow.showMessage)
         flow.showMessage = [s](const std::string& title, const std::string& text) {
             s->Say(text.empty() ? title : title + "<br><size=60%>" + text, 2.f, nullptr);
@@ -196,6 +200,7 @@ int RunGame(int argc, char** argv) {
         else if (arg == "--data-dir") { if (!value(a.dataDir)) return Usage("--data-dir needs a folder"); }
         else if (arg == "--remote-config") { if (!value(a.remoteConfig)) return Usage("--remote-config needs a file"); }
         else if (arg == "--font") { if (!value(a.font)) return Usage("--font needs a file"); }
+        else if (arg == "--play") a.play = true;
         else if (arg == "--moves") {
             if (i + 1 >= argc) return Usage("--moves needs letters U D L R");
             a.moves = argv[++i];
@@ -210,6 +215,7 @@ int RunGame(int argc, char** argv) {
         } else return Usage(("unknown option " + arg).c_str());
     }
 
+    if (a.play && a.level.empty()) return Usage("--play needs --level FILE");
     LevelFile level;
     std::string error;
     if (!a.level.empty() && !ReadLevelFile(a.level, level, error)) {
@@ -233,7 +239,8 @@ int RunGame(int argc, char** argv) {
     std::unique_ptr<sdl::Backend> backend;
     GameOptions game;
     game.assets = a.assets.empty() ? Assets::FindRoot(argv[0]) : a.assets;
-    game.dataFolder = a.dataDir.empty() ? DefaultDataFolder() : a.dataDir;
+    // Playing a loose level file must not touch the player's progress.
+    game.dataFolder = !a.dataDir.empty() ? a.dataDir : a.play ? fs::path{} : DefaultDataFolder();
     game.remoteConfig = a.remoteConfig;
     game.prepareWorld = [&](World& world) {
         world.GetAssets().SetRoot(game.assets);
@@ -245,7 +252,7 @@ int RunGame(int argc, char** argv) {
     std::unique_ptr<World> viewer;
     std::unique_ptr<Game> scene;
     World* world = nullptr;
-    if (!a.level.empty()) {
+    if (!a.level.empty() && !a.play) {
         viewer = std::make_unique<World>();
         game.prepareWorld(*viewer);
         world = viewer.get();
@@ -257,14 +264,19 @@ int RunGame(int argc, char** argv) {
         std::fprintf(stderr, "wriggle: %s\n", backend->Error().c_str());
         return 1;
     }
-    if (!a.level.empty()) {
+    if (viewer) {
         BuildLevelView(*world, level.mapData, a.level.stem().string());
     } else {
         std::vector<Canvas*> canvases;
         world->Root().GetComponentsInChildren(canvases);
-        if (canvases.empty()) {
-            BuildInterimScreens(*world).quit = [&] { backend->RequestQuit(); };
-            if (scene->gameController) scene->gameController->PlayHome();
+        InterimScreens* screens = canvases.empty() ? &BuildInterimScreens(*world) : nullptr;
+        if (screens) screens->quit = [&] { backend->RequestQuit(); };
+        if (a.play) {
+            auto load = [&] { scene->LoadLevel(level, 1, GameMode::RoridAdove); };
+            if (screens) screens->next = screens->replay = load;
+            load();
+        } else if (scene->gameController) {
+            scene->gameController->PlayHome();
         }
     }
 
