@@ -193,3 +193,30 @@ TEST(Death, ToxicStepSoundsCarryTheirVolumesAndDelay) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ObjectFall, StackedRocksOverAHoleLandAtOnceInTheGridAndFallAsTwoGroups) {
+    PlayFixture f({"11111111", "10000501", "13390501", "11111001", "10000001", "11111111"});
+    f.player.perFrame = true;
+    engine::LogCapture log;
+    f.game.controller->MoveRight();
+    for (int i = 0; i < 60 && log.error.empty(); ++i) f.game.world.Step();
+    ASSERT_TRUE(log.HasError("START DROP OBJECT"));
+    // Both rocks stand at their landing cells before either picture has moved.
+    EXPECT_EQ(f.game.controller->CurrentMapData.RowString(1), "10000001");
+    EXPECT_EQ(f.game.controller->CurrentMapData.RowString(2), "10339001");
+    EXPECT_EQ(f.game.controller->CurrentMapData.RowString(3), "11111501");
+    EXPECT_EQ(f.game.controller->CurrentMapData.RowString(4), "10000501");
+    EXPECT_EQ(f.game.controller->RunningDropGroups(), 2);
+    EXPECT_EQ(f.game.controller->listDropObj.size(), 2u);
+    // The worm's next move does not wait for the rocks.
+    f.game.world.StepFrames(2);
+    EXPECT_FALSE(f.game.controller->isMoving);
+    EXPECT_EQ(f.game.controller->RunningDropGroups(), 2);
+    f.game.world.StepFrames(60);
+    EXPECT_TRUE(f.game.controller->listDropObj.empty());
+    EXPECT_EQ(f.game.controller->lastDropID, 0);
+}
+
+}  // namespace
