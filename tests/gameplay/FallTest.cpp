@@ -177,7 +177,11 @@ INSTANTIATE_TEST_SUITE_P(
         DeathCase{"FallIntoToxicWater", {"1111111", "1339001", "1000001", "1666661", "1111111"}, "R", "DIE TOXIC",
                   "2", {SFX::waterDrop, SFX::hitToxic}},
         DeathCase{"FallOut", {"1111111", "1339001", "1000001", "1000001"}, "R", "DIE DROP", "1",
-                  {SFX::fall, SFX::scream, SFX::die}}),
+                  {SFX::fall, SFX::scream, SFX::die}},
+        // Pushing a rock off spikes or out of toxic water uncovers them under the head.
+        DeathCase{"PushRockOffSpikes", {"1111111", "1339y01", "1111111"}, "R", "DIE SPIKE", "3", {SFX::hitSpike}},
+        DeathCase{"PushRockOutOfToxicWater", {"1111111", "1339z01", "1111111"}, "R", "DIE TOXIC", "2",
+                  {SFX::waterDrop, SFX::hitToxic}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Death, ToxicStepSoundsCarryTheirVolumesAndDelay) {
@@ -217,6 +221,18 @@ TEST(ObjectFall, StackedRocksOverAHoleLandAtOnceInTheGridAndFallAsTwoGroups) {
     f.game.world.StepFrames(60);
     EXPECT_TRUE(f.game.controller->listDropObj.empty());
     EXPECT_EQ(f.game.controller->lastDropID, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Death, TheRockPushedOffSpikesMovesOnAndTheHeadStandsOnTheSpikes) {
+    PlayFixture f({"1111111", "1339y01", "1111111"});
+    auto r = f.Play("R");
+    EXPECT_EQ(r.outcome, "lost");
+    EXPECT_EQ(Rows(r), "1111111/1033951/1111111");
+    EXPECT_EQ(f.game.controller->moveType, 4);
 }
 
 }  // namespace
