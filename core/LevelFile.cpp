@@ -1,5 +1,6 @@
 #include "core/LevelFile.h"
 
+#include <cmath>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -9,6 +10,8 @@
 using nlohmann::json;
 
 namespace {
+
+constexpr double kMaxLevelPlacement = 100000;
 
 // The codes of the cell table plus the importer's inert "a", "b", "B".
 constexpr std::u16string_view kKnownCodes = u"012356789XghijqrstcdefCDEFLMNOQRSTlmnoyzpAKkabB";
@@ -36,6 +39,8 @@ public:
         auto it = obj.find(key);
         if (it == obj.end()) return required ? Fail(where + "\"" + key + "\" is missing") : true;
         if (!it->is_number_integer()) return Fail(where + "\"" + key + "\" must be a whole number");
+        if (it->is_number_unsigned() && it->get<unsigned long long>() > 1000000ull)
+            return Fail(where + "\"" + key + "\" is out of range");
         auto v = it->get<long long>();
         if (v < -1000000 || v > 1000000) return Fail(where + "\"" + key + "\" is out of range");
         out = int(v);
@@ -56,7 +61,13 @@ public:
         float v[3];
         for (size_t i = 0; i < 3; ++i) {
             if (!(*it)[i].is_number()) return Fail("mapData \"" + std::string(key) + "\" must be a list of 3 numbers");
-            v[i] = (*it)[i].get<float>();
+            const double d = (*it)[i].get<double>();
+            // A level lies within a few hundred units of the origin; far beyond
+            // that (or beyond what a float holds) is a broken file.
+            if (!std::isfinite(d) || d < -kMaxLevelPlacement || d > kMaxLevelPlacement)
+                return Fail("mapData \"" + std::string(key) + "\" is out of range (at most " +
+                            std::to_string(int(kMaxLevelPlacement)) + " either way)");
+            v[i] = float(d);
         }
         out = {v[0], v[1], v[2]};
         return true;
@@ -71,7 +82,11 @@ public:
             const json& p = (*it)[i];
             if (!p.is_array() || p.size() != 2 || !p[0].is_number_integer() || !p[1].is_number_integer())
                 return Fail(where + " entry " + std::to_string(i) + " must be an [x, y] pair of whole numbers");
-            long long x = p[0].get<long long>(), y = p[1].get<long long>();
+            auto coordinate = [](const json& c) {
+                return c.is_number_unsigned() && c.get<unsigned long long>() > 1000000ull ? 1000000ll
+                                                                                           : c.get<long long>();
+            };
+            long long x = coordinate(p[0]), y = coordinate(p[1]);
             if (x < 0 || y < 0 || x >= sizeX || y >= sizeY)
                 return Fail(where + " entry " + std::to_string(i) + " [" + std::to_string(x) + ", " +
                             std::to_string(y) + "] is outside the " + std::to_string(sizeX) + "x" +

@@ -52,7 +52,7 @@ void Zindle_WormHead::Play(int animIndex, bool loop, bool skippedWhileEating) {
     animLoop = loop;
     if (anim) anim->SetAnimation(0, kAnimNames[animIndex], loop);
     // Until the skins bring faces, the head's colour tells them apart.
-    if (mainImage) {
+    if (mainImage && mainImage->sprite.empty()) {
         static constexpr engine::Color kFace[7] = {{40, 130, 40, 255},  {60, 160, 60, 255}, {25, 90, 25, 255},
                                                    {90, 190, 60, 255},  {80, 180, 80, 255}, {110, 110, 110, 255},
                                                    {230, 190, 40, 255}};
@@ -219,10 +219,20 @@ void Zindle_WormNode::SetupSprite(Vec2Int previous, Vec2Int next, bool canOverri
 
 void Zindle_WormNode::Paint() {
     if (!mainImage) return;
+    const bool corner = posInCornerCalculate >= 1 && posInCornerCalculate <= 8;
+    if (worm && worm->HasSkinPictures()) {
+        // The resting picture of the skin, chosen by the piece and the stripe.
+        mainImage->sprite = corner ? worm->GetSpriteCorner(type, posInCornerCalculate)
+                            : tail ? worm->GetSpriteTail(type)
+                                   : worm->GetSpriteBody(type);
+        mainImage->color = {255, 255, 255, isHidingSprite ? uint8_t(0) : uint8_t(255)};
+        mainImage->size = {1, 1};
+        mainImage->sortingOrder = sortingOrder;
+        return;
+    }
     // Stripes alternate by type; the tail is drawn narrower across the body.
     mainImage->color = type == 1 ? engine::Color{70, 170, 60, 255} : engine::Color{110, 205, 80, 255};
     if (isHidingSprite) mainImage->color.a = 0;
-    const bool corner = posInCornerCalculate >= 1 && posInCornerCalculate <= 8;
     mainImage->size = tail && !corner ? engine::Vec2{0.9f, 0.55f} : engine::Vec2{0.9f, 0.8f};
     mainImage->sortingOrder = sortingOrder;
 }
@@ -245,7 +255,21 @@ void Zindle_WormNode::MoveToPos(float time) {
     CurrentPosInMap = NextPosInMap;
     if (isHidingSprite) return;
     int f = std::clamp(int(time * 7), 0, 7);
-    if (f != indexOfSprite) indexOfSprite = f;
+    if (f == indexOfSprite) return;
+    indexOfSprite = f;
+    if (worm && mainImage && worm->HasSkinPictures()) {
+        // The crawl: corners 5-8 and the piece next to the tail play backwards
+        // on the other stripe's frames.
+        const int other = type == 1 ? 0 : 1;
+        const int code = posInCornerCalculate;
+        std::string frame = code >= 1 && code <= 4 ? worm->GetSpriteCorner(type, code, f)
+                            : code >= 5 && code <= 8 ? worm->GetSpriteCorner(other, code, 7 - f)
+                            : tail                   ? worm->GetSpriteTail(type, f)
+                            : nextToTail             ? worm->GetSpriteTail(other, 7 - f)
+                                                     : worm->GetSpriteBody(type, f);
+        mainImage->color.a = frame.empty() ? 0 : 255;
+        mainImage->sprite = std::move(frame);
+    }
     // Segments crawl in place on their pictures; the position follows at the end.
     node().SetLocalPosition(Vec3::Lerp(currenPos, nextPos, engine::Clamp01(time)));
 }
@@ -310,6 +334,25 @@ void Zindle_Worm::Init() {
             n->DeActive();
         }
     if (headFakeNode) headFakeNode->SetType(0);
+    SetupSkin();
+}
+
+void Zindle_Worm::SetupSkin() {
+    const WormSkinData* skin = currentSkin ? currentSkin() : nullptr;
+    if (!skin) return;
+    listBodySprite1 = skin->listBodySprite1;
+    listBodySprite2 = skin->listBodySprite2;
+    listTailSprite1 = skin->listTailSprite1;
+    listTailSprite2 = skin->listTailSprite2;
+    listCornerSprite1 = skin->listCornerSprite1;
+    listCornerSprite2 = skin->listCornerSprite2;
+    listCornerSprite3 = skin->listCornerSprite3;
+    listCornerSprite4 = skin->listCornerSprite4;
+    if (head && head->anim) head->anim->SetSkin(skin->name);
+    if (head && head->mainImage) {
+        head->mainImage->sprite = skin->headSprite;
+        if (!skin->headSprite.empty()) head->mainImage->color = {255, 255, 255, 255};
+    }
 }
 
 void Zindle_Worm::SetupNewLevel() {

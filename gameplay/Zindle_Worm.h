@@ -3,6 +3,7 @@
 // body cell. It draws what the rules decide; the cells it holds during a fall
 // are the ones the rules read back when the fall ends.
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,14 @@ class Teleport;
 
 using engine::Vec2Int;
 using engine::Vec3;
+
+// A worm skin's pictures: eight crawl frames per piece, entry 0 at rest.
+struct WormSkinData {
+    std::string name;        // the head skeleton's skin
+    std::string headSprite;  // the head's flat picture
+    std::vector<std::string> listBodySprite1, listBodySprite2, listTailSprite1, listTailSprite2;
+    std::vector<std::string> listCornerSprite1, listCornerSprite2, listCornerSprite3, listCornerSprite4;
+};
 
 // Head animations, by index into the head's animation list.
 enum WormHeadAnim { kAnimIdle = 0, kAnimStart = 1, kAnimBlocked = 2, kAnimEat = 3, kAnimOpenMouth = 4, kAnimDie = 5, kAnimWin = 6 };
@@ -149,6 +158,10 @@ public:
     std::vector<Zindle_WormNode*> listNode;
     Zindle_WormNode* headFakeNode = nullptr;
     Zindle_WormNode* nodeFakeNode = nullptr;
+    std::vector<std::string> listBodySprite1, listBodySprite2;
+    std::vector<std::string> listTailSprite1, listTailSprite2;
+    std::vector<std::string> listCornerSprite1, listCornerSprite2;
+    std::vector<std::string> listCornerSprite3, listCornerSprite4;
     std::vector<float> listEuler{0, 90, 180, 270, 90, 180, 270};
     int currentNodeCount = 0;
     bool moveTail = false;
@@ -160,7 +173,22 @@ public:
     Vec3 offsetJumpIdle2{0, -0.3f, 0};
 
     void Init();
-    void SetupSkin() {}
+    // The skin in use, when the skin catalogue provides one.
+    static inline std::function<const WormSkinData*()> currentSkin;
+    void SetupSkin();
+    // Frame pickers: entry 0, or entry `index` (empty: no picture).
+    std::string GetSpriteBody(int type) const { return GetSpriteBody(type, 0); }
+    std::string GetSpriteTail(int type) const { return GetSpriteTail(type, 0); }
+    std::string GetSpriteCorner(int type, int calculatedPos) const { return GetSpriteCorner(type, calculatedPos, 0); }
+    std::string GetSpriteBody(int type, int index) const { return Pick(type == 1 ? listBodySprite1 : listBodySprite2, index); }
+    std::string GetSpriteTail(int type, int index) const { return Pick(type == 1 ? listTailSprite1 : listTailSprite2, index); }
+    std::string GetSpriteCorner(int type, int calculatedPos, int index) const {
+        const bool first = calculatedPos <= 4;
+        return Pick(first ? (type == 1 ? listCornerSprite1 : listCornerSprite2)
+                          : (type == 1 ? listCornerSprite3 : listCornerSprite4),
+                    index);
+    }
+    bool HasSkinPictures() const { return !listBodySprite1.empty() || !listBodySprite2.empty(); }
     void SetupNewLevel();
     void StopAllAction();
     void Clear();
@@ -191,6 +219,9 @@ public:
     int SegmentCount() const { return currentNodeCount > 0 ? currentNodeCount - 1 : 0; }
 
 private:
+    static std::string Pick(const std::vector<std::string>& list, int index) {
+        return index >= 0 && size_t(index) < list.size() ? list[size_t(index)] : std::string();
+    }
     Zindle_WormNode* NodeAt(size_t i);
     engine::Routine JumpIE();
     void SetOffsets(float x, float y, int sizeY) { offX_ = x; offY_ = y; sizeY_ = sizeY; }

@@ -177,7 +177,11 @@ INSTANTIATE_TEST_SUITE_P(
         DeathCase{"FallIntoToxicWater", {"1111111", "1339001", "1000001", "1666661", "1111111"}, "R", "DIE TOXIC",
                   "2", {SFX::waterDrop, SFX::hitToxic}},
         DeathCase{"FallOut", {"1111111", "1339001", "1000001", "1000001"}, "R", "DIE DROP", "1",
-                  {SFX::fall, SFX::scream, SFX::die}}),
+                  {SFX::fall, SFX::scream, SFX::die}},
+        // Pushing a rock off spikes or out of toxic water uncovers them under the head.
+        DeathCase{"PushRockOffSpikes", {"1111111", "1339y01", "1111111"}, "R", "DIE SPIKE", "3", {SFX::hitSpike}},
+        DeathCase{"PushRockOutOfToxicWater", {"1111111", "1339z01", "1111111"}, "R", "DIE TOXIC", "2",
+                  {SFX::waterDrop, SFX::hitToxic}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Death, ToxicStepSoundsCarryTheirVolumesAndDelay) {
@@ -190,6 +194,45 @@ TEST(Death, ToxicStepSoundsCarryTheirVolumesAndDelay) {
     }
     EXPECT_TRUE(water);
     EXPECT_TRUE(toxic);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ObjectFall, StackedRocksOverAHoleLandAtOnceInTheGridAndFallAsTwoGroups) {
+    PlayFixture f({"11111111", "10000501", "13390501", "11111001", "10000001", "11111111"});
+    f.player.perFrame = true;
+    engine::LogCapture log;
+    f.game.controller->MoveRight();
+    for (int i = 0; i < 60 && log.error.empty(); ++i) f.game.world.Step();
+    ASSERT_TRUE(log.HasError("START DROP OBJECT"));
+    // Both rocks stand at their landing cells before either picture has moved.
+    EXPECT_EQ(f.game.controller->CurrentMapData.RowString(1), "10000001");
+    EXPECT_EQ(f.game.controller->CurrentMapData.RowString(2), "10339001");
+    EXPECT_EQ(f.game.controller->CurrentMapData.RowString(3), "11111501");
+    EXPECT_EQ(f.game.controller->CurrentMapData.RowString(4), "10000501");
+    EXPECT_EQ(f.game.controller->RunningDropGroups(), 2);
+    EXPECT_EQ(f.game.controller->listDropObj.size(), 2u);
+    // The worm's next move does not wait for the rocks.
+    f.game.world.StepFrames(2);
+    EXPECT_FALSE(f.game.controller->isMoving);
+    EXPECT_EQ(f.game.controller->RunningDropGroups(), 2);
+    f.game.world.StepFrames(60);
+    EXPECT_TRUE(f.game.controller->listDropObj.empty());
+    EXPECT_EQ(f.game.controller->lastDropID, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Death, TheRockPushedOffSpikesMovesOnAndTheHeadStandsOnTheSpikes) {
+    PlayFixture f({"1111111", "1339y01", "1111111"});
+    auto r = f.Play("R");
+    EXPECT_EQ(r.outcome, "lost");
+    EXPECT_EQ(Rows(r), "1111111/1033951/1111111");
+    EXPECT_EQ(f.game.controller->moveType, 4);
 }
 
 }  // namespace
