@@ -89,7 +89,8 @@ enum class TextAlign { Left, Center, Right };
 //   relative), "</size>" back;  "<sprite=N>" picture N of spriteAssets, a
 //   square as tall as the text (0 is the coin);  "<b>" .. "</b>" bold;
 //   "<color=#RRGGBB[AA]>" .. "</color>".  Any other tag is shown as written.
-// A line wider than the rectangle is shrunk to fit when bestFit is on.
+// Lines wrap at spaces to the rectangle's width (wordWrap); with bestFit the
+// text shrinks until it fits the rectangle.
 class Label : public ComponentT<Label> {
 public:
     std::string text;
@@ -98,6 +99,7 @@ public:
     TextAlign alignment = TextAlign::Center;
     bool bold = false;
     bool bestFit = true;
+    bool wordWrap = true;
     bool raycastTarget = false;
     // Pictures for "<sprite=N>", by index.
     static std::vector<std::string> spriteAssets;

@@ -381,45 +381,76 @@ struct Backend::Impl {
         texts.clear();
     }
 
+    // One piece of a laid-out line: a word (with its trailing spaces) of a
+    // run, or a picture.
     struct Placed {
         const TextRun* run;
+        std::string text;
         int px;
         float w, h, ascent;
+        float trimmedW;  // without its trailing spaces
     };
+    using Lines = std::vector<std::vector<Placed>>;
+
+    // Lays the runs out at `factor` times their size; lines break at "<br>"
+    // and, with wrapping, before a word that would pass maxWidth.
+    bool LayoutLabel(const std::vector<TextRun>& runs, float scale, float factor, float maxWidth, Lines& lines) {
+        lines.assign(1, {});
+        float x = 0;
+        auto place = [&](Placed p) {
+            bool blank = p.run->sprite < 0 && p.text.find_first_not_of(' ') == std::string::npos;
+            if (maxWidth > 0 && x > 0 && x + p.w > maxWidth && !blank) {
+                // Trailing spaces of the broken line do not count.
+                lines.emplace_back();
+                x = 0;
+            }
+            x += p.w;
+            lines.back().push_back(std::move(p));
+        };
+        for (const TextRun& r : runs) {
+            if (r.lineBreak) {
+                lines.emplace_back();
+                x = 0;
+                continue;
+            }
+            int px = std::max(1, int(std::lround(r.size * scale * factor)));
+            TTF_Font* f = Font(px, r.bold);
+            if (!f) return false;
+            float h = float(TTF_FontHeight(f)), ascent = float(TTF_FontAscent(f));
+            if (r.sprite >= 0) {
+                place({&r, {}, px, float(px), h, ascent, float(px)});
+                continue;
+            }
+            // Words keep their trailing spaces, so measuring them one by one adds up.
+            size_t i = 0;
+            while (i < r.text.size()) {
+                size_t end = r.text.find(' ', i);
+                end = end == std::string::npos ? r.text.size() : r.text.find_first_not_of(' ', end);
+                if (end == std::string::npos) end = r.text.size();
+                std::string word = r.text.substr(i, end - i);
+                int tw = 0, th = 0, trimmed = 0;
+                TTF_SizeUTF8(f, word.c_str(), &tw, &th);
+                size_t last = word.find_last_not_of(' ');
+                if (last == std::string::npos) trimmed = 0;
+                else if (last + 1 == word.size()) trimmed = tw;
+                else TTF_SizeUTF8(f, word.substr(0, last + 1).c_str(), &trimmed, &th);
+                place({&r, word, px, float(tw), h, ascent, float(trimmed)});
+                i = end;
+            }
+        }
+        return true;
+    }
 
     void DrawLabel(const Label& label, const UiItem& item) {
         auto runs = ParseRichText(label.text, label.fontSize, label.bold);
         if (runs.empty()) return;
-        auto layout = [&](float factor, std::vector<std::vector<Placed>>& lines) {
-            lines.assign(1, {});
-            for (const TextRun& r : runs) {
-                if (r.lineBreak) { lines.emplace_back(); continue; }
-                int px = std::max(1, int(std::lround(r.size * item.scale * factor)));
-                TTF_Font* f = Font(px, r.bold);
-                if (!f) return false;
-                Placed pl{&r, px, 0, float(TTF_FontHeight(f)), float(TTF_FontAscent(f))};
-                if (r.sprite >= 0) pl.w = float(px);
-                else {
-                    int tw = 0, th = 0;
-                    TTF_SizeUTF8(f, r.text.c_str(), &tw, &th);
-                    pl.w = float(tw);
-                }
-                lines.back().push_back(pl);
-            }
-            return true;
-        };
-        std::vector<std::vector<Placed>> lines;
-        if (!layout(1, lines)) return;
         auto width = [](const std::vector<Placed>& line) {
             float w = 0;
             for (auto& p : line) w += p.w;
+            // Spaces at the end of a line take no room (unless struck through).
+            if (!line.empty() && !line.back().run->strike) w -= line.back().w - line.back().trimmedW;
             return w;
         };
-        float widest = 0;
-        for (auto& l : lines) widest = std::max(widest, width(l));
-        if (label.bestFit && item.rect.w > 0 && widest > item.rect.w) {
-            if (!layout(item.rect.w / widest * 0.98f, lines)) return;
-        }
         auto lineHeight = [&](const std::vector<Placed>& line) {
             float h = 0;
             for (auto& p : line) h = std::max(h, p.h);
@@ -429,6 +460,23 @@ struct Backend::Impl {
             }
             return h;
         };
+        auto fits = [&](const Lines& lines) {
+            float widest = 0, total = 0;
+            for (auto& l : lines) {
+                widest = std::max(widest, width(l));
+                total += lineHeight(l);
+            }
+            return std::make_pair(widest <= item.rect.w + 0.5f, total <= item.rect.h + 0.5f);
+        };
+        const float maxWidth = label.wordWrap ? item.rect.w : 0;
+        Lines lines;
+        if (!LayoutLabel(runs, item.scale, 1, maxWidth, lines)) return;
+        // Best fit: shrink until the text fits the rectangle (a few steps, never below a third).
+        for (float factor = 0.9f; label.bestFit && item.rect.w > 0 && factor > 0.3f; factor -= 0.1f) {
+            auto [wide, tall] = fits(lines);
+            if (wide && (tall || !label.wordWrap)) break;
+            if (!LayoutLabel(runs, item.scale, factor, maxWidth, lines)) return;
+        }
         float total = 0;
         for (auto& l : lines) total += lineHeight(l);
         float y = item.rect.y + (item.rect.h - total) / 2;
@@ -441,22 +489,21 @@ struct Backend::Impl {
             for (auto& p : line) {
                 Color col = p.run->color.value_or(label.color);
                 col.a = uint8_t(col.a * label.color.a / 255);
-                if (p.run->color) col.a = uint8_t(p.run->color->a * label.color.a / 255);
                 float top = y + ascent - p.ascent;
                 if (p.run->sprite >= 0) {
-                    float s = float(p.px);
-                    Vec2 c{x + s / 2, y + lh / 2};
+                    float sz = float(p.px);
+                    Vec2 c{x + sz / 2, y + lh / 2};
                     const auto& names = Label::spriteAssets;
                     Picture pic;
                     if (size_t(p.run->sprite) < names.size() && world.GetAssets().Exists(names[size_t(p.run->sprite)]))
-                        pic = PictureFor(names[size_t(p.run->sprite)], s, s);
-                    if (pic.tex) Blit(pic, nullptr, {c.x - s / 2, c.y - s / 2, s, s}, 0, SDL_FLIP_NONE, {255, 255, 255, col.a});
+                        pic = PictureFor(names[size_t(p.run->sprite)], sz, sz);
+                    if (pic.tex) Blit(pic, nullptr, {c.x - sz / 2, c.y - sz / 2, sz, sz}, 0, SDL_FLIP_NONE, {255, 255, 255, col.a});
                     else {  // the coin, drawn
-                        FillCircle(c, s * 0.45f, {196, 140, 20, col.a});
-                        FillCircle(c, s * 0.36f, {255, 204, 51, col.a});
+                        FillCircle(c, sz * 0.45f, {196, 140, 20, col.a});
+                        FillCircle(c, sz * 0.36f, {255, 204, 51, col.a});
                     }
-                } else if (!p.run->text.empty()) {
-                    Picture t = Text(p.run->text, p.px, p.run->bold);
+                } else if (!p.text.empty()) {
+                    Picture t = Text(p.text, p.px, p.run->bold);
                     if (t.tex) Blit(t, nullptr, {x, top, float(t.w), float(t.h)}, 0, SDL_FLIP_NONE, col);
                 }
                 if (p.run->strike) {

@@ -230,6 +230,8 @@ TEST(SdlDraw, LabelsDrawTextStrikeAndCoinInsideTheirRectangle) {
     label("Hello", 600);
     label("<s>          </s>", 0);
     label("<sprite=0>", -600);
+    Label& wrapped = label("one two three four five six seven eight", 300);
+    wrapped.node().GetComponent<RectTransform>()->size = {300, 400};
     s.Frame();
     auto bright = [](Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; };
     auto gold = [](Rgb c) { return c.r > 200 && c.g > 120 && c.b < 100; };
@@ -237,7 +239,12 @@ TEST(SdlDraw, LabelsDrawTextStrikeAndCoinInsideTheirRectangle) {
     EXPECT_GT(s.CountPixels(70, 150, 470, 210, bright), 100);
     EXPECT_GT(s.CountPixels(70, 450, 470, 510, bright), 20);
     EXPECT_GT(s.CountPixels(70, 750, 470, 810, gold), 100);
-    EXPECT_EQ(s.CountPixels(0, 0, 540, 140, bright) + s.CountPixels(0, 220, 540, 440, bright), 0);
+    EXPECT_EQ(s.CountPixels(0, 0, 540, 140, bright) + s.CountPixels(0, 220, 190, 440, bright), 0);
+    // The long text wraps into its 150x200 px box (x 195..345, y 230..430) in several lines.
+    int rowsWithText = 0;
+    for (int y = 230; y < 430; ++y) rowsWithText += s.CountPixels(190, float(y), 350, float(y + 1), bright) > 0;
+    EXPECT_GT(rowsWithText, 60) << "more than two lines of text";
+    EXPECT_EQ(s.CountPixels(0, 230, 190, 430, bright) + s.CountPixels(350, 230, 540, 430, bright), 0);
 }
 
 TEST(SdlInput, MouseClicksReachButtonsAndArrowKeysReachTheInput) {
