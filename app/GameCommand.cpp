@@ -1,24 +1,25 @@
-// wriggle [--level FILE] [--screenshot OUT.png] [--frames N] [--assets DIR] [--data-dir DIR] [--font FILE] [--remote-config FILE]
+// wriggle [--level FILE [--play]] [--screenshot OUT.png [--frames N] [--moves UDLR]] [--assets DIR]
+//         [--data-dir DIR] [--font FILE] [--remote-config FILE]
 // The game in a window. With --level it shows that level file as coloured
-// cells under its name (a quick look at a level while designing it).
+// cells under its name (a quick look at a level while designing it), or with
+// --play plays it.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-
+#include <optional>
 #include <string>
 
 #include "app/Commands.h"
 #include "core/LevelFile.h"
 #include "flow/FlowScreens.h"
 #include "flow/GameController.h"
-#include "game/Game.h"
 #include "engine/Components.h"
 #include "engine/Desktop.h"
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "engine/sdl/SdlBackend.h"
+#include "game/Game.h"
 
 namespace fs = std::filesystem;
 using namespace engine;

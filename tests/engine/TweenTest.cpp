@@ -113,3 +113,25 @@ TEST(Tween, YoyoLoopsGoBackAndForthAndForeverNeverCompletes) {
     pulse.Kill();
     EXPECT_EQ(w.Tweens().Count(), 0u);
 }
+
+TEST(Tween, CallbacksMayStartKillAndDestroyWhileTweensStep) {
+    World w;
+    Node& a = w.Root().AddChild("a");
+    Node& b = w.Root().AddChild("b");
+    Node* doomed = &w.Root().AddChild("doomed");
+    tween::MoveLocal(b, {5, 0, 0}, 1);
+    tween::MoveLocal(*doomed, {5, 0, 0}, 1);
+    Tween follow;
+    tween::MoveLocal(a, {1, 0, 0}, 0.1f).OnComplete([&] {
+        tween::Kill(&b);
+        doomed->Destroy();
+        follow = tween::MoveLocal(a, {1, 2, 0}, 0.1f).SetEase(Ease::Linear);
+    });
+    w.StepFrames(6);  // 0.1 s
+    float bX = b.transform.localPosition.x;
+    EXPECT_TRUE(follow.IsActive());
+    w.StepFrames(6);
+    EXPECT_EQ(a.transform.localPosition, Vec3(1, 2, 0));
+    EXPECT_EQ(b.transform.localPosition.x, bX);
+    EXPECT_EQ(w.Tweens().Count(), 0u);
+}

@@ -289,6 +289,36 @@ TEST(SdlInput, MouseClicksReachButtonsAndArrowKeysReachTheInput) {
     EXPECT_FALSE(s.world.GetInput().GetKey(Key::Left));
 }
 
+namespace {
+struct Notices : ComponentT<Notices> {
+    std::vector<std::string> seen;
+    void OnApplicationPause(bool p) override { seen.push_back(p ? "pause" : "resume"); }
+    void OnApplicationFocus(bool f) override { seen.push_back(f ? "focus" : "blur"); }
+};
+}  // namespace
+
+TEST(SdlInput, WindowAndAppEventsBecomePauseAndFocusNotices) {
+    Screen s;
+    auto& n = s.world.Root().AddChild("n").AddComponent<Notices>();
+    s.backend->PumpEvents();  // whatever the window said on opening
+    n.seen.clear();
+    auto window = [](Uint8 what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = what;
+        SDL_PushEvent(&e);
+    };
+    window(SDL_WINDOWEVENT_FOCUS_LOST);
+    window(SDL_WINDOWEVENT_MINIMIZED);
+    window(SDL_WINDOWEVENT_RESTORED);
+    window(SDL_WINDOWEVENT_FOCUS_GAINED);
+    SDL_Event bg{};
+    bg.type = SDL_APP_WILLENTERBACKGROUND;
+    SDL_PushEvent(&bg);
+    s.backend->PumpEvents();
+    EXPECT_EQ(n.seen, (std::vector<std::string>{"blur", "pause", "resume", "focus", "pause"}));
+}
+
 TEST(SdlAudio, SourcesPlayPauseAndStopOnTheDummyDevice) {
     TempDir assets("audio");
     {  // one second of 16-bit mono silence
