@@ -297,6 +297,10 @@ bool ParseLevel(std::string_view text, const std::string& sourceName, LevelFile&
     json root;
     try {
         root = json::parse(text.begin(), text.end());
+    } catch (const json::out_of_range&) {
+        r.Fail("not valid JSON (a number too large to read)");
+        error = r.Error();
+        return false;
     } catch (const json::parse_error& e) {
         // Name the place only: the parser's own text may quote unprintable bytes.
         size_t line = 1, column = 1;
@@ -311,6 +315,10 @@ bool ParseLevel(std::string_view text, const std::string& sourceName, LevelFile&
         r.Fail(text.find_first_not_of(" \t\r\n") == std::string_view::npos
                    ? std::string("not valid JSON (the file is empty)")
                    : "not valid JSON (error at line " + std::to_string(line) + ", column " + std::to_string(column) + ")");
+        error = r.Error();
+        return false;
+    } catch (const std::exception&) {
+        r.Fail("not valid JSON");
         error = r.Error();
         return false;
     }

@@ -79,6 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"{\"mapData\": ", "not valid JSON (error at line 1, column 13)"},
         Refusal{"{\n  \"mapData\": {\"SizeX\": 2,,}}", "not valid JSON (error at line 2, column 26)"},
         Refusal{"  \n", "not valid JSON (the file is empty)"},
+        Refusal{R"({"mapData": {"SizeX": 1e3005}})", "not valid JSON (a number too large to read)"},
         Refusal{"[]", "JSON object"},
         Refusal{R"({"hintData": {}})", "\"mapData\" is missing"},
         Refusal{R"({"mapData": {"SizeY": 1, "Data": ["39"]}})", "\"SizeX\" is missing"},
