@@ -584,13 +584,20 @@ Backend::Backend(World& world, Options options) : impl_(std::make_unique<Impl>(w
     }
     m.sdl = true;
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (m.opt.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
-    m.window = SDL_CreateWindow(m.opt.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, m.opt.width,
-                                m.opt.height, flags);
+    int winW = m.opt.width, winH = m.opt.height;
+    SDL_Rect usable;
+    if (!m.opt.hidden && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && winH > usable.h * 9 / 10) {
+        // A portrait window taller than the screen would lose its bottom: shrink it, same shape.
+        winH = std::max(320, usable.h * 9 / 10);
+        winW = int(std::lround(double(m.opt.width) * winH / m.opt.height));
+    }
+    m.window = SDL_CreateWindow(m.opt.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, winW, winH, flags);
     if (!m.window) {
         m.error = std::string("cannot open a window: ") + SDL_GetError();
         return;
     }
     SDL_SetWindowMinimumSize(m.window, 180, 320);
+    Log("WINDOW " + std::to_string(winW) + "x" + std::to_string(winH));
     m.renderer = SDL_CreateRenderer(m.window, -1, 0);
     if (!m.renderer) m.renderer = SDL_CreateRenderer(m.window, -1, SDL_RENDERER_SOFTWARE);
     if (!m.renderer) {
