@@ -247,7 +247,7 @@ TEST(SdlDraw, LabelsDrawTextStrikeAndCoinInsideTheirRectangle) {
     EXPECT_EQ(s.CountPixels(0, 230, 190, 430, bright) + s.CountPixels(350, 230, 540, 430, bright), 0);
 }
 
-TEST(SdlInput, MouseClicksReachButtonsAndArrowKeysReachTheInput) {
+TEST(SdlInput, MouseAndTouchClicksReachButtonsAndArrowKeysReachTheInput) {
     Screen s;
     Node& canvas = s.world.Root().AddChild("Canvas");
     canvas.AddComponent<Canvas>();
@@ -279,6 +279,26 @@ TEST(SdlInput, MouseClicksReachButtonsAndArrowKeysReachTheInput) {
     s.backend->PumpEvents();
     s.world.Step();
     EXPECT_EQ(clicks, 1);
+
+    // A touch is the pointer too; a second finger meanwhile is ignored.
+    auto finger = [](Uint32 type, SDL_FingerID id, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = x;
+        e.tfinger.y = y;
+        SDL_PushEvent(&e);
+    };
+    finger(SDL_FINGERDOWN, 7, 0.5f, 0.5f);
+    finger(SDL_FINGERDOWN, 8, 0.05f, 0.05f);
+    finger(SDL_FINGERUP, 8, 0.05f, 0.05f);
+    s.backend->PumpEvents();
+    s.world.Step();
+    EXPECT_EQ(s.world.GetInput().PointerPosition(), Vec2(270, 480));
+    finger(SDL_FINGERUP, 7, 0.51f, 0.5f);
+    s.backend->PumpEvents();
+    s.world.Step();
+    EXPECT_EQ(clicks, 2);
 
     SDL_Event key{};
     key.type = SDL_KEYDOWN;
