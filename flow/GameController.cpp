@@ -73,6 +73,7 @@ void GameController::Init() {
 void GameController::SetUp(int level, GameMode mode, bool) {
     engine::Log("SET UP GAME " + std::to_string(level) + " " + GameModeName(mode));
     didRevive = false;
+    ++attempt_;
     if (auto* lm = Levels(); lm && lm->selectedLevelMap) Clear();
     if (mode == GameMode::Challenge) PrefInfo::ClearNotiChallenge();
     loadedLevelCount = 1;
@@ -174,14 +175,21 @@ void GameController::CheckRandom() {
 }
 
 engine::Routine GameController::WinIE() {
+    const int attempt = attempt_;
+    const int level = currentLevel;
     co_await engine::WaitForSeconds(timeWaitShowWin);
-    AskInterstitial();
-    if (isFirstTimePassLevel && Controller::IsAtUnlockLevel(currentLevel) != -1) {
+    if (isFirstTimePassLevel && Controller::IsAtUnlockLevel(level) != -1) {
         const int before = PrefInfo::GetChallengeUnlock();
         Controller::CheckModeChallengeOldPlayer();
         // A block just opened: the player hears of it over the win screen.
         unlockedChallengeBlock_ = PrefInfo::GetChallengeUnlock() != before;
     }
+    // The player already replays or plays on: no screens over that level.
+    if (attempt != attempt_) {
+        unlockedChallengeBlock_ = false;
+        co_return;
+    }
+    AskInterstitial();
     Play(SFX::winSfx, 1);
     Play(SFX::firework, 1, 0.35f);
     auto& screens = FlowScreens::Get();
@@ -209,7 +217,12 @@ void GameController::GameOver() {
 }
 
 engine::Routine GameController::LoseIE() {
+    const int attempt = attempt_;
     co_await engine::WaitForSeconds(timeWaitShowWin);
+    if (attempt != attempt_) {
+        unlockedChallengeBlock_ = false;
+        co_return;
+    }
     AskInterstitial();
     auto& screens = FlowScreens::Get();
     screens.SetHud(false);
@@ -290,6 +303,7 @@ void GameController::SkipLevel() {
 }
 
 void GameController::Replay() {
+    ++attempt_;
     didRevive = false;
     isLevelDone = false;
     currentEarnedCoin = 0;

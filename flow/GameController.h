@@ -80,4 +80,7 @@ private:
     void LevelFailedToLoad(int level, GameMode mode);
     bool settingUp_ = false;
     bool unlockedChallengeBlock_ = false;
+    // Counts level set-ups and replays: a win or loss sequence still waiting
+    // when the player has already started another attempt must not end it.
+    int attempt_ = 0;
 };
