@@ -276,7 +276,8 @@ int RunGame(int argc, char** argv) {
             auto load = [&] { scene->LoadLevel(level, 1, GameMode::RoridAdove); };
             if (screens) screens->next = screens->replay = load;
             load();
-        } else if (scene->gameController) {
+        } else if (screens && scene->gameController) {
+            // No home screen yet: straight into the furthest level.
             scene->gameController->PlayHome();
         }
     }
