@@ -27,6 +27,13 @@ CanvasView CanvasViewOf(const Canvas& canvas, std::array<float, 4> safe) {
     return v;
 }
 
+Vec3 ScreenToCanvas(const CanvasView& v, Vec2 p) {
+    float k = v.scale != 0 ? v.scale : 1;
+    return {(p.x - v.origin.x) / k, (v.origin.y - p.y) / k, 0};
+}
+
+Vec2 CanvasToScreen(const CanvasView& v, Vec3 c) { return {v.origin.x + c.x * v.scale, v.origin.y - c.y * v.scale}; }
+
 namespace {
 void Walk(Node& n, const Canvas* canvas, const CanvasView& view, std::vector<UiItem>& out) {
     if (!n.ActiveSelf()) return;

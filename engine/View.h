@@ -42,6 +42,11 @@ struct CanvasView {
     float scale = 1;  // screen pixels per reference pixel
 };
 CanvasView CanvasViewOf(const Canvas& canvas, std::array<float, 4> safeArea);
+// A screen point as a position in the canvas (reference pixels from its
+// centre, y up), and back: for UI that follows something in the world, e.g.
+// a coin flying from a level cell to the coin counter.
+Vec3 ScreenToCanvas(const CanvasView& view, Vec2 screen);
+Vec2 CanvasToScreen(const CanvasView& view, Vec3 canvasPoint);
 
 // One UI element in drawing order.
 struct UiItem {

@@ -37,6 +37,18 @@ TEST(View, CameraMapsWorldUnitsToPixelsAroundItsPosition) {
     EXPECT_EQ(v.ScreenToWorld({330, 420}), Vec3(3, 2, 0));
 }
 
+TEST(View, AWorldPointMapsOntoTheCanvasAndBack) {
+    World w;
+    w.Root().AddChild("Camera").AddComponent<Camera>();  // size 5: 96 px per unit
+    Node& canvas = w.Root().AddChild("Canvas");
+    auto& c = canvas.AddComponent<Canvas>();
+    CanvasView view = CanvasViewOf(c, {0, 0, 540, 960});
+    Vec2 screen = MainCameraView({540, 960}).WorldToScreen({1, 2, 0});  // (366, 288)
+    Vec3 onCanvas = ScreenToCanvas(view, screen);
+    EXPECT_EQ(onCanvas, Vec3(192, 384, 0));  // half-scale canvas: twice the pixels
+    EXPECT_EQ(CanvasToScreen(view, onCanvas), screen);
+}
+
 TEST(View, UiRectsFollowCanvasScaleSafeAreaAndPivot) {
     Ui ui;
     Node& panel = ui.Element(ui.canvas, "Panel", {200, 400, 0}, {400, 200});
