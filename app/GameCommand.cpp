@@ -252,6 +252,12 @@ int RunGame(int argc, char** argv) {
     // A level file to look at gets a bare world; the game gets its whole scene.
     std::unique_ptr<World> viewer;
     std::unique_ptr<Game> scene;
+    // The back end goes first on every way out: it clears the scene while the
+    // devices the scene uses are still open, and the world must still be there.
+    struct BackendFirst {
+        std::unique_ptr<sdl::Backend>& backend;
+        ~BackendFirst() { backend.reset(); }
+    } backendFirst{backend};
     World* world = nullptr;
     if (!a.level.empty() && !a.play) {
         viewer = std::make_unique<World>();
@@ -302,6 +308,5 @@ int RunGame(int argc, char** argv) {
     } else {
         backend->Run(a.frames > 0 ? a.frames : 0, false);
     }
-    backend.reset();  // clears the scene while the devices it uses are still open
     return saved ? 0 : 1;
 }

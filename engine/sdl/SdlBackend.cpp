@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <numbers>
@@ -583,6 +584,16 @@ Backend::Backend(World& world, Options options) : impl_(std::make_unique<Impl>(w
         return;
     }
     m.sdl = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string video = driver ? driver : "";
+    Log("VIDEO " + video);
+    // Without a display SDL falls back to drivers nobody can see: a window there would be lost.
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (!m.opt.hidden && !(asked && *asked) && (video == "offscreen" || video == "dummy" || video == "evdev")) {
+        m.error = "no display to open a window on (video driver " + video +
+                  "); set DISPLAY, or take a picture with --screenshot";
+        return;
+    }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (m.opt.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
     int winW = m.opt.width, winH = m.opt.height;
     SDL_Rect usable;

@@ -407,6 +407,12 @@ TEST(SdlScreenshot, TheProgramWritesAPictureOfALevelWithNoDisplay) {
     EXPECT_EQ(std::system(start.c_str()), 0) << start;
     EXPECT_TRUE(fs::exists(game));
 
+    // No display and no picture asked for: a clear refusal, not an invisible game.
+    std::string blind = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 60 '") + WRIGGLE_BINARY +
+                        "' --frames 3 --data-dir '" + (out.path / "data").string() + "' 2>/dev/null";
+    int blindRc = std::system(blind.c_str());
+    EXPECT_TRUE(WIFEXITED(blindRc) && WEXITSTATUS(blindRc) == 1) << blindRc;
+
     std::string bad = std::string("'") + WRIGGLE_BINARY + "' --level /nonexistent.json --screenshot '" + png.string() +
                       "' 2>/dev/null";
     int rc = std::system(bad.c_str());
