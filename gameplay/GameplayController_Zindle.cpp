@@ -707,7 +707,14 @@ bool GC::CheckDrop() {
     MapPreviewer* mp = MapPreviewer::Instance;
     if (mp && mp->CheckSpiderNet(listSnakePosition)) return false;
     const Vec2Int g = Gravity();
+    // A cell in the open-edge row has the void under it: it holds nothing.
+    const int edgeRow = CurrentMapData.IsGravityReversed ? 0 : CurrentMapData.SizeY - 1;
+    bool anyOffEdge = false;
     for (Vec2Int cell : listSnakePosition) {
+        if (cell.y == edgeRow) {
+            anyOffEdge = true;
+            continue;
+        }
         int d = 0;
         if (cell.y < 50) {
             Vec2Int p = cell;
@@ -722,6 +729,8 @@ bool GC::CheckDrop() {
         }
         if (minDistanceToGround < 0 || d < minDistanceToGround) minDistanceToGround = d;
     }
+    // The whole worm in that row: it drops straight out.
+    if (minDistanceToGround < 0 && anyOffEdge) minDistanceToGround = 1;
     bool die = false;
     for (Vec2Int cell : listSnakePosition) {
         Vec2Int p = cell;

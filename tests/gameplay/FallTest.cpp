@@ -64,6 +64,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Worm cells do not hold each other up: the whole worm falls.
         FallCase{"OwnBodyHoldsNothing", {"111111", "103001", "103001", "109001", "100001", "100001", "111111"}, "R",
                  "playing", "111111/100001/100001/100001/103001/103901/111111"},
+        // The open-edge row has the void under it: walking into it is falling out,
+        // unless another cell holds the worm.
+        FallCase{"WalkIntoTheOpenBottomRow", {"11111", "10001", "13391", "11101", "11101"}, "DD", "lost",
+                 "11111/10001/10031/11131/11191"},
+        FallCase{"HeadInTheOpenRowHeldByTheBody", {"111111", "100001", "133391", "111101", "111101"}, "DD", "playing",
+                 "111111/100001/100331/111131/111191"},
         FallCase{"ReversedGravityFallsUp", {"1111111", "1000001", "1000001", "1339001", "1111111"}, "R", "playing",
                  "1111111/1033901/1000001/1000001/1111111", true}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -309,7 +309,7 @@ TEST(LevelReaderFuzz, FilesThatAreNotLevelsAreRefused) {
 
 // A number no float can hold would place the level at infinity, and the level
 // would be saved back as one that cannot be read.
-TEST(LevelReaderFuzz, DISABLED_OffsetsAndScalesBeyondFloatAreRefused) {
+TEST(LevelReaderFuzz, OffsetsAndScalesBeyondFloatAreRefused) {
     for (const char* member : {"mapOffset", "mapScale"})
         for (const char* v : {"[1e300, 0, 0]", "[0, -1e39, 0]", "[0, 0, 1e300]"}) {
             const std::string text = std::string("{\"mapData\": {\"SizeX\": 2, \"SizeY\": 1, \"Data\": [\"93\"], \"") +

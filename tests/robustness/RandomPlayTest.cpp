@@ -157,11 +157,8 @@ public:
         EXPECT_EQ(rocks, rockObjects) << where << ": rock cells and rocks differ";
         EXPECT_EQ(bombs, bombObjects) << where << ": bomb cells and bombs differ";
         // A settled worm is held up by something (nets, slide bars and a teleport crossing hold it too).
-        // (A worm that walked into the open edge row is left out here: see
-        // DISABLED_WalkingIntoTheOpenEdgeRowFallsOut.)
         const Vec2Int g = m.IsGravityReversed ? Vec2Int{0, -1} : Vec2Int{0, 1};
-        const bool inEdgeRow = std::any_of(worm.begin(), worm.end(), [&](Vec2Int p) { return !m.InBounds(p + g); });
-        if (level.mapData.listSlideBarPos.empty() && !gc().isTeleporting && !mp().CheckSpiderNet(worm) && !inEdgeRow) {
+        if (level.mapData.listSlideBarPos.empty() && !gc().isTeleporting && !mp().CheckSpiderNet(worm)) {
             bool held = false;
             for (Vec2Int p : worm) {
                 const Vec2Int below = p + g;
@@ -341,7 +338,7 @@ TEST(RandomPlay, FrameByFrameAgreesWithSettling) {
 
 // The last row (the first, with reversed gravity) is the level's open edge:
 // a worm that walks into it with nothing under it is over the void.
-TEST(RandomPlay, DISABLED_WalkingIntoTheOpenEdgeRowFallsOut) {
+TEST(RandomPlay, WalkingIntoTheOpenEdgeRowFallsOut) {
     struct Case { const char* name; std::vector<std::string> rows; bool reversed; const char* moves; };
     const std::vector<Case> cases = {
         {"down into the bottom row", {"11111", "10001", "13391", "11101", "11101"}, false, "DD"},
