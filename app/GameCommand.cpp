@@ -68,6 +68,15 @@ std::optional<Color> CellColor(char16_t c) {
     return Color{255, 0, 255, 255};  // unknown code: impossible to miss
 }
 
+// Up, down, left, right (0..3) for a four-way code; -1 for any other.
+int FourWayDirection(char16_t c) {
+    using Z = ZindleData;
+    for (std::u16string_view field : {Z::VALS_SPIKE, Z::VALS_LASER, Z::VALS_TELEPORT, Z::VALS_TELEPORT1,
+                                      Z::VALS_BUTTON1, Z::VALS_BUTTON2, Z::VALS_DOOR1})
+        if (int d = Z::DirectionIndex(field, c); d >= 0) return d;
+    return -1;
+}
+
 void BuildLevelView(World& world, const MapData& map, const std::string& name) {
     Node& camNode = world.Root().AddChild("Main Camera");
     auto& cam = camNode.AddComponent<Camera>();
@@ -94,6 +103,17 @@ void BuildLevelView(World& world, const MapData& map, const std::string& name) {
             auto& sr = cell.AddComponent<SpriteRenderer>();
             sr.size = {0.92f, 0.92f};
             sr.color = *color;
+            // Four-way codes show their direction as a light tab on that side.
+            int dir = FourWayDirection(map.Get(x, y));
+            if (dir >= 0) {
+                static const Vec3 offset[4] = {{0, 0.34f, 0}, {0, -0.34f, 0}, {-0.34f, 0, 0}, {0.34f, 0, 0}};
+                Node& tab = cell.AddChild("Direction");
+                tab.transform.localPosition = offset[dir];
+                auto& t = tab.AddComponent<SpriteRenderer>();
+                t.size = dir < 2 ? Vec2{0.8f, 0.16f} : Vec2{0.16f, 0.8f};
+                t.color = {255, 255, 255, 190};
+                t.sortingOrder = 1;
+            }
         }
 
     Node& canvasNode = world.Root().AddChild("Canvas");
