@@ -1,5 +1,9 @@
 #include "engine/SqlitePreferenceStore.h"
 
+#include <cfloat>
+#include <climits>
+#include <cmath>
+
 #include <sqlite3.h>
 
 #include <chrono>
@@ -154,8 +158,18 @@ std::optional<PreferenceStore::Value> SqlitePreferenceStore::Read(const std::str
     std::optional<Value> out;
     if (rc == SQLITE_ROW) {
         switch (sqlite3_column_type(get_, 0)) {
-            case SQLITE_INTEGER: out = Value(int(sqlite3_column_int64(get_, 0))); break;
-            case SQLITE_FLOAT: out = Value(float(sqlite3_column_double(get_, 0))); break;
+            // Numbers no int or float holds were not written by us: they read as missing,
+            // not as whatever their low bits happen to be.
+            case SQLITE_INTEGER: {
+                const sqlite3_int64 i = sqlite3_column_int64(get_, 0);
+                if (i >= INT_MIN && i <= INT_MAX) out = Value(int(i));
+                break;
+            }
+            case SQLITE_FLOAT: {
+                const double d = sqlite3_column_double(get_, 0);
+                if (std::isfinite(d) && std::fabs(d) <= double(FLT_MAX)) out = Value(float(d));
+                break;
+            }
             case SQLITE_TEXT: {
                 const char* t = reinterpret_cast<const char*>(sqlite3_column_text(get_, 0));
                 out = Value(std::string(t ? t : "", size_t(sqlite3_column_bytes(get_, 0))));
@@ -233,8 +247,16 @@ std::map<std::string, PreferenceStore::Value> SqlitePreferenceStore::All() {
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
         std::string key(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), size_t(sqlite3_column_bytes(s, 0)));
         switch (sqlite3_column_type(s, 1)) {
-            case SQLITE_INTEGER: out[key] = int(sqlite3_column_int64(s, 1)); break;
-            case SQLITE_FLOAT: out[key] = float(sqlite3_column_double(s, 1)); break;
+            case SQLITE_INTEGER: {
+                const sqlite3_int64 i = sqlite3_column_int64(s, 1);
+                if (i >= INT_MIN && i <= INT_MAX) out[key] = int(i);
+                break;
+            }
+            case SQLITE_FLOAT: {
+                const double d = sqlite3_column_double(s, 1);
+                if (std::isfinite(d) && std::fabs(d) <= double(FLT_MAX)) out[key] = float(d);
+                break;
+            }
             case SQLITE_TEXT:
                 out[key] = std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)),
                                        size_t(sqlite3_column_bytes(s, 1)));

@@ -339,6 +339,7 @@ TEST(RandomPlay, FrameByFrameAgreesWithSettling) {
 // The last row (the first, with reversed gravity) is the level's open edge:
 // a worm that walks into it with nothing under it is over the void.
 TEST(RandomPlay, WalkingIntoTheOpenEdgeRowFallsOut) {
+    robustness::QuietLog quiet;
     struct Case { const char* name; std::vector<std::string> rows; bool reversed; const char* moves; };
     const std::vector<Case> cases = {
         {"down into the bottom row", {"11111", "10001", "13391", "11101", "11101"}, false, "DD"},
