@@ -144,7 +144,9 @@ public:
         if (in.GetKeyDown(Key::Escape) && quit) quit();
         GameController* gc = GameController::Instance;
         if (!gc) return;
-        if (in.GetKeyDown(Key::R) && !busy_ && replay) replay();
+        // Like the HUD's replay button: not while the level is ending (a win would
+        // not be recorded, a loss's screen would come over the new attempt).
+        if (in.GetKeyDown(Key::R) && !busy_ && !gc->isLevelDone && replay) replay();
         if (title) {
             title->text = std::string(gc->currentMode == GameMode::Challenge ? "CHALLENGE " : "LEVEL ") +
                           std::to_string(gc->currentLevel);

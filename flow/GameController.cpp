@@ -332,6 +332,7 @@ void GameController::SetupHome() {
 }
 
 void GameController::Clear() {
+    ++attempt_;  // the level is left: a pending win or lose screen is not for the next one
     if (auto* gpm = GamePlayManager::Instance) gpm->Clear();
     if (LevelManager* lm = Levels(); lm && lm->selectedLevelMap) lm->selectedLevelMap->Deactive();
 }

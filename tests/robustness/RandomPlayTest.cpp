@@ -350,3 +350,36 @@ TEST(RandomPlay, WalkingIntoTheOpenEdgeRowFallsOut) {
         EXPECT_EQ(f.Play(c.moves).outcome, "lost") << c.name << ": " << testing_support::Rows(f.player.Result());
     }
 }
+
+// The hint booster, used at any point of an attempt, restarts the level when
+// the player has moved and shows the recorded solution, which then wins.
+TEST(RandomPlay, TheHintWinsAfterAnyMoves) {
+    robustness::QuietLog quiet;
+    Game game(testing_support::TestGameOptions());
+    Session s(game);
+    int hinted = 0;
+    for (const auto& t : robustness::AllLevelTexts()) {
+        LevelFile level;
+        std::string error;
+        ASSERT_TRUE(ParseLevel(t.text, t.name, level, error, game.Capacities())) << error;
+        if (level.hintData.allStep.empty()) continue;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            Rng r(9000 + uint64_t(hinted) * 7 + uint64_t(attempt));
+            s.player.Open(level);
+            std::string letters;
+            for (int i = r.Below(12); i-- > 0 && s.Playing();) {
+                letters += "UDLRZ"[r.Below(5)];
+                s.player.Play(letters.back());
+            }
+            if (!s.Playing()) {
+                s.LetTheEndPass();
+                continue;
+            }
+            s.player.PlayHint();
+            EXPECT_EQ(s.player.Result().outcome, "won") << t.name << " after " << letters;
+            s.LetTheEndPass();
+        }
+        ++hinted;
+    }
+    EXPECT_GE(hinted, 25);
+}

@@ -2,7 +2,11 @@
 // or a win and its screen: the old level's end must not reach the new level.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "flow/Controller.h"
 #include "flow/FlowScreens.h"
+#include "flow/GamePlayManager.h"
 #include "flow/GameController.h"
 #include "game/Game.h"
 #include "game/HeadlessPlayer.h"
@@ -38,3 +42,31 @@ TEST(ReplayRace, ReplayRightAfterALossGivesAPlayableLevel) {
     EXPECT_TRUE(player.Play('U'));
     FlowScreens::Reset();
 }
+
+TEST(ReplayRace, HomeRightAfterALossOrAWinStaysHome) {
+    robustness::QuietLog quiet;
+    struct Case { const char* what; const char* moves; std::function<void(Game&)> leave; };
+    const std::vector<Case> cases = {
+        {"lost, HUD home", "URRRR", [](Game&) { GamePlayManager::Instance->BackToHome(); }},
+        {"lost, home screen", "URRRR", [](Game&) { Controller::Instance->SetUpHome(); }},
+        {"won, HUD home", nullptr, [](Game&) { GamePlayManager::Instance->BackToHome(); }},
+    };
+    for (const auto& c : cases) {
+        FlowScreens::Reset();
+        int endScreens = 0;
+        FlowScreens::Get().showLose = [&] { ++endScreens; };
+        FlowScreens::Get().showWin = [&] { ++endScreens; };
+        Game game(testing_support::TestGameOptions());
+        HeadlessPlayer player(game);
+        game.gameController->SetUp(2, GameMode::Challenge);
+        StepSeconds(game, 3);
+        if (c.moves) player.PlayAll(c.moves);
+        else player.PlayHint();
+        ASSERT_NE(player.Result().outcome, "playing") << c.what;
+        c.leave(game);
+        StepSeconds(game, 3);
+        EXPECT_EQ(endScreens, 0) << c.what << ": the end screen came over the home screen";
+    }
+    FlowScreens::Reset();
+}
+
