@@ -401,3 +401,38 @@ TEST(RandomPlay, TheHintWinsAfterAnyMoves) {
     }
     EXPECT_GE(hinted, 25);
 }
+
+// Moves pressed as soon as the worm may move again, while rocks and bombs
+// may still be falling (they do not hold the worm back), frame by frame; once
+// everything has come to rest the level must make sense as after settled moves.
+TEST(RandomPlay, MovesWhileObjectsStillFall) {
+    robustness::QuietLog quiet;
+    Game game(testing_support::TestGameOptions());
+    Session s(game);
+    const auto levels = AllLevels(game.Capacities());
+    int early = 0;
+    for (size_t li = 0; li < levels.size(); ++li) {
+        const auto& n = levels[li];
+        Rng r(7000 + li);
+        s.player.Open(n.level);
+        for (int segment = 0; segment < 3 && s.Playing(); ++segment) {
+            for (int frame = 0; frame < 150 && s.Playing(); ++frame) {
+                if (!s.gc().isMoving && s.gc().isAlive && r.Chance(40)) {
+                    early += s.gc().RunningDropGroups() > 0;
+                    switch (r.Below(4)) {
+                        case 0: s.gc().MoveUp(); break;
+                        case 1: s.gc().MoveDown(); break;
+                        case 2: s.gc().MoveLeft(); break;
+                        default: s.gc().MoveRight(); break;
+                    }
+                }
+                game.world.Step();
+            }
+            for (int frame = 0; frame < 240 && s.Playing(); ++frame) game.world.Step();  // come to rest
+            if (s.Playing()) s.CheckSettled(n.level, n.name + " segment " + std::to_string(segment));
+            if (HasFailure()) return;
+        }
+        s.LetTheEndPass();
+    }
+    EXPECT_GT(early, 5) << "no move was made while objects were falling";
+}

@@ -7,6 +7,8 @@
 #include "flow/Controller.h"
 #include "flow/FlowScreens.h"
 #include "flow/GamePlayManager.h"
+#include "flow/LevelManager.h"
+#include "flow/PrefInfo.h"
 #include "flow/GameController.h"
 #include "game/Game.h"
 #include "game/HeadlessPlayer.h"
@@ -22,7 +24,7 @@ void StepSeconds(Game& game, double seconds) {
 
 }  // namespace
 
-TEST(ReplayRace, ReplayRightAfterALossGivesAPlayableLevel) {
+TEST(FlowSequence, ReplayRightAfterALossGivesAPlayableLevel) {
     robustness::QuietLog quiet;
     FlowScreens::Reset();
     int loseScreens = 0;
@@ -43,7 +45,7 @@ TEST(ReplayRace, ReplayRightAfterALossGivesAPlayableLevel) {
     FlowScreens::Reset();
 }
 
-TEST(ReplayRace, HomeRightAfterALossOrAWinStaysHome) {
+TEST(FlowSequence, HomeRightAfterALossOrAWinStaysHome) {
     robustness::QuietLog quiet;
     struct Case { const char* what; const char* moves; std::function<void(Game&)> leave; };
     const std::vector<Case> cases = {
@@ -70,3 +72,30 @@ TEST(ReplayRace, HomeRightAfterALossOrAWinStaysHome) {
     FlowScreens::Reset();
 }
 
+
+// One sitting through every normal level by the flow's own "next level", each
+// won by its recorded solution, then on into the levels drawn at random.
+TEST(FlowSequence, EveryNormalLevelInOneSittingThenRandomOnes) {
+    robustness::QuietLog quiet;
+    FlowScreens::Reset();
+    Game game(testing_support::TestGameOptions());
+    HeadlessPlayer player(game);
+    auto& gc = *game.gameController;
+    const int total = game.levelManager->GetTotalLevel(GameMode::RoridAdove);
+    ASSERT_GE(total, 10);
+    gc.SetUp(1, GameMode::RoridAdove);
+    for (int played = 0; played < total + 3; ++played) {
+        StepSeconds(game, 3);
+        const int level = gc.currentLevel;
+        ASSERT_TRUE(game.levelManager->selectedLevelMap) << "level " << level << " did not load";
+        ASSERT_FALSE(game.controller->isMoving) << "level " << level << " never opened";
+        if (played < total) EXPECT_EQ(level, played + 1);
+        else EXPECT_TRUE(level >= 1 && level < total) << "random level " << level;
+        player.PlayHint();
+        ASSERT_EQ(player.Result().outcome, "won") << "level " << level;
+        StepSeconds(game, 3);
+        EXPECT_TRUE(PrefInfo::IsLevelPassed(level, GameMode::RoridAdove)) << level;
+        gc.NextLevel();
+    }
+    FlowScreens::Reset();
+}
