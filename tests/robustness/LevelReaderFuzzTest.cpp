@@ -10,6 +10,7 @@
 #include "core/LevelFile.h"
 #include "game/Game.h"
 #include "game/HeadlessPlayer.h"
+#include "gameplay/GameplayController_Zindle.h"
 #include "tests/robustness/Fuzz.h"
 #include "tests/support/Levels.h"
 
@@ -227,9 +228,27 @@ bool ReadChecked(const std::string& text, const std::string& name, const LevelCa
 }
 
 // A few moves of every kind, undo included.
-void PlaySome(HeadlessPlayer& player, const LevelFile& level, Rng& r, int moves) {
+// A few moves of every kind; if the level is still being played, undoing
+// every move brings back the level as it opened, however odd the level is.
+void PlaySome(Game& game, HeadlessPlayer& player, const LevelFile& level, Rng& r, int moves,
+              const std::string& name) {
     player.Open(level);
-    for (int i = 0; i < moves && !player.Ended(); ++i) player.Play("UDLRRLZ"[r.Below(7)]);
+    auto now = [&] { return game.controller->CurrentMapData.GetStringData(); };
+    const std::string start = now();
+    const auto startWorm = game.controller->listSnakePosition;
+    int undoable = 0;
+    for (int i = 0; i < moves && !player.Ended(); ++i) {
+        const char letter = undoable > 0 && r.Chance(15) ? 'Z' : "UDLR"[r.Below(4)];
+        const std::string before = now();
+        const auto beforeWorm = game.controller->listSnakePosition;
+        if (!player.Play(letter)) continue;
+        if (letter == 'Z') --undoable;
+        else if (now() != before || game.controller->listSnakePosition != beforeWorm) ++undoable;
+    }
+    if (player.Ended()) return;
+    while (undoable-- > 0) EXPECT_TRUE(player.Play('Z')) << name;
+    EXPECT_EQ(now(), start) << name << ": undone to the start";
+    EXPECT_EQ(game.controller->listSnakePosition, startWorm) << name;
 }
 
 }  // namespace
@@ -272,7 +291,7 @@ TEST(LevelReaderFuzz, MutatedLevelsLoadOrAreRefusedAndLoadedOnesPlay) {
             if (played++ % 2 == 0) {
                 SCOPED_TRACE(name + ": " + text.substr(0, 400));
                 const int before = player.FramesStepped();
-                PlaySome(player, level, r, 10);
+                PlaySome(game, player, level, r, 10, name);
                 // Every move (and the opening) settles within half a minute of play.
                 EXPECT_LT(player.FramesStepped() - before, 11 * 1800) << name;
             }
