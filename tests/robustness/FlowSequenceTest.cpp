@@ -9,6 +9,7 @@
 #include "flow/GamePlayManager.h"
 #include "flow/LevelManager.h"
 #include "flow/PrefInfo.h"
+#include "core/LevelMap.h"
 #include "flow/GameController.h"
 #include "game/Game.h"
 #include "game/HeadlessPlayer.h"
@@ -96,6 +97,62 @@ TEST(FlowSequence, EveryNormalLevelInOneSittingThenRandomOnes) {
         StepSeconds(game, 3);
         EXPECT_TRUE(PrefInfo::IsLevelPassed(level, GameMode::RoridAdove)) << level;
         gc.NextLevel();
+    }
+    FlowScreens::Reset();
+}
+
+// Leaving a level in the middle of anything (a step, a fall, a door or a bar
+// on its way) by skipping or replaying: the level that follows opens whole
+// and its solution wins.
+TEST(FlowSequence, SkipOrReplayMidActionLeavesNothingBehind) {
+    robustness::QuietLog quiet;
+    FlowScreens::Reset();
+    Game game(testing_support::TestGameOptions());
+    HeadlessPlayer player(game);
+    auto& gc = *game.gameController;
+    auto* c = game.controller;
+    const int total = game.levelManager->GetTotalLevel(GameMode::RoridAdove);
+    robustness::Rng r(31);
+    gc.SetUp(1, GameMode::RoridAdove);
+    StepSeconds(game, 3);
+    for (int round = 0; round < total; ++round) {
+        // Random presses, frame by frame, for a moment.
+        for (int frame = r.Below(90); frame-- > 0 && !player.Ended();) {
+            if (!c->isMoving && r.Chance(50)) {
+                switch (r.Below(4)) {
+                    case 0: c->MoveUp(); break;
+                    case 1: c->MoveDown(); break;
+                    case 2: c->MoveLeft(); break;
+                    default: c->MoveRight(); break;
+                }
+            }
+            game.world.Step();
+        }
+        const bool replay = r.Chance(40);
+        if (replay) gc.Replay();
+        else {
+            gc.SkipLevel();
+            StepSeconds(game, 2);
+            gc.NextLevel();
+        }
+        StepSeconds(game, 3);
+        const int level = gc.currentLevel;
+        auto* map = static_cast<ZindleLevelMap*>(game.levelManager->selectedLevelMap);
+        ASSERT_TRUE(map) << "round " << round;
+        ASSERT_FALSE(c->isMoving) << "level " << level << " never opened after " << (replay ? "replay" : "skip");
+        ASSERT_TRUE(c->isAlive);
+        // The level as authored: the worm where the file puts it.
+        int heads = 0;
+        for (char16_t code : c->CurrentMapData.Data) heads += code == ZindleData::VAL_SNAKEHEAD;
+        EXPECT_EQ(heads, 1) << "level " << level;
+        EXPECT_EQ(c->CurrentMapData.Data.size(), map->mapData.Data.size());
+        if (r.Chance(30)) {
+            player.PlayHint();
+            EXPECT_EQ(player.Result().outcome, "won") << "level " << level;
+            StepSeconds(game, 3);
+            gc.NextLevel();
+            StepSeconds(game, 3);
+        }
     }
     FlowScreens::Reset();
 }
