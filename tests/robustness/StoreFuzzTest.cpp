@@ -378,3 +378,44 @@ TEST(StoreFuzz, DISABLED_CountsStoredBelowZeroReadAsZero) {
     fs::remove_all(dir);
     FlowScreens::Reset();
 }
+
+// Remote settings files with garbage for every remote key (and files that are
+// no settings at all): the game applies what it can, plays, and keeps the
+// player's other keys.
+TEST(StoreFuzz, GarbageRemoteSettings) {
+    robustness::QuietLog quiet;
+    FlowScreens::Reset();
+    const std::vector<std::string> keys = {"AdSetting_time_iap", "AdSetting_time_reward", "AdSetting_time_normal",
+                                           "AdSetting_play", "AdSetting_level", "level_show_rate", "lv_ab",
+                                           "OpenAd", "CMP_RESET_GAME "};
+    const std::vector<std::string> values = {"\"abc\"", "\"\"", "\"99999999999999999999\"", "\"-5\"", "\" 7 \"",
+                                             "\"1e3\"", "12", "-2147483649", "1e300", "null", "true",
+                                             "[1, 2]", "{\"a\": {\"b\": []}}", "\"\\u0000\"", "\"7\""};
+    for (uint64_t seed = 0; seed < 5; ++seed) {
+        const fs::path dir = FreshFolder("remote" + std::to_string(seed));
+        Rng r(seed);
+        std::string text;
+        if (seed == 3) text = "[\"not\", \"an object\"]";
+        else if (seed == 4) text = std::string(3000, '{');
+        else {
+            text = "{";
+            for (size_t i = 0; i < keys.size(); ++i)
+                text += (i ? ", \"" : "\"") + keys[i] + "\": " + r.Pick(values);
+            text += "}";
+        }
+        std::ofstream(dir / "remote_config.json") << text;
+        { engine::SqlitePreferenceStore(engine::SqlitePreferenceStore::FileIn(dir)).SetString("qa_keep", "mine"); }
+        {
+            GameOptions o = testing_support::TestGameOptions();
+            o.dataFolder = dir;
+            Game game(o);
+            StepSeconds(game, 8);  // the settings are fetched and applied after start-up
+            EXPECT_EQ(PlayLevelOne(game).outcome, "won") << text;
+        }
+        engine::SqlitePreferenceStore after(engine::SqlitePreferenceStore::FileIn(dir));
+        EXPECT_EQ(after.GetString("qa_keep", ""), "mine") << text;
+        EXPECT_TRUE(after.MovedAside().empty());
+    }
+    fs::remove_all(ScratchRoot());
+    FlowScreens::Reset();
+}
