@@ -17,6 +17,7 @@
 #include "game/HeadlessPlayer.h"
 #include "gameplay/GameplayController_Zindle.h"
 #include "mechanisms/BombObject.h"
+#include "mechanisms/OpenDoor.h"
 #include "mechanisms/RockObject.h"
 #include "mechanisms/Teleport.h"
 #include "scene/MapPreviewer.h"
@@ -167,6 +168,16 @@ public:
             if (b && b->isUsing && b->IsShown()) {
                 ++bombObjects;
                 EXPECT_EQ(m.Get(b->CurrentPosInMap), ZindleData::VAL_BOMB) << where << ": a bomb drawn off its cell";
+            }
+        // A closed-door cell belongs to a door that is there: no invisible walls.
+        for (int y = 0; y < m.SizeY; ++y)
+            for (int x = 0; x < m.SizeX; ++x) {
+                if (m.Get(x, y) != ZindleData::VAL_BLOCK_DOOR) continue;
+                bool door = false;
+                for (OpenDoor* d : mp().listOpenDoor)
+                    if (d && d->isUsing && d->IsShown())
+                        for (Vec2Int b : d->listBlock) door = door || b == Vec2Int{x, y};
+                EXPECT_TRUE(door) << where << ": a closed-door cell (" << x << "," << y << ") with no door";
             }
         EXPECT_EQ(rocks, rockObjects) << where << ": rock cells and rocks differ";
         EXPECT_EQ(bombs, bombObjects) << where << ": bomb cells and bombs differ";
