@@ -54,7 +54,7 @@ void DailyRewardController::GetReward() {
     PrefInfo::AddToInt(GETRWDAYCOUNT, 1);
 }
 
-int DailyRewardController::GetRewardedCount() { return PrefInfo::ReadInt(GETRWDAYCOUNT, 0); }
+int DailyRewardController::GetRewardedCount() { return PrefInfo::ReadCount(GETRWDAYCOUNT, 0); }
 
 bool DailyRewardController::IsGetRewardToday() {
     return PrefInfo::ReadDate(LASTDAYREWARD, DateTime::MinValue()).SameDay(DateTime::Now());

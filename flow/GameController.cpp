@@ -345,7 +345,7 @@ void GameController::DoneLevel() {
 void GameController::StopShowWinToPlayChallenge() {
     StopAllCoroutines();
     // The win screen will not pay them now.
-    PrefInfo::Store().SetInt("GEM", PrefInfo::SaturatingAdd(PrefInfo::ReadInt("GEM", 0), currentEarnedCoin));
+    PrefInfo::Store().SetInt("GEM", PrefInfo::SaturatingAdd(PrefInfo::ReadCount("GEM", 0), currentEarnedCoin));
 }
 
 void GameController::Revive() {

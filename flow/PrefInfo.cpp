@@ -106,6 +106,13 @@ int PrefInfo::SaturatingAdd(int64_t stored, int64_t amount) {
     return static_cast<int>(sum);
 }
 
+int PrefInfo::ReadCount(const std::string& key, int defaultValue) {
+    const int v = ReadInt(key, defaultValue);
+    if (v >= 0) return v;
+    engine::LogError("PREFS: BAD VALUE " + key + " (a negative count), READ AS 0");
+    return 0;
+}
+
 int PrefInfo::AddToInt(const std::string& key, int64_t amount, int defaultValue) {
     const int v = SaturatingAdd(ReadInt(key, defaultValue), amount);
     Store().SetInt(key, v);
@@ -133,20 +140,20 @@ bool PrefInfo::IsNotiChallenge() { return ReadInt("NOTI_CHALLENGE", 0) == 1; }
 namespace {
 // A booster may not go below zero: such a change is refused silently.
 void AddBooster(const char* key, int defaultValue, int c, const PrefNotification& changed) {
-    const int64_t sum = int64_t(PrefInfo::ReadInt(key, defaultValue)) + c;
+    const int64_t sum = int64_t(PrefInfo::ReadCount(key, defaultValue)) + c;
     if (sum < 0) return;
     PrefInfo::Store().SetInt(key, PrefInfo::SaturatingAdd(sum, 0));
     changed.Raise();
 }
 }  // namespace
 
-int PrefInfo::GetHint() { return ReadInt("Hint", 1); }
+int PrefInfo::GetHint() { return ReadCount("Hint", 1); }
 void PrefInfo::SetHint(int c) { Store().SetInt("Hint", c); }
 void PrefInfo::AddHint(int c) { AddBooster("Hint", 1, c, onHintChanged); }
-int PrefInfo::GetUndo() { return ReadInt("Undo", 10); }
+int PrefInfo::GetUndo() { return ReadCount("Undo", 10); }
 void PrefInfo::SetUndo(int c) { Store().SetInt("Undo", c); }
 void PrefInfo::AddUndo(int c) { AddBooster("Undo", 10, c, onUndoChanged); }
-int PrefInfo::GetSkip() { return ReadInt("Skip", 0); }
+int PrefInfo::GetSkip() { return ReadCount("Skip", 0); }
 void PrefInfo::SetSkip(int c) { Store().SetInt("Skip", c); }
 void PrefInfo::AddSkip(int c) { AddBooster("Skip", 0, c, onSkipChanged); }
 
@@ -186,13 +193,13 @@ bool PrefInfo::GetItemStatus(int id) { return id == 0 || ReadInt("Equipment_" + 
 void PrefInfo::SetItemStatus(int id, bool status) { Store().SetInt("Equipment_" + std::to_string(id), status ? 1 : 0); }
 int PrefInfo::GetCurrentSkin(int type) { return ReadInt("Skin" + std::to_string(type), 0); }
 void PrefInfo::SetCurrentSkin(int c, int type) { Store().SetInt("Skin" + std::to_string(type), c); }
-int PrefInfo::GetCoin() { return ReadInt("Coin", 0); }
+int PrefInfo::GetCoin() { return ReadCount("Coin", 0); }
 void PrefInfo::SetCoin(int total) {
     Store().SetInt("Coin", total);
     onCoinChange.Raise();
 }
 void PrefInfo::AddCoin(int total) {
-    AddToInt("Coin", total);
+    Store().SetInt("Coin", SaturatingAdd(GetCoin(), total));
     onCoinChange.Raise();
 }
 int PrefInfo::GetPlayTime(int id) { return ReadInt("PlayTime" + std::to_string(id), 0); }
@@ -214,11 +221,10 @@ bool PrefInfo::IsNewGame() { return !Store().HasKey("GAME_COUNT"); }
 
 int PrefInfo::GetHeart() {
     if (IsUnlimited()) return TotalExtraLife();
-    const int h = ReadInt("Heart", TotalExtraLife());
-    return h < 0 ? 0 : h;
+    return ReadCount("Heart", TotalExtraLife());
 }
 void PrefInfo::SetHeart(int c) { Store().SetInt("Heart", c); }
-int PrefInfo::TotalExtraLife() { return ReadInt("TotalExtraLife", 5); }
+int PrefInfo::TotalExtraLife() { return ReadCount("TotalExtraLife", 5); }
 void PrefInfo::SetTotalExtraLife(int total) { Store().SetInt("TotalExtraLife", total); }
 bool PrefInfo::IsUnlimited() { return ReadInt("UnlimitedHeart", 0) == 1; }
 void PrefInfo::SetUnlimited(bool active) { Store().SetInt("UnlimitedHeart", active ? 1 : 0); }
@@ -234,16 +240,24 @@ DateTime PrefInfo::GetLastDieTime() {
 }
 void PrefInfo::SetLastDieTime(const DateTime& time) { Store().SetString("LastDieTime", time.ToInvariantString()); }
 
-int PrefInfo::CurrentDailyIndex() { return ReadInt(CurrentDailyIndexStr, 0); }
+// The index of today's gift in the seven-day table.
+int PrefInfo::CurrentDailyIndex() {
+    const int v = ReadCount(CurrentDailyIndexStr, 0);
+    if (v <= 6) return v;
+    engine::LogError("PREFS: BAD VALUE " + CurrentDailyIndexStr + " (beyond the 7 daily gifts), READ AS 6");
+    return 6;
+}
 void PrefInfo::SetCurrentDailyGiftIndex() {
-    Store().SetInt(CurrentDailyIndexStr, SaturatingAdd(CurrentDailyIndex(), 1));
-    if (CurrentDailyIndex() > 6) {
+    const int next = CurrentDailyIndex() + 1;
+    if (next > 6) {
         if (!Complete7Day()) SetComplete7Day();
         Store().SetInt(CurrentDailyIndexStr, 0);
+    } else {
+        Store().SetInt(CurrentDailyIndexStr, next);
     }
     SetDayClaimed();
 }
-int PrefInfo::GetDayClaim() { return ReadInt(DayClaimed, 0); }
+int PrefInfo::GetDayClaim() { return ReadCount(DayClaimed, 0); }
 void PrefInfo::SetDayClaimed() { AddToInt(DayClaimed, 1); }
 bool PrefInfo::Complete7Day() { return ReadInt(Complete7DayStr, 0) != 0; }
 void PrefInfo::SetComplete7Day() {

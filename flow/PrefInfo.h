@@ -57,6 +57,10 @@ public:
     // stored + amount, clamped to the 32-bit range.
     static int SaturatingAdd(int64_t stored, int64_t amount);
     static int AddToInt(const std::string& key, int64_t amount, int defaultValue = 0);
+    // A count (coins, boosters, lives, days): a stored value below zero, which
+    // the game never writes, reads as 0 with one error-log line; the stored
+    // value is left as it is.
+    static int ReadCount(const std::string& key, int defaultValue);
 
     // Level state: 0 locked, 1 opened, 2 passed.
     static bool IsLevelOpenned(int level, GameMode mode);

@@ -70,12 +70,12 @@ bool PlayThroughFlow(const FlowPlayOptions& options, std::string& json, std::str
     if (result.outcome != "playing") game.world.StepFrames(int((gc.timeWaitShowWin + 1.3) * 60));
     const int earned = gc.currentEarnedCoin;
     if (result.outcome == "won" && earned > 0)
-        PrefInfo::Store().SetInt("GEM", PrefInfo::SaturatingAdd(PrefInfo::ReadInt("GEM", 0), earned));
+        PrefInfo::Store().SetInt("GEM", PrefInfo::SaturatingAdd(PrefInfo::ReadCount("GEM", 0), earned));
     RunUntil(game, 60, [&] { return game.analytics->sendingCount == 0; });
 
     auto out = nlohmann::ordered_json::parse(result.ToJson());
     out["earnedCoins"] = earned;
-    out["coins"] = PrefInfo::ReadInt("GEM", 0);
+    out["coins"] = PrefInfo::ReadCount("GEM", 0);
     nlohmann::ordered_json events = nlohmann::ordered_json::array();
     for (const auto& e : game.analytics->sent) events.push_back(e.name);
     out["events"] = events;

@@ -81,9 +81,12 @@ TEST_F(FlowTest, LargeGrantsSaturateInsteadOfWrapping) {
     PrefInfo::onCoinChange += [&] { ++coinNotes; };
     PrefInfo::AddCoin(INT_MAX);
     EXPECT_EQ(PrefInfo::GetCoin(), INT_MAX);
+    // A (damaged) balance near the bottom never wraps round to a fortune; a
+    // negative count reads as none.
     PrefInfo::SetCoin(INT_MIN + 1);
     PrefInfo::AddCoin(-100);
-    EXPECT_EQ(PrefInfo::GetCoin(), INT_MIN);
+    EXPECT_EQ(PrefInfo::GetCoin(), 0);
+    EXPECT_LE(store().GetInt("Coin", 0), 0);
     EXPECT_EQ(coinNotes, 3);
     store().SetInt("OPEN_COUNT", INT_MAX);
     PrefInfo::CountGameOpen();

@@ -111,7 +111,7 @@ struct Shown {
 Shown ReadWhatScreensShow() {
     Shown s{};
     s.coins = PrefInfo::GetCoin();
-    s.gems = PrefInfo::ReadInt("GEM", 0);
+    s.gems = PrefInfo::ReadCount("GEM", 0);
     s.hints = PrefInfo::GetHint();
     s.undos = PrefInfo::GetUndo();
     s.skips = PrefInfo::GetSkip();
@@ -187,7 +187,7 @@ void PutGarbage(sqlite3* db, const std::string& key, Kind kind, Rng& r) {
             break;
         }
         case 2: PutRaw(db, key, [](sqlite3_stmt* s) { sqlite3_bind_int(s, 2, INT_MAX); }); break;
-        case 3: PutRaw(db, key, [](sqlite3_stmt* s) { sqlite3_bind_int(s, 2, 7); }); break;  // a plain small value
+        case 3: PutRaw(db, key, [](sqlite3_stmt* s) { sqlite3_bind_int(s, 2, INT_MIN); }); break;
         case 4: PutRaw(db, key, [](sqlite3_stmt* s) { sqlite3_bind_int64(s, 2, 1LL << 40); }); break;
         case 5: PutRaw(db, key, [](sqlite3_stmt* s) { sqlite3_bind_double(s, 2, std::nan("")); }); break;
         case 6: PutRaw(db, key, [](sqlite3_stmt* s) { sqlite3_bind_double(s, 2, 1e300); }); break;
@@ -276,6 +276,20 @@ TEST(StoreFuzz, GarbageInEveryKeyTheGameReads) {
     FlowScreens::Reset();
 }
 
+// The seven-day gift index stays inside the gift table whatever is stored.
+TEST(StoreFuzz, TheDailyGiftIndexStaysInTheTable) {
+    robustness::QuietLog quiet;
+    engine::World world;  // an in-memory store
+    for (int stored : {INT_MIN, -1, 0, 3, 6, 7, 1000, INT_MAX}) {
+        PrefInfo::Store().SetInt(PrefInfo::CurrentDailyIndexStr, stored);
+        const int index = PrefInfo::CurrentDailyIndex();
+        EXPECT_TRUE(index >= 0 && index <= 6) << stored << " read as " << index;
+        PrefInfo::SetCurrentDailyGiftIndex();  // the gift of that day is claimed
+        const int next = PrefInfo::CurrentDailyIndex();
+        EXPECT_EQ(next, index == 6 ? 0 : index + 1) << stored;
+    }
+}
+
 // Raw values another program may have left: numbers beyond what the game
 // stores read as absent (the caller's default), never as their low bits.
 TEST(StoreFuzz, NumbersBeyondTheStoredTypesReadAsTheDefault) {
@@ -355,7 +369,7 @@ TEST(StoreFuzz, CountsAtTheLimitDoNotWrap) {
 
 // A count stored below zero (a damaged or edited store) would show as a
 // negative balance or booster stock, and the daily gift's index as no day.
-TEST(StoreFuzz, DISABLED_CountsStoredBelowZeroReadAsZero) {
+TEST(StoreFuzz, CountsStoredBelowZeroReadAsZero) {
     robustness::QuietLog quiet;
     FlowScreens::Reset();
     const auto reads = KeysTheGameReads();
@@ -374,7 +388,14 @@ TEST(StoreFuzz, DISABLED_CountsStoredBelowZeroReadAsZero) {
         for (int count : {shown.coins, shown.gems, shown.hints, shown.undos, shown.skips, shown.hearts,
                           shown.extraLives, shown.dailyIndex, shown.dayClaim, shown.rewardedCount})
             EXPECT_GE(count, 0);
+        // A grant counts from zero, not from the damaged value.
+        PrefInfo::AddHint(2);
+        EXPECT_EQ(PrefInfo::GetHint(), 2);
+        PrefInfo::AddCoin(30);
+        EXPECT_EQ(PrefInfo::GetCoin(), 30);
     }
+    // Reading leaves the stored values alone.
+    EXPECT_EQ(engine::SqlitePreferenceStore(engine::SqlitePreferenceStore::FileIn(dir)).GetInt("Undo", 0), INT_MIN);
     fs::remove_all(dir);
     FlowScreens::Reset();
 }
