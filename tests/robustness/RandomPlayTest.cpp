@@ -447,3 +447,78 @@ TEST(RandomPlay, MovesWhileObjectsStillFall) {
     }
     EXPECT_GT(early, 5) << "no move was made while objects were falling";
 }
+
+namespace {
+
+// The level turned upside down with gravity reversed: every direction code
+// swaps up for down.
+char16_t FlipCode(char16_t c) {
+    static const std::u16string from = u"ghqrcdCDLMQRlm", to = u"hgrqdcDCMLRQml";
+    const auto i = from.find(c);
+    return i == std::u16string::npos ? c : to[i];
+}
+
+LevelFile UpsideDown(const LevelFile& level) {
+    LevelFile out = level;
+    MapData& m = out.mapData;
+    const MapData& src = level.mapData;
+    for (int y = 0; y < m.SizeY; ++y)
+        for (int x = 0; x < m.SizeX; ++x) m.Set(x, m.SizeY - 1 - y, FlipCode(src.Get(x, y)));
+    auto flip = [&](std::vector<Vec2Int>& list) {
+        for (auto& p : list) p.y = m.SizeY - 1 - p.y;
+    };
+    flip(m.listButtonOpenDoorPos);
+    flip(m.listButtonOpenDoorPosData);
+    flip(m.listOpenDoorPos);
+    flip(m.listTeleportPos);
+    for (auto& c : m.TeleportDirection) c = FlipCode(c);
+    m.IsGravityReversed = !src.IsGravityReversed;
+    out.hintData = {};
+    return out;
+}
+
+// A result seen upside down.
+PlayResult Flipped(PlayResult r) {
+    std::reverse(r.rows.begin(), r.rows.end());
+    for (auto& row : r.rows)
+        for (auto& ch : row) ch = char(FlipCode(char16_t(static_cast<unsigned char>(ch))));
+    const int sizeY = int(r.rows.size());
+    for (auto& p : r.worm) p.y = sizeY - 1 - p.y;
+    return r;
+}
+
+}  // namespace
+
+// Gravity has no favourite side: a level played upside down with gravity
+// reversed and up and down swapped gives the same game, seen upside down.
+TEST(RandomPlay, UpsideDownWithReversedGravityPlaysTheSame) {
+    robustness::QuietLog quiet;
+    Game game(testing_support::TestGameOptions());
+    Session s(game);
+    const auto levels = AllLevels(game.Capacities());
+    int compared = 0;
+    for (size_t li = 0; li < levels.size(); ++li) {
+        const auto& n = levels[li];
+        // Slide bars lie on the edges between cells, not in them, and a VIP
+        // apple's second segment tries up before down: both left out here.
+        const auto& d = n.level.mapData.Data;
+        if (!n.level.mapData.listSlideBarPos.empty() || std::find(d.begin(), d.end(), u'8') != d.end()) continue;
+        const LevelFile flipped = UpsideDown(n.level);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            Rng r(11000 + li * 10 + uint64_t(attempt));
+            std::string letters, swapped;
+            for (int i = 0; i < 30; ++i) {
+                letters += "UDLRRLZ"[r.Below(7)];
+                swapped += letters.back() == 'U' ? 'D' : letters.back() == 'D' ? 'U' : letters.back();
+            }
+            const auto a = PlayLetters(s, n.level, letters, false);
+            const auto b = PlayLetters(s, flipped, swapped, false);
+            for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+                ASSERT_EQ(a[i].ToJson(), Flipped(b[i]).ToJson())
+                    << n.name << ": " << letters.substr(0, i + 1) << " differs upside down";
+            ASSERT_EQ(a.size(), b.size()) << n.name << " " << letters;
+            compared += int(a.size());
+        }
+    }
+    EXPECT_GT(compared, 1000);
+}
