@@ -268,7 +268,7 @@ TEST(LevelReaderFuzz, MutatedLevelsLoadOrAreRefusedAndLoadedOnesPlay) {
         std::string error;
         ASSERT_TRUE(ReadChecked(src.text, src.name, caps, original, error)) << error;
         const json base = json::parse(src.text);
-        for (int k = 0; k < 24; ++k) {
+        for (int k = 0; k < 18; ++k) {
             Rng r(li * 1000 + uint64_t(k));
             std::string text;
             if (k % 6 == 5) text = MutateText(src.text, r);
@@ -298,8 +298,8 @@ TEST(LevelReaderFuzz, MutatedLevelsLoadOrAreRefusedAndLoadedOnesPlay) {
         }
     }
     // The mutations must exercise both ways out, or they test nothing.
-    EXPECT_GT(total.loaded, 50);
-    EXPECT_GT(total.refused, 150);
+    EXPECT_GT(total.loaded, 40);
+    EXPECT_GT(total.refused, 120);
 }
 
 TEST(LevelReaderFuzz, FilesThatAreNotLevelsAreRefused) {

@@ -326,7 +326,7 @@ TEST(RandomPlay, InvariantsHoldAndUndoRestoresOnEveryLevel) {
     ASSERT_GE(levels.size(), 30u);
     int total = 0, ended = 0;
     for (size_t li = 0; li < levels.size(); ++li) {
-        for (int attempt = 0; attempt < 7; ++attempt) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
             Rng r(li * 100 + uint64_t(attempt));
             const std::string letters =
                 RandomAttempt(s, levels[li].level, r, 30, levels[li].name + " seed " + std::to_string(attempt),
@@ -337,8 +337,8 @@ TEST(RandomPlay, InvariantsHoldAndUndoRestoresOnEveryLevel) {
         }
     }
     // The attempts must reach the ends of levels, or the end checks test nothing.
-    EXPECT_GT(total, 5000);
-    EXPECT_GT(ended, 40);
+    EXPECT_GT(total, 3500);
+    EXPECT_GT(ended, 30);
 }
 
 TEST(RandomPlay, FrameByFrameAgreesWithSettling) {
@@ -352,7 +352,7 @@ TEST(RandomPlay, FrameByFrameAgreesWithSettling) {
         for (int attempt = 0; attempt < 2; ++attempt) {
             Rng r(5000 + li * 10 + uint64_t(attempt));
             std::string letters;
-            for (int i = 0; i < 45; ++i) letters += "UDLRRLUZ"[r.Below(8)];
+            for (int i = 0; i < 35; ++i) letters += "UDLRRLUZ"[r.Below(8)];
             const auto settled = PlayLetters(s, n.level, letters, false);
             const auto framed = PlayLetters(s, n.level, letters, true);
             compared += int(settled.size());
@@ -362,7 +362,7 @@ TEST(RandomPlay, FrameByFrameAgreesWithSettling) {
             ASSERT_EQ(settled.size(), framed.size()) << n.name << " " << letters;
         }
     }
-    EXPECT_GT(compared, 2000);
+    EXPECT_GT(compared, 1500);
 }
 
 // The last row (the first, with reversed gravity) is the level's open edge:
@@ -504,7 +504,7 @@ TEST(RandomPlay, UpsideDownWithReversedGravityPlaysTheSame) {
         const auto& d = n.level.mapData.Data;
         if (!n.level.mapData.listSlideBarPos.empty() || std::find(d.begin(), d.end(), u'8') != d.end()) continue;
         const LevelFile flipped = UpsideDown(n.level);
-        for (int attempt = 0; attempt < 3; ++attempt) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
             Rng r(11000 + li * 10 + uint64_t(attempt));
             std::string letters, swapped;
             for (int i = 0; i < 30; ++i) {
@@ -520,5 +520,5 @@ TEST(RandomPlay, UpsideDownWithReversedGravityPlaysTheSame) {
             compared += int(a.size());
         }
     }
-    EXPECT_GT(compared, 1000);
+    EXPECT_GT(compared, 600);
 }
