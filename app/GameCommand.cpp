@@ -14,6 +14,7 @@
 #include "core/LevelFile.h"
 #include "flow/FlowScreens.h"
 #include "flow/GameController.h"
+#include "flow/PrefInfo.h"
 #include "engine/Components.h"
 #include "engine/Desktop.h"
 #include "engine/Log.h"
@@ -196,7 +197,16 @@ InterimScreens& BuildInterimScreens(World& world) {
     FlowScreens& flow = FlowScreens::Get();
     InterimScreens* s = &screens;
     if (!flow.showWin)
-        flow.showWin = [s] { s->Say("LEVEL COMPLETE", 1.2f, [s] { if (s->next) s->next(); }); };
+        flow.showWin = [s] {
+            // The coins of the level are paid when its win screen is left; this
+            // caption stands in for that screen, so it pays them itself.
+            int earned = GameController::Instance ? GameController::Instance->currentEarnedCoin : 0;
+            if (earned > 0)
+                PrefInfo::Store().SetInt("GEM", PrefInfo::SaturatingAdd(PrefInfo::ReadCount("GEM", 0), earned));
+            std::string text = "LEVEL COMPLETE";
+            if (earned > 0) text += "<br><size=60%>+" + std::to_string(earned) + " COINS";
+            s->Say(text, 1.2f, [s] { if (s->next) s->next(); });
+        };
     if (!flow.showLose)
         flow.showLose = [s] { s->Say("TRY AGAIN", 1.2f, [s] { if (s->replay) s->replay(); }); };
     if (!flow.showMessage)

@@ -41,7 +41,9 @@ TEST(Input, AHeldButtonMovesAtOnceThenRepeatsAfterTheDelayTheFrameAfterEachMoveE
         const bool started = Slides(f.game) > before;
         if (started) moveTimes.push_back(w.Time() - pressedAt);
         // Once the delay has passed, a move starts in the frame right after one ends.
-        if (idleAtEndOfLastFrame && w.Time() - pressedAt >= 0.3 + 1e-6) EXPECT_TRUE(started) << "frame " << i;
+        if (idleAtEndOfLastFrame && w.Time() - pressedAt >= 0.3 + 1e-6) {
+            EXPECT_TRUE(started) << "frame " << i;
+        }
         idleAtEndOfLastFrame = !f.game.controller->isMoving;
     }
     ASSERT_GE(moveTimes.size(), 3u);

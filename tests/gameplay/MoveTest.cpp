@@ -85,7 +85,9 @@ TEST_P(Refusal, ChangesNothingAndWarns) {
     EXPECT_EQ(r.rows, before.rows);
     EXPECT_EQ(r.worm, before.worm);
     EXPECT_FALSE(f.game.undo->CanUndo());
-    if (*GetParam().warning) EXPECT_TRUE(log.HasDebug(GetParam().warning)) << GetParam().warning;
+    if (*GetParam().warning) {
+        EXPECT_TRUE(log.HasDebug(GetParam().warning)) << GetParam().warning;
+    }
     EXPECT_FALSE(Played(f.game, SFX::slide));
 }
 

@@ -114,7 +114,9 @@ TEST(Bomb, RocksInTheBlastSurviveWithTheirCellsAlsoOnSpikesAndInToxicWater) {
     EXPECT_EQ(p.At(4, 2), '0');
     EXPECT_EQ(p.At(3, 3), '0');
     for (RockObject* r : p.mp().listRockObject)
-        if (r->isUsing) EXPECT_TRUE(GameplayController_Zindle::IsRock(p.gc().CurrentMapData.Get(r->NextPosInMap)));
+        if (r->isUsing) {
+            EXPECT_TRUE(GameplayController_Zindle::IsRock(p.gc().CurrentMapData.Get(r->NextPosInMap)));
+        }
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ inline std::string ReadText(const std::filesystem::path& p) {
 inline std::vector<LevelText> AllLevelTexts() {
     namespace fs = std::filesystem;
     std::vector<fs::path> files;
-    for (const fs::path dir : {fs::path(WRIGGLE_ASSETS) / "RoridAdove" / "Easy", fs::path(WRIGGLE_ASSETS) / "Challenge",
+    for (const fs::path& dir : {fs::path(WRIGGLE_ASSETS) / "RoridAdove" / "Easy", fs::path(WRIGGLE_ASSETS) / "Challenge",
                                fs::path(WRIGGLE_TEST_DATA) / "data" / "levels",
                                fs::path(WRIGGLE_TEST_DATA) / "engine_sdl" / "levels"})
         if (fs::is_directory(dir))

@@ -31,9 +31,9 @@ namespace {
 struct Fixture {
     std::string name;
     std::vector<std::string> rows;
-    std::function<void(MapData&)> lists;
+    std::function<void(MapData&)> lists = nullptr;
     bool reversed = false;
-    std::string opening;  // letters that reach the fixture's point, played first by one attempt
+    std::string opening = "";  // letters that reach the fixture's point, played first by one attempt
 };
 
 // Tiny levels, each a corner of the rules; together every cell code.
@@ -84,7 +84,7 @@ std::vector<Fixture> TinyLevels() {
          {"111111111", "100j00001", "1i00000X1", "133900001", "1111g1111", "111111111"}},
         {"reversed gravity",
          {"1111111111", "1111111111", "1339052X01", "1000500001", "1000008001", "1111011111", "1111111111"},
-         {}, true},
+         {}, true, ""},
     };
 }
 
@@ -109,7 +109,7 @@ std::string Show(const Snapshot& s, int sizeX) {
 
 class Session {
 public:
-    explicit Session(Game& game) : game_(game), player(game) {}
+    explicit Session(Game& game) : player(game), game_(game) {}
     HeadlessPlayer player;
 
     GameplayController_Zindle& gc() { return *game_.controller; }
@@ -132,10 +132,13 @@ public:
             for (int x = 0; x < m.SizeX; ++x) {
                 const Vec2Int p{x, y};
                 const char16_t c = m.Get(p);
-                if (c == ZindleData::VAL_SNAKEHEAD) EXPECT_EQ(p, worm[0]) << where << ": a head where the worm is not";
-                if (c == ZindleData::VAL_SNAKE)
+                if (c == ZindleData::VAL_SNAKEHEAD) {
+                    EXPECT_EQ(p, worm[0]) << where << ": a head where the worm is not";
+                }
+                if (c == ZindleData::VAL_SNAKE) {
                     EXPECT_TRUE(cells.count({x, y}) && p != worm[0]) << where << ": a body cell (" << x << "," << y
                                                                 << ") that is not the worm's";
+                }
             }
         EXPECT_EQ(m.Get(worm[0]), ZindleData::VAL_SNAKEHEAD) << where;
         for (size_t i = 1; i < worm.size(); ++i)
@@ -145,9 +148,10 @@ public:
         auto isTeleport = [&](Vec2Int p) { return std::find(tele.begin(), tele.end(), p) != tele.end(); };
         for (size_t i = 0; i + 1 < worm.size(); ++i) {
             const Vec2Int d = worm[i] - worm[i + 1];
-            if (std::abs(d.x) + std::abs(d.y) != 1)
+            if (std::abs(d.x) + std::abs(d.y) != 1) {
                 EXPECT_TRUE(isTeleport(worm[i]) && isTeleport(worm[i + 1]))
                     << where << ": segments " << i << " and " << i + 1 << " are apart";
+            }
         }
         // Loose objects stand on cells that show them, one object per cell.
         int rocks = 0, bombs = 0;
@@ -207,7 +211,9 @@ public:
         gc().MoveDown();
         gc().MoveLeft();
         gc().MoveRight();
-        if (won) EXPECT_FALSE(gc().Undo()) << where << ": undo after the win";
+        if (won) {
+            EXPECT_FALSE(gc().Undo()) << where << ": undo after the win";
+        }
         LetTheEndPass();
         EXPECT_EQ(Now(), before) << where << ": a finished level changed";
         EXPECT_EQ(gc().reportedWin, won) << where;
@@ -271,7 +277,9 @@ std::string RandomAttempt(Session& s, const LevelFile& level, Rng& r, int budget
         undoable.pop_back();
         if (::testing::Test::HasFailure()) return letters;
     }
-    if (wholeAttempt) EXPECT_EQ(s.Now(), start) << name << " " << letters << ": undone to the start";
+    if (wholeAttempt) {
+        EXPECT_EQ(s.Now(), start) << name << " " << letters << ": undone to the start";
+    }
     EXPECT_FALSE(s.player.Play('Z')) << name << ": nothing left to undo";
     return letters;
 }

@@ -362,7 +362,9 @@ TEST(StoreFuzz, CountsAtTheLimitDoNotWrap) {
     }
     engine::SqlitePreferenceStore after(engine::SqlitePreferenceStore::FileIn(dir));
     for (const auto& [k, v] : after.All())
-        if (const int* i = std::get_if<int>(&v)) EXPECT_GE(*i, 0) << k << " wrapped";
+        if (const int* i = std::get_if<int>(&v)) {
+            EXPECT_GE(*i, 0) << k << " wrapped";
+        }
     fs::remove_all(dir);
     FlowScreens::Reset();
 }
