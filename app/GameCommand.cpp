@@ -1,4 +1,4 @@
-// wriggle [--level FILE [--play]] [--screenshot OUT.png [--frames N] [--moves UDLR]] [--assets DIR]
+// wriggle [--level FILE [--play]] [--screenshot OUT.png [--frames N] [--moves UDLRZH]] [--assets DIR]
 //         [--data-dir DIR] [--font FILE] [--remote-config FILE]
 // The game in a window. With --level it shows that level file as coloured
 // cells under its name (a quick look at a level while designing it), or with
@@ -21,13 +21,14 @@
 #include "engine/World.h"
 #include "engine/sdl/SdlBackend.h"
 #include "game/Game.h"
+#include "gameplay/GameplayController_Zindle.h"
 
 namespace fs = std::filesystem;
 using namespace engine;
 
 namespace {
 struct GameArgs {
-    std::string moves;  // arrow presses for a screenshot run: U D L R
+    std::string moves;  // key presses for a screenshot run: U D L R, Z undo, H hint
     bool play = false;  // play the --level file instead of looking at it
     fs::path level, screenshot, assets, dataDir, font, remoteConfig;
     int frames = -1;
@@ -36,7 +37,7 @@ struct GameArgs {
 int Usage(const char* why) {
     if (why) std::fprintf(stderr, "wriggle: %s\n", why);
     std::fprintf(stderr,
-                 "usage: wriggle [--level FILE [--play]] [--screenshot OUT.png [--frames N] [--moves UDLR...]] [--assets DIR]\n"
+                 "usage: wriggle [--level FILE [--play]] [--screenshot OUT.png [--frames N] [--moves UDLRZH...]] [--assets DIR]\n"
                  "               [--data-dir DIR] [--font FILE] [--remote-config FILE]\n"
                  "       wriggle play ...    wriggle prefs ...\n");
     return 2;
@@ -130,7 +131,8 @@ void BuildLevelView(World& world, const MapData& map, const std::string& name) {
 
 // Until the game has its own screens: the level's name at the top, a caption
 // for a win, a loss or a message, and the keys at the bottom. A win moves on to
-// the next level, a loss plays the level again; R restarts, Escape quits.
+// the next level, a loss plays the level again; Z undoes a move, H shows the
+// hint, R restarts, Escape quits.
 class InterimScreens : public ComponentT<InterimScreens> {
 public:
     Label* title = nullptr;
@@ -148,6 +150,12 @@ public:
         // Like the HUD's replay button: not while the level is ending (a win would
         // not be recorded, a loss's screen would come over the new attempt).
         if (in.GetKeyDown(Key::R) && !busy_ && !gc->isLevelDone && replay) replay();
+        // Stand-ins for the HUD's undo and hint buttons; the controller refuses
+        // what the buttons would not offer (nothing to undo, a hint showing).
+        if (auto* play = GameplayController_Zindle::Instance; play && !busy_ && !gc->isLevelDone) {
+            if (in.GetKeyDown(Key::Z)) play->Undo();
+            if (in.GetKeyDown(Key::H)) play->Hint();
+        }
         if (title) {
             title->text = std::string(gc->currentMode == GameMode::Challenge ? "CHALLENGE " : "LEVEL ") +
                           std::to_string(gc->currentLevel);
@@ -192,7 +200,7 @@ InterimScreens& BuildInterimScreens(World& world) {
     screens.caption->bold = true;
     screens.caption->color = {255, 221, 87, 255};
     screens.caption->node().SetActive(false);
-    label("Keys", -1920 / 2.f + 90, 36).text = "Arrows move   R restart   Esc quit";
+    label("Keys", -1920 / 2.f + 90, 36).text = "Arrows move   Z undo   H hint   R restart   Esc quit";
 
     FlowScreens& flow = FlowScreens::Get();
     InterimScreens* s = &screens;
@@ -235,9 +243,9 @@ int RunGame(int argc, char** argv) {
         else if (arg == "--font") { if (!value(a.font)) return Usage("--font needs a file"); }
         else if (arg == "--play") a.play = true;
         else if (arg == "--moves") {
-            if (i + 1 >= argc) return Usage("--moves needs letters U D L R");
+            if (i + 1 >= argc) return Usage("--moves needs letters U D L R Z H");
             a.moves = argv[++i];
-            if (a.moves.find_first_not_of("UDLR") != std::string::npos) return Usage("--moves takes only U D L R");
+            if (a.moves.find_first_not_of("UDLRZH") != std::string::npos) return Usage("--moves takes only U D L R Z H");
         }
         else if (arg == "--frames") {
             if (i + 1 >= argc) return Usage("--frames needs a number");
@@ -328,7 +336,10 @@ int RunGame(int argc, char** argv) {
         int frames = a.frames > 0 ? a.frames
                      : a.moves.empty() ? 1
                                        : kFirstMoveFrame + int(a.moves.size()) * kFramesPerMove + 120;
-        auto keyOf = [](char c) { return c == 'U' ? Key::Up : c == 'D' ? Key::Down : c == 'L' ? Key::Left : Key::Right; };
+        auto keyOf = [](char c) {
+            return c == 'U' ? Key::Up : c == 'D' ? Key::Down : c == 'L' ? Key::Left : c == 'Z' ? Key::Z
+                 : c == 'H' ? Key::H : Key::Right;
+        };
         backend->Run(frames, true, [&](int frame) {
             Input& in = world->GetInput();
             int t = frame - kFirstMoveFrame;

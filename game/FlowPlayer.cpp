@@ -14,14 +14,10 @@
 #include "services/AnalyticsManager.h"
 
 namespace {
+// A step with no known direction becomes a letter the player refuses.
 char Letter(int direction) {
-    switch (direction) {
-        case 1: return 'U';
-        case 2: return 'D';
-        case 3: return 'L';
-        case 4: return 'R';
-    }
-    return '?';
+    const char letter = HeadlessPlayer::LetterOfDirection(direction);
+    return letter ? letter : '?';
 }
 
 // Frames until `done` holds, at most `seconds` of game time.

@@ -56,6 +56,7 @@ std::optional<Key> KeyOf(SDL_Keycode k) {
         case SDLK_RETURN: case SDLK_KP_ENTER: return Key::Enter;
         case SDLK_r: return Key::R;
         case SDLK_z: return Key::Z;
+        case SDLK_h: return Key::H;
         default: return std::nullopt;
     }
 }

@@ -13,18 +13,6 @@
 #include "game/HeadlessPlayer.h"
 #include "gameplay/GameplayController_Zindle.h"
 
-namespace {
-char Letter(int direction) {
-    switch (direction) {
-        case 1: return 'U';
-        case 2: return 'D';
-        case 3: return 'L';
-        case 4: return 'R';
-    }
-    return '?';
-}
-}  // namespace
-
 TEST(ShippedLevels, EveryLevelIsWonByItsOwnHint) {
     GameOptions options;
     options.assets = WRIGGLE_ASSETS;
@@ -47,7 +35,7 @@ TEST(ShippedLevels, EveryLevelIsWonByItsOwnHint) {
             for (size_t s = 0; s < steps.size(); ++s) {
                 ASSERT_FALSE(player.Ended()) << "ended before step " << s;
                 const auto head = game.controller->listSnakePosition.front();
-                const char letter = Letter(steps[s].Direction);
+                const char letter = HeadlessPlayer::LetterOfDirection(steps[s].Direction);
                 const engine::Vec2Int step = letter == 'U' ? engine::Vec2Int{0, -1} : letter == 'D' ? engine::Vec2Int{0, 1}
                                            : letter == 'L' ? engine::Vec2Int{-1, 0} : engine::Vec2Int{1, 0};
                 EXPECT_EQ(head + step, (engine::Vec2Int{steps[s].PositionMapX, steps[s].PositionMapY}))
