@@ -1,0 +1,104 @@
+// The game in headless Chromium, played as a player would: open the page,
+// start level 1, win it with the arrow keys, reload, find the progress kept.
+// Run by web/test/run, which serves the page and sets the environment.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
+import fs from 'node:fs';
+import path from 'node:path';
+
+const require = createRequire(path.join(process.cwd(), 'package.json'));
+const { chromium } = require('playwright-core');
+
+const url = process.env.WRIGGLE_URL;
+const artefacts = process.env.WRIGGLE_ARTEFACTS;
+const level1 = JSON.parse(fs.readFileSync(path.join(process.env.WRIGGLE_ASSETS, 'RoridAdove/Easy/Level 1.json'), 'utf8'));
+// Hint directions: 1 up, 2 down, 3 left, 4 right.
+const arrows = { 1: 'ArrowUp', 2: 'ArrowDown', 3: 'ArrowLeft', 4: 'ArrowRight' };
+const solution = level1.hintData.allStep.map((s) => arrows[s.Direction]);
+
+async function state(page) {
+  return JSON.parse(await page.evaluate(() => Module.ccall('wriggle_state', 'string')));
+}
+
+async function until(page, what, check, timeout = 15000) {
+  const end = Date.now() + timeout;
+  let last;
+  while (Date.now() < end) {
+    last = await state(page);
+    if (check(last)) return last;
+    await page.waitForTimeout(50);
+  }
+  assert.fail(`waited ${timeout} ms for ${what}; last state: ${JSON.stringify(last)}`);
+}
+
+const labelTexts = (s) => (s.labels || []).map((l) => l.text).join(' | ');
+
+async function shot(page, name) {
+  await page.screenshot({ path: path.join(artefacts, name + '.png') });
+}
+
+// Game-area pixels to page pixels: the canvas fills the window and the game's
+// portrait area sits letterboxed in its middle.
+async function pagePoint(page, s, x, y) {
+  return page.evaluate(([sw, sh, x, y]) => {
+    const c = Module.canvas, r = c.getBoundingClientRect();
+    const ox = (c.width - sw) / 2, oy = (c.height - sh) / 2;
+    return { x: r.left + (ox + x) * r.width / c.width, y: r.top + (oy + y) * r.height / c.height };
+  }, [s.screen[0], s.screen[1], x, y]);
+}
+
+async function click(page, s, buttonPath) {
+  const b = s.buttons.find((b) => b.path === buttonPath || b.path.endsWith('/' + buttonPath));
+  assert.ok(b, `no button ${buttonPath} among ${s.buttons.map((b) => b.path).join(', ')}`);
+  const p = await pagePoint(page, s, b.rect[0] + b.rect[2] / 2, b.rect[1] + b.rect[3] / 2);
+  await page.mouse.click(p.x, p.y);
+}
+
+test('a level won in the browser stays won after a reload', async (t) => {
+  const browser = await chromium.launch({
+    executablePath: process.env.WRIGGLE_CHROMIUM,
+    headless: true,
+    args: ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
+  });
+  t.after(() => browser.close());
+  const page = await browser.newPage({ viewport: { width: 540, height: 960 } });
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.on('console', (m) => { if (m.type() === 'error') console.log('page:', m.text()); });
+
+  await t.test('the page opens on the game', async () => {
+    await page.goto(url);
+    await page.waitForFunction(() => window.Module && Module.frames > 0, null, { timeout: 20000 });
+    const s = await until(page, 'level 1', (s) => s.level === 1);
+    await shot(page, '1-opened');
+    assert.deepEqual(errors, []);
+    assert.equal(s.mode, 'RoridAdove');
+  });
+
+  await t.test('level 1 is won with the arrow keys', async () => {
+    let s = await until(page, 'the worm to accept moves', (s) => s.canMove && !s.levelDone);
+    await shot(page, '2-level-1');
+    for (const key of solution) {
+      const before = JSON.stringify(s.head);
+      await page.keyboard.down(key);
+      await page.waitForTimeout(60);
+      await page.keyboard.up(key);
+      s = await until(page, `${key} to move the worm`,
+        (n) => n.levelDone || (JSON.stringify(n.head) !== before && n.canMove));
+    }
+    s = await until(page, 'the win', (s) => s.levelDone);
+    s = await until(page, 'the win caption', (s) => /COMPLETE/.test(labelTexts(s)), 5000);
+    await shot(page, '3-won');
+  });
+
+  await t.test('a reload keeps the progress', async () => {
+    await page.waitForFunction(() => Module.persistIdle(), null, { timeout: 10000 });
+    await page.reload();
+    await page.waitForFunction(() => window.Module && Module.frames > 0, null, { timeout: 20000 });
+    const s = await until(page, 'level 2 to be the one to play', (s) => s.level === 2);
+    await page.waitForTimeout(500);
+    await shot(page, '4-reloaded');
+    assert.deepEqual(errors, []);
+  });
+});
