@@ -97,7 +97,7 @@ include_directories(SYSTEM "${CMAKE_CURRENT_LIST_DIR}/compat")
 add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fexceptions>)
 # Routines hand over to each other by tail calls (symmetric transfer), a wasm
 # feature of every current browser.
-add_compile_options(-mtail-call)
+add_compile_options(-mtail-call $<$<COMPILE_LANGUAGE:CXX>:-Wno-deprecated-experimental-coroutine>)
 add_link_options(-mtail-call)
 
 # The page: index.html, its script, the wasm and the packed assets in one folder.

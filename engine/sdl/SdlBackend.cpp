@@ -715,6 +715,11 @@ bool Backend::PumpEvents() {
                     case SDL_WINDOWEVENT_MINIMIZED: m.world.SendPause(true); break;
                     case SDL_WINDOWEVENT_RESTORED: m.world.SendPause(false); break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED: m.UpdateViewport(); break;
+#ifdef __EMSCRIPTEN__
+                    // A browser tab in the background is the page's way of being minimised.
+                    case SDL_WINDOWEVENT_HIDDEN: m.world.SendPause(true); break;
+                    case SDL_WINDOWEVENT_SHOWN: m.world.SendPause(false); break;
+#endif
                     default: break;
                 }
                 break;
@@ -796,8 +801,8 @@ void BrowserFrame(void* arg) {
     loop.world->Step(dt);
     if (loop.afterFrame) loop.afterFrame(loop.frame);
     loop.backend->Present();
-    // The page counts frames (first-frame time, frame rate) through this hook.
-    EM_ASM({ if (Module.onGameFrame) Module.onGameFrame($0); }, loop.frame);
+    // The page counts frames and their cost (first-frame time, frame rate) through this hook.
+    EM_ASM({ if (Module.onGameFrame) Module.onGameFrame($0, $1); }, loop.frame, emscripten_get_now() - start * 1000.0);
     if (++loop.frame == loop.maxFrames) emscripten_cancel_main_loop();
 }
 }  // namespace

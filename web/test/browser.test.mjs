@@ -101,4 +101,19 @@ test('a level won in the browser stays won after a reload', async (t) => {
     await shot(page, '4-reloaded');
     assert.deepEqual(errors, []);
   });
+
+  await t.test('a damaged store starts fresh', async () => {
+    // What a disk fault or a foreign program could leave in the browser's storage.
+    await page.evaluate(() => new Promise((done, fail) => {
+      FS.writeFile('/data/prefs.db', 'not a database, just damage '.repeat(200));
+      FS.syncfs(false, (err) => (err ? fail(err) : done()));
+    }));
+    await page.reload();
+    await page.waitForFunction(() => window.Module && Module.frames > 0, null, { timeout: 20000 });
+    await until(page, 'level 1 again', (s) => s.level === 1);
+    await shot(page, '5-damaged-store');
+    assert.deepEqual(errors, []);
+    const files = await page.evaluate(() => FS.readdir('/data'));
+    assert.ok(files.some((f) => f.startsWith('prefs.db.corrupt-')), `the damaged file is kept aside: ${files}`);
+  });
 });
