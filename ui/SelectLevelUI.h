@@ -41,6 +41,7 @@ public:
     void Buutton_Back();
     void OnBack() override { Buutton_Back(); }
     void Deactive() override { Panel::Deactive(); }
+    void Active() override { swiping_ = false; Panel::Active(); }
     // Horizontal swipes turn the pages.
     void Update(float) override;
 

@@ -54,7 +54,7 @@ std::vector<std::string> PanelsOn() {
 bool IsPanelOn(engine::World& world, const std::string& name) {
     if (auto* pm = PanelManager::Instance)
         if (Panel* p = pm->Find(name)) return p->IsShown();
-    engine::Node* n = world.Root().FindDeep(name);
+    engine::Node* n = FindUiNode(world, name);
     return n && n->ActiveInHierarchy();
 }
 

@@ -25,7 +25,8 @@ struct LabelInfo {
 };
 
 std::vector<std::string> PanelsOn();
-// On: shown and not on its way out. A name no panel has is looked up as a node.
+// On: shown and not on its way out. A name no panel has is looked up as a
+// node path (shown in the hierarchy).
 bool IsPanelOn(engine::World& world, const std::string& name);
 std::vector<ButtonInfo> VisibleButtons(engine::World& world);
 std::vector<LabelInfo> VisibleLabels(engine::World& world);
