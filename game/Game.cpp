@@ -43,16 +43,21 @@ Game::~Game() = default;
 
 void Game::Create(const GameOptions& options) {
     engine::Node& root = world.Root();
-    Zindle_Configurable::Load(world.Prefs());
+    const bool full = !options.rulesOnly;
+    if (full) Zindle_Configurable::Load(world.Prefs());
 
-    appController = &root.AddChild("Controller").AddComponent<Controller>();
-    prefInfo = &root.AddChild("PrefInfo").AddComponent<PrefInfo>();
-    gameData = &root.AddChild("GameDataManger").AddComponent<GameDataManger>();
+    if (full) {
+        appController = &root.AddChild("Controller").AddComponent<Controller>();
+        prefInfo = &root.AddChild("PrefInfo").AddComponent<PrefInfo>();
+        gameData = &root.AddChild("GameDataManger").AddComponent<GameDataManger>();
+    }
     // The level manager holds the level objects; the game controller inits it.
     engine::Node& levelsNode = root.AddChild("LevelManager");
-    levelManager = &levelsNode.AddComponent<LevelManager>();
-    gameController = &root.AddChild("GameController").AddComponent<GameController>();
-    gameController->levelManager = levelManager;
+    if (full) {
+        levelManager = &levelsNode.AddComponent<LevelManager>();
+        gameController = &root.AddChild("GameController").AddComponent<GameController>();
+        gameController->levelManager = levelManager;
+    }
 
     // The play field: the controller's node, scaled per level, under the
     // gameplay manager that collects and initialises it.
@@ -132,6 +137,10 @@ void Game::Create(const GameOptions& options) {
     levelRoot_ = &levelsNode;
 
     gamePlayManager = &gamePlayNode.AddComponent<GamePlayManager>();  // runs controller->Init()
+    if (!full) {
+        undo = &root.AddChild("UndoManager").AddComponent<UndoManager>();
+        return;
+    }
 
     sound = &root.AddChild("SoundManager").AddComponent<SoundManager>();
     analytics = &root.AddChild("AnalyticsManager").AddComponent<AnalyticsManager>();
@@ -166,8 +175,10 @@ ZindleLevelMap& Game::LoadLevel(const LevelFile& level, int number, GameMode mod
         currentLevel->node().Destroy();
         currentLevel = nullptr;
     }
-    gameController->currentLevel = number;
-    gameController->currentMode = mode;
+    if (gameController) {
+        gameController->currentLevel = number;
+        gameController->currentMode = mode;
+    }
     if (levelManager) {
         levelManager->currentLevel = number;
         levelManager->currentMode = int(mode);

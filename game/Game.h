@@ -41,6 +41,11 @@ struct GameOptions {
     // Runs on the fresh world before any component exists (the window's back
     // end attaches its platform, audio and drawing here).
     std::function<void(engine::World&)> prepareWorld;
+    // Only the play rules: the controller, the worm, apples, portal, level
+    // builder and undo stack, without game flow, store, sound, analytics,
+    // hints, HUD or camera. The solver plays in such a scene, so a win or a
+    // loss there reaches nobody.
+    bool rulesOnly = false;
 };
 
 class Game {
