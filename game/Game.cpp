@@ -5,7 +5,6 @@
 #include "engine/Animation.h"
 #include "engine/Components.h"
 #include "engine/SqlitePreferenceStore.h"
-#include "flow/ChallengeDialogs.h"
 #include "flow/Controller.h"
 #include "flow/DailyRewardController.h"
 #include "flow/GameController.h"
@@ -22,6 +21,8 @@
 #include "services/AnalyticsManager.h"
 #include "services/ads/MasterControl.h"
 #include "ui/GameUI.h"
+#include "ui/Panel.h"
+#include "ui/Screens.h"
 #include "undo_hint/HintManager.h"
 #include "undo_hint/UndoManager.h"
 
@@ -146,8 +147,6 @@ void Game::Create(const GameOptions& options) {
     analytics->remoteConfigPath = options.remoteConfig;
     dailyReward = &root.AddChild("DailyRewardController").AddComponent<DailyRewardController>();
     ads = &root.AddChild("MasterControl").AddComponent<MasterControl>();
-    root.AddChild("ChallengeModeCompletedCheckPointUI").AddComponent<ChallengeModeCompletedCheckPointUI>();
-    root.AddChild("ChallengeModeUnlockUI").AddComponent<ChallengeModeUnlockUI>();
     undo = &root.AddChild("UndoManager").AddComponent<UndoManager>();
     hint = &root.AddChild("HintManager").AddComponent<HintManager>();
     hint->hintTransform = &HintManager::CreateArrow(field);
@@ -161,6 +160,9 @@ void Game::Create(const GameOptions& options) {
     cam.AddComponent<engine::Camera>().orthographicSize = 14.5f;
     camera = &rig.AddComponent<CameraShake>();
     camera->cams = {&cam};
+
+    // Every screen and pop-up; the panel manager opens the home screen at start-up.
+    panels = &ui::BuildScreens(root);
 }
 
 void Game::StartUp() { world.StartPending(); }
