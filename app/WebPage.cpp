@@ -5,24 +5,15 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
-#include <vector>
 
 #include "core/GameMode.h"
-#include "engine/View.h"
 #include "engine/World.h"
 #include "flow/GameController.h"
 #include "gameplay/GameplayController_Zindle.h"
+#include "ui/UiQuery.h"
 
-namespace {
-std::string NodePath(engine::Node& n) {
-    std::string path = n.name;
-    for (engine::Node* p = n.Parent(); p && p->Parent(); p = p->Parent()) path = p->name + "/" + path;
-    return path;
-}
-}  // namespace
-
-// {"level", "mode", "levelDone", "head": [x, y], "canMove", "labels": [{path, text}], "buttons": [{path, rect: [x, y, w, h]}]}
-// with rectangles in the game area's pixels (its size: "screen").
+// {"level", "mode", "levelDone", "head": [x, y], "canMove", "screen": [w, h], "ui": the UI dump of
+// wriggle --script (panels, buttons with rectangles in the game area's pixels, labels)}.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* wriggle_state() {
     static std::string out;
     nlohmann::json j = nlohmann::json::object();
@@ -39,17 +30,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* wriggle_state() {
     if (world) {
         engine::Vec2 screen = world->GetPlatform().ScreenSize();
         j["screen"] = {screen.x, screen.y};
-        std::vector<engine::UiItem> items;
-        engine::CollectUi(world->Root(), world->GetPlatform().SafeArea(), items);
-        j["labels"] = nlohmann::json::array();
-        j["buttons"] = nlohmann::json::array();
-        for (const auto& item : items) {
-            if (auto* label = item.node->GetComponent<engine::Label>(); label && label->enabled && !label->text.empty())
-                j["labels"].push_back({{"path", NodePath(*item.node)}, {"text", label->text}});
-            if (auto* button = item.node->GetComponent<engine::Button>(); button && button->interactable)
-                j["buttons"].push_back({{"path", NodePath(*item.node)},
-                                        {"rect", {item.rect.x, item.rect.y, item.rect.w, item.rect.h}}});
-        }
+        j["ui"] = nlohmann::json::parse(ui::DumpJson(*world), nullptr, false);
     }
     out = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return out.c_str();

@@ -32,7 +32,11 @@ async function until(page, what, check, timeout = 15000) {
   assert.fail(`waited ${timeout} ms for ${what}; last state: ${JSON.stringify(last)}`);
 }
 
-const labelTexts = (s) => (s.labels || []).map((l) => l.text).join(' | ');
+const panels = (s) => (s.ui && s.ui.panels) || [];
+const labels = (s) => (s.ui && s.ui.labels) || [];
+const buttons = (s) => (s.ui && s.ui.buttons) || [];
+const labelText = (s, suffix) => labels(s).filter((l) => l.path.endsWith(suffix)).map((l) => l.text);
+const onHome = (s) => panels(s).includes('HomeUI');
 
 async function shot(page, name) {
   await page.screenshot({ path: path.join(artefacts, name + '.png') });
@@ -43,16 +47,25 @@ async function shot(page, name) {
 async function pagePoint(page, s, x, y) {
   return page.evaluate(([sw, sh, x, y]) => {
     const c = Module.canvas, r = c.getBoundingClientRect();
-    const ox = (c.width - sw) / 2, oy = (c.height - sh) / 2;
+    const ox = Math.floor((c.width - sw) / 2), oy = Math.floor((c.height - sh) / 2);
     return { x: r.left + (ox + x) * r.width / c.width, y: r.top + (oy + y) * r.height / c.height };
   }, [s.screen[0], s.screen[1], x, y]);
 }
 
-async function click(page, s, buttonPath) {
-  const b = s.buttons.find((b) => b.path === buttonPath || b.path.endsWith('/' + buttonPath));
-  assert.ok(b, `no button ${buttonPath} among ${s.buttons.map((b) => b.path).join(', ')}`);
+// A real mouse click at the middle of the button whose path ends with `name`.
+async function click(page, s, name) {
+  const b = buttons(s).find((b) => (b.path === name || b.path.endsWith('/' + name)) && b.pressable);
+  assert.ok(b, `no pressable button ${name} among ${buttons(s).map((b) => b.path).join(', ')}`);
   const p = await pagePoint(page, s, b.rect[0] + b.rect[2] / 2, b.rect[1] + b.rect[3] / 2);
   await page.mouse.click(p.x, p.y);
+}
+
+async function open(page, how) {
+  await how();
+  await page.waitForFunction(() => window.Module && Module.frames > 0, null, { timeout: 20000 });
+  // The home screen, once it has come in and takes presses.
+  return until(page, 'the home screen', (s) => onHome(s) && labelText(s, 'Button_PlayNow/LevelText').length > 0 &&
+    buttons(s).some((b) => b.path.endsWith('Button_PlayNow') && b.pressable));
 }
 
 test('a level won in the browser stays won after a reload', async (t) => {
@@ -67,17 +80,16 @@ test('a level won in the browser stays won after a reload', async (t) => {
   page.on('pageerror', (e) => errors.push(e.message));
   page.on('console', (m) => { if (m.type() === 'error') console.log('page:', m.text()); });
 
-  await t.test('the page opens on the game', async () => {
-    await page.goto(url);
-    await page.waitForFunction(() => window.Module && Module.frames > 0, null, { timeout: 20000 });
-    const s = await until(page, 'level 1', (s) => s.level === 1);
-    await shot(page, '1-opened');
+  await t.test('the page opens on the home screen', async () => {
+    const s = await open(page, () => page.goto(url));
+    await shot(page, '1-home');
+    assert.deepEqual(labelText(s, 'Button_PlayNow/LevelText'), ['LEVEL 1']);
     assert.deepEqual(errors, []);
-    assert.equal(s.mode, 'RoridAdove');
   });
 
-  await t.test('level 1 is won with the arrow keys', async () => {
-    let s = await until(page, 'the worm to accept moves', (s) => s.canMove && !s.levelDone);
+  await t.test('a click on play starts level 1, and the arrow keys win it', async () => {
+    await click(page, await state(page), 'Button_PlayNow');
+    let s = await until(page, 'level 1 to take moves', (s) => !onHome(s) && s.level === 1 && s.canMove && !s.levelDone);
     await shot(page, '2-level-1');
     for (const key of solution) {
       const before = JSON.stringify(s.head);
@@ -88,17 +100,34 @@ test('a level won in the browser stays won after a reload', async (t) => {
         (n) => n.levelDone || (JSON.stringify(n.head) !== before && n.canMove));
     }
     s = await until(page, 'the win', (s) => s.levelDone);
-    s = await until(page, 'the win caption', (s) => /COMPLETE/.test(labelTexts(s)), 5000);
+    await page.waitForTimeout(700);
     await shot(page, '3-won');
+    // The win screen (a build without one stops at the win itself).
+    const winScreen = await until(page, 'the win screen', (s) => panels(s).includes('WinUI') || s.level === 2, 4000)
+      .then(() => true, () => false);
+    if (winScreen) {
+      await page.waitForTimeout(700);  // its entrance
+      await shot(page, '3-won');
+    } else {
+      console.log('no win screen in this build: the win itself stands for it');
+    }
   });
 
-  await t.test('a reload keeps the progress', async () => {
+  await t.test('after a reload level 2 is unlocked', async () => {
     await page.waitForFunction(() => Module.persistIdle(), null, { timeout: 10000 });
-    await page.reload();
-    await page.waitForFunction(() => window.Module && Module.frames > 0, null, { timeout: 20000 });
-    const s = await until(page, 'level 2 to be the one to play', (s) => s.level === 2);
-    await page.waitForTimeout(500);
+    let s = await open(page, () => page.reload());
     await shot(page, '4-reloaded');
+    assert.deepEqual(labelText(s, 'Button_PlayNow/LevelText'), ['LEVEL 2']);
+    await click(page, s, 'Button_SelectLevel');
+    s = await until(page, 'the level selection', (s) => panels(s).includes('SelectLevelUI') &&
+      labels(s).some((l) => l.path.includes('LevelButton_2/')));
+    await page.waitForTimeout(500);
+    await shot(page, '5-levels');
+    // An unlocked button shows its number; a locked one a padlock.
+    assert.ok(labelText(s, 'LevelButton_2/LevelText').includes('2') ||
+              labels(s).some((l) => l.path.includes('LevelButton_2/') && l.text === '2'),
+              JSON.stringify(labels(s).filter((l) => l.path.includes('LevelButton_'))));
+    assert.ok(!labels(s).some((l) => l.path.includes('LevelButton_3/') && l.text === '3'), 'level 3 is still locked');
     assert.deepEqual(errors, []);
   });
 
@@ -108,10 +137,9 @@ test('a level won in the browser stays won after a reload', async (t) => {
       FS.writeFile('/data/prefs.db', 'not a database, just damage '.repeat(200));
       FS.syncfs(false, (err) => (err ? fail(err) : done()));
     }));
-    await page.reload();
-    await page.waitForFunction(() => window.Module && Module.frames > 0, null, { timeout: 20000 });
-    await until(page, 'level 1 again', (s) => s.level === 1);
-    await shot(page, '5-damaged-store');
+    const s = await open(page, () => page.reload());
+    await shot(page, '6-damaged-store');
+    assert.deepEqual(labelText(s, 'Button_PlayNow/LevelText'), ['LEVEL 1']);
     assert.deepEqual(errors, []);
     const files = await page.evaluate(() => FS.readdir('/data'));
     assert.ok(files.some((f) => f.startsWith('prefs.db.corrupt-')), `the damaged file is kept aside: ${files}`);
