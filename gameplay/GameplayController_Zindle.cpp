@@ -476,11 +476,11 @@ void GC::MoveWormAndUpdateMap() {
 
     const size_t n = listSnakePosition.size();
     const Vec2Int tailCell = listSnakePosition[n - 1];
-    const std::vector<Vec2Int> wormBefore = listSnakePosition;
     if (moveType == 1) {
         listSnakePosition.push_back(tailCell);
         CheckAppleEaten(posTemp);
     } else if (moveType == 2) {
+        const std::vector<Vec2Int> wormBefore = listSnakePosition;
         listSnakePosition.push_back(tailCell);
         AddVipSegment(wormBefore);
         CheckAppleEaten(posTemp);
