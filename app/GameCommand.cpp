@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "app/ColourVision.h"
 #include "app/Commands.h"
 #include "core/LevelFile.h"
 #include "flow/FlowScreens.h"
@@ -32,12 +33,15 @@ struct GameArgs {
     bool play = false;  // play the --level file instead of looking at it
     fs::path level, screenshot, assets, dataDir, font, remoteConfig;
     int frames = -1;
+    int width = 540, height = 960;  // the game's area in pixels
+    std::string vision;             // a colour-vision simulation of the screenshot
 };
 
 int Usage(const char* why) {
     if (why) std::fprintf(stderr, "wriggle: %s\n", why);
     std::fprintf(stderr,
-                 "usage: wriggle [--level FILE [--play]] [--screenshot OUT.png [--frames N] [--moves UDLRZH...]] [--assets DIR]\n"
+                 "usage: wriggle [--level FILE [--play]] [--screenshot OUT.png [--frames N] [--moves UDLRZH...]\n"
+                 "               [--size WxH] [--vision deutan|protan]] [--assets DIR]\n"
                  "               [--data-dir DIR] [--font FILE] [--remote-config FILE]\n"
                  "       wriggle play ...    wriggle prefs ...\n");
     return 2;
@@ -242,6 +246,14 @@ int RunGame(int argc, char** argv) {
         else if (arg == "--remote-config") { if (!value(a.remoteConfig)) return Usage("--remote-config needs a file"); }
         else if (arg == "--font") { if (!value(a.font)) return Usage("--font needs a file"); }
         else if (arg == "--play") a.play = true;
+        else if (arg == "--size") {
+            if (i + 1 >= argc || std::sscanf(argv[++i], "%dx%d", &a.width, &a.height) != 2 || a.width < 90 ||
+                a.height < 160 || a.width > 4096 || a.height > 4096)
+                return Usage("--size needs WIDTHxHEIGHT, e.g. 1080x1920");
+        } else if (arg == "--vision") {
+            if (i + 1 >= argc || !colour_vision::Filter(argv[i + 1])) return Usage("--vision takes deutan or protan");
+            a.vision = argv[++i];
+        }
         else if (arg == "--moves") {
             if (i + 1 >= argc) return Usage("--moves needs letters U D L R Z H");
             a.moves = argv[++i];
@@ -274,6 +286,8 @@ int RunGame(int argc, char** argv) {
     }
 
     sdl::Options options;
+    options.width = a.width;
+    options.height = a.height;
     options.font = a.font;
     options.hidden = headless;
     options.sound = !headless;
@@ -346,7 +360,7 @@ int RunGame(int argc, char** argv) {
             size_t move = t < 0 ? a.moves.size() : size_t(t / kFramesPerMove);
             if (move < a.moves.size() && t % kFramesPerMove == 0) in.PressKey(keyOf(a.moves[move]));
             if (move < a.moves.size() && t % kFramesPerMove == 1) in.ReleaseKey(keyOf(a.moves[move]));
-            if (frame == frames - 1) saved = backend->SaveScreenshot(a.screenshot);
+            if (frame == frames - 1) saved = backend->SaveScreenshot(a.screenshot, colour_vision::Filter(a.vision));
         });
     } else {
         backend->Run(a.frames > 0 ? a.frames : 0, false);
