@@ -31,6 +31,7 @@ class HintManager;
 class GameUI;
 class CameraShake;
 class ZindleLevelMap;
+class PanelManager;
 
 struct GameOptions {
     int wormNodePool = 8;  // segment pictures made up front; the pool grows
@@ -75,6 +76,7 @@ public:
     HintManager* hint = nullptr;
     GameUI* gameUI = nullptr;
     CameraShake* camera = nullptr;
+    PanelManager* panels = nullptr;  // every screen and pop-up (ui/Screens.h)
 
     // What the scene can show, for reading level files.
     LevelCapacities Capacities() const;
