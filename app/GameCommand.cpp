@@ -284,6 +284,10 @@ int RunGame(int argc, char** argv) {
     if (!a.script.empty() && (!a.level.empty() || !a.screenshot.empty()))
         return Usage("--script runs the whole game: no --level or --screenshot with it");
     const bool headless = !a.screenshot.empty() || !a.script.empty();
+    // An audio driver named for a headless run (SDL_AUDIODRIVER=disk) is
+    // wanted: the run then plays its sound, in real time.
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    const bool captureSound = headless && driver && *driver && std::strcmp(driver, "dummy") != 0;
     if (headless) {
         // No display needed, and the same pixels on every machine.
         setenv("SDL_VIDEODRIVER", "dummy", 0);
@@ -295,7 +299,8 @@ int RunGame(int argc, char** argv) {
     sdl::Options options;
     options.font = a.font;
     options.hidden = headless;
-    options.sound = !headless;
+    options.sound = !headless || captureSound;
+    options.realTime = captureSound;
     options.width = a.width;
     options.height = a.height;
     // The menus follow the window's shape from very tall phones to 3:4 tablets.
