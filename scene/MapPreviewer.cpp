@@ -98,11 +98,7 @@ void MapPreviewer::EnsurePools() {
 
 LevelCapacities MapPreviewer::Capacities() {
     EnsurePools();
-    LevelCapacities c;
-    c.teleports = pools_.Capacity(PoolKind::Teleport).value_or(-1);
-    c.doors = pools_.Capacity(PoolKind::Door).value_or(-1);
-    c.doorButtons = pools_.Capacity(PoolKind::DoorButton).value_or(-1);
-    return c;
+    return pools_.LevelCapacity();
 }
 
 engine::Vec3 MapPreviewer::CellToLocal(Vec2Int cell) const {
