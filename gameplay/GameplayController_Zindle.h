@@ -193,5 +193,5 @@ private:
     void PlaceApples(const MapData& grid);
     void UpdateTeleportUnderHead();
     bool IsFirstLevelTutorial() const;
-    std::vector<engine::RoutineHandle> dropRoutines_;
+    mutable std::vector<engine::RoutineHandle> dropRoutines_;
 };

@@ -134,6 +134,7 @@ void MapPreviewer::PlaceRock(Vec2Int pos) {
 void MapPreviewer::PreviewMap(const MapData& data) {
     EnsurePools();
     currentMapData = data;
+    NetsChanged();
     Clear(true, false);
     if (GravityObject) GravityObject->SetActive(data.IsGravityReversed);
     std::vector<Vec2Int> teleports;
@@ -245,6 +246,7 @@ void MapPreviewer::PlaceAgainAboveDoors() {
 void MapPreviewer::PreviewMapNoChangeSprite(const MapData& data, bool isUndo) {
     EnsurePools();
     currentMapData = data;
+    NetsChanged();
     Clear(false, isUndo);
     RemoveBlockDone();
     for (auto* box : listBoxObject)
@@ -545,33 +547,72 @@ bool MapPreviewer::CheckMove(Vec2Int posTemp, Vec2Int direction) const {
     return true;
 }
 
+void MapPreviewer::IndexNets() const {
+    netsIndexed_ = true;
+    netsInUse_ = 0;
+    netsShareCells_ = false;
+    netIndexSizeX_ = std::max(currentMapData.SizeX, 0);
+    netIndexSizeY_ = std::max(currentMapData.SizeY, 0);
+    netAt_.assign(size_t(netIndexSizeX_) * size_t(netIndexSizeY_), nullptr);
+    netsOffGrid_.clear();
+    for (auto* n : listSpiderNet) {
+        if (!n || !n->isUsing) continue;
+        ++netsInUse_;
+        const Vec2Int p = n->PosInMap;
+        if (p.x < 0 || p.y < 0 || p.x >= netIndexSizeX_ || p.y >= netIndexSizeY_) {
+            netsOffGrid_.push_back(n);
+            continue;
+        }
+        SpiderNet*& slot = netAt_[size_t(p.y) * size_t(netIndexSizeX_) + size_t(p.x)];
+        if (slot) netsShareCells_ = true;
+        else slot = n;
+    }
+}
+
+SpiderNet* MapPreviewer::NetAt(Vec2Int pos) const {
+    if (!netsIndexed_ || netIndexSizeX_ != currentMapData.SizeX || netIndexSizeY_ != currentMapData.SizeY) IndexNets();
+    if (netsInUse_ == 0) return nullptr;
+    if (pos.x >= 0 && pos.y >= 0 && pos.x < netIndexSizeX_ && pos.y < netIndexSizeY_) {
+        if (SpiderNet* n = netAt_[size_t(pos.y) * size_t(netIndexSizeX_) + size_t(pos.x)]) return n;
+    }
+    for (auto* n : netsOffGrid_)
+        if (n->IsTouchNet(pos)) return n;
+    return nullptr;
+}
+
 bool MapPreviewer::CheckSpiderNet(const std::vector<Vec2Int>& listSnakePos) const {
     for (const auto& p : listSnakePos)
         if (CheckSpiderNet(p)) return true;
     return false;
 }
 
-bool MapPreviewer::CheckSpiderNet(Vec2Int pos) const {
-    for (auto* n : listSpiderNet)
-        if (n->isUsing && n->IsTouchNet(pos)) return true;
-    return false;
-}
+bool MapPreviewer::CheckSpiderNet(Vec2Int pos) const { return NetAt(pos) != nullptr; }
 
 void MapPreviewer::CheckSpiderNetEffect(const std::vector<Vec2Int>& listSnakePos) {
-    for (auto* n : listSpiderNet)
-        if (n->isUsing && std::any_of(listSnakePos.begin(), listSnakePos.end(), [&](Vec2Int p) { return n->IsTouchNet(p); }))
-            n->ShowEffect();
+    NetAt({0, 0});  // brings the index up to date
+    if (netsInUse_ == 0) return;
+    if (netsShareCells_) {
+        for (auto* n : listSpiderNet)
+            if (n->isUsing &&
+                std::any_of(listSnakePos.begin(), listSnakePos.end(), [&](Vec2Int p) { return n->IsTouchNet(p); }))
+                n->ShowEffect();
+        return;
+    }
+    // Each net touched fires once, however many of the cells touch it.
+    std::vector<SpiderNet*> touched;
+    for (const auto& p : listSnakePos)
+        if (SpiderNet* n = NetAt(p); n && std::find(touched.begin(), touched.end(), n) == touched.end())
+            touched.push_back(n);
+    for (auto* n : touched) n->ShowEffect();
 }
 
 void MapPreviewer::CheckSpiderNetEffect(Vec2Int pos) {
-    for (auto* n : listSpiderNet)
-        if (n->isUsing && n->IsTouchNet(pos)) {
-            n->ShowEffect();
-            return;
-        }
+    if (SpiderNet* n = NetAt(pos)) n->ShowEffect();
 }
 
 void MapPreviewer::CheckRockSpiderNet() {
+    NetAt({0, 0});
+    if (netsInUse_ == 0) return;  // most levels: nothing to look at
     for (auto* r : listRockObject)
         if (r->isUsing) CheckSpiderNetEffect(r->CurrentPosInMap);
     for (auto* b : listBombObject)

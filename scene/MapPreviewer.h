@@ -107,7 +107,10 @@ public:
     // Slide bars: false when a bar in use stops a movement in `direction` into `posTemp`.
     bool CheckMove(Vec2Int posTemp, Vec2Int direction) const;
 
-    // Spider nets.
+    // Spider nets. Looked up by cell: the falls ask about every cell they pass.
+    // A net placed, moved or hidden says so here.
+    void NetsChanged() { netsIndexed_ = false; }
+    SpiderNet* NetAt(Vec2Int pos) const;
     bool CheckSpiderNet(const std::vector<Vec2Int>& listSnakePos) const;
     bool CheckSpiderNet(Vec2Int pos) const;
     void CheckSpiderNetEffect(const std::vector<Vec2Int>& listSnakePos);
@@ -141,6 +144,14 @@ private:
     void PlaceListTeleports(const MapData& data, std::vector<Vec2Int>& teleports);
     template <class T>
     T* Grow(std::vector<T*>& pool, PoolKind kind);
+
+    void IndexNets() const;
+    mutable bool netsIndexed_ = false;
+    mutable int netsInUse_ = 0;
+    mutable bool netsShareCells_ = false;
+    mutable int netIndexSizeX_ = 0, netIndexSizeY_ = 0;
+    mutable std::vector<SpiderNet*> netAt_;       // the first net in use at each cell
+    mutable std::vector<SpiderNet*> netsOffGrid_;  // nets in use outside the grid (none in a real level)
 
     ScenePools pools_;
     bool poolsBuilt_ = false;
