@@ -10,6 +10,7 @@
 #include "mechanisms/BoxObject.h"
 #include "mechanisms/Hazards.h"
 #include "mechanisms/Laser.h"
+#include "mechanisms/LooseObject.h"
 #include "mechanisms/OpenDoor.h"
 #include "mechanisms/RockObject.h"
 #include "mechanisms/SlideBar.h"
@@ -549,6 +550,7 @@ bool MapPreviewer::CheckMove(Vec2Int posTemp, Vec2Int direction) const {
 
 void MapPreviewer::IndexNets() const {
     netsIndexed_ = true;
+    netHoldersKnown_ = false;  // nets elsewhere hold other objects
     netsInUse_ = 0;
     netsShareCells_ = false;
     netIndexSizeX_ = std::max(currentMapData.SizeX, 0);
@@ -613,10 +615,34 @@ void MapPreviewer::CheckSpiderNetEffect(Vec2Int pos) {
 void MapPreviewer::CheckRockSpiderNet() {
     NetAt({0, 0});
     if (netsInUse_ == 0) return;  // most levels: nothing to look at
-    for (auto* r : listRockObject)
-        if (r->isUsing) CheckSpiderNetEffect(r->CurrentPosInMap);
-    for (auto* b : listBombObject)
-        if (b->isUsing) CheckSpiderNetEffect(b->CurrentPosInMap);
+    if (!netHoldersKnown_) {
+        netHolders_.clear();
+        netHolderSet_.clear();
+        for (auto* r : listRockObject)
+            if (r->isUsing && NetAt(r->CurrentPosInMap) && netHolderSet_.insert(r).second) netHolders_.push_back(r);
+        for (auto* b : listBombObject)
+            if (b->isUsing && NetAt(b->CurrentPosInMap) && netHolderSet_.insert(b).second) netHolders_.push_back(b);
+        netHoldersKnown_ = true;
+    }
+    // Every object in use in a net fires its net once, as a look at every
+    // rock and bomb would; objects that left their net are dropped here.
+    size_t kept = 0;
+    for (size_t i = 0; i < netHolders_.size(); ++i) {
+        LooseObject* o = netHolders_[i];
+        SpiderNet* net = o->isUsing ? NetAt(o->CurrentPosInMap) : nullptr;
+        if (!net) {
+            netHolderSet_.erase(o);
+            continue;
+        }
+        netHolders_[kept++] = o;
+        net->ShowEffect();
+    }
+    netHolders_.resize(kept);
+}
+
+void MapPreviewer::NoteObjectCell(LooseObject* object) {
+    if (!object || !netHoldersKnown_ || !NetAt(object->CurrentPosInMap)) return;
+    if (netHolderSet_.insert(object).second) netHolders_.push_back(object);
 }
 
 void MapPreviewer::CheckObjects(int source) {

@@ -4,6 +4,7 @@
 // level to level, and hosts the scene-wide queries the rules use.
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/LevelFile.h"
@@ -27,6 +28,7 @@ class OpenDoor;
 class SpiderNet;
 class BombObject;
 class BombRemote;
+class LooseObject;
 
 class MapPreviewer : public engine::ComponentT<MapPreviewer> {
 public:
@@ -116,6 +118,8 @@ public:
     void CheckSpiderNetEffect(const std::vector<Vec2Int>& listSnakePos);
     void CheckSpiderNetEffect(Vec2Int pos);
     void CheckRockSpiderNet();
+    // A rock or bomb took a cell or came into use.
+    void NoteObjectCell(LooseObject* object);
 
     // Laser fan-outs.
     void CheckObjects(int source);
@@ -152,6 +156,13 @@ private:
     mutable int netIndexSizeX_ = 0, netIndexSizeY_ = 0;
     mutable std::vector<SpiderNet*> netAt_;       // the first net in use at each cell
     mutable std::vector<SpiderNet*> netsOffGrid_;  // nets in use outside the grid (none in a real level)
+
+    // Every rock and bomb that may rest in a net (a superset: each is checked
+    // again when asked), so the nets holding objects are found without
+    // looking at every object after every fall.
+    std::vector<LooseObject*> netHolders_;
+    std::unordered_set<const LooseObject*> netHolderSet_;
+    mutable bool netHoldersKnown_ = false;
 
     ScenePools pools_;
     bool poolsBuilt_ = false;
