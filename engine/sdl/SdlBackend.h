@@ -15,6 +15,10 @@ namespace engine::sdl {
 struct Options {
     int width = 540;   // the game's portrait area; the window letterboxes to it
     int height = 960;
+    // The game's area follows the window's shape between these width/height
+    // ratios and is letterboxed beyond them; 0 keeps it at width/height.
+    float minAspect = 0;
+    float maxAspect = 0;
     std::string title = "Wriggle";
     std::filesystem::path font;      // empty: the shipped font in the assets folder
     std::filesystem::path boldFont;  // empty: the bold one next to it
@@ -44,8 +48,9 @@ public:
     // Draws the world as it is now into the back buffer (the world's Step
     // calls this through onRender).
     void Draw();
-    // Saves what the last Draw produced, before it is presented.
-    bool SaveScreenshot(const std::filesystem::path& png);
+    // Saves what the last Draw produced, before it is presented. A filter,
+    // when given, rewrites every 0xAARRGGBB pixel first (colour-vision checks).
+    bool SaveScreenshot(const std::filesystem::path& png, const std::function<uint32_t(uint32_t)>& filter = {});
     void Present();
     // The back buffer as 0xAARRGGBB pixels, row by row (after Draw, before Present).
     bool ReadPixels(std::vector<uint32_t>& pixels, int& width, int& height);
