@@ -206,11 +206,7 @@ InterimScreens& BuildInterimScreens(World& world) {
     InterimScreens* s = &screens;
     if (!flow.showWin)
         flow.showWin = [s] {
-            // The coins of the level are paid when its win screen is left; this
-            // caption stands in for that screen, so it pays them itself.
             int earned = GameController::Instance ? GameController::Instance->currentEarnedCoin : 0;
-            if (earned > 0)
-                PrefInfo::Store().SetInt("GEM", PrefInfo::SaturatingAdd(PrefInfo::ReadCount("GEM", 0), earned));
             std::string text = "LEVEL COMPLETE";
             if (earned > 0) text += "<br><size=60%>+" + std::to_string(earned) + " COINS";
             s->Say(text, 1.2f, [s] { if (s->next) s->next(); });

@@ -21,6 +21,7 @@
 #include "scene/MapPreviewer.h"
 #include "services/AnalyticsManager.h"
 #include "services/ads/MasterControl.h"
+#include "shop/CoinManage.h"
 #include "ui/GameUI.h"
 #include "undo_hint/HintManager.h"
 #include "undo_hint/UndoManager.h"
@@ -46,6 +47,7 @@ void Game::Create(const GameOptions& options) {
 
     appController = &root.AddChild("Controller").AddComponent<Controller>();
     prefInfo = &root.AddChild("PrefInfo").AddComponent<PrefInfo>();
+    coins = &root.AddChild("CoinManage").AddComponent<CoinManage>();
     gameData = &root.AddChild("GameDataManger").AddComponent<GameDataManger>();
     // The level manager holds the level objects; the game controller inits it.
     engine::Node& levelsNode = root.AddChild("LevelManager");
