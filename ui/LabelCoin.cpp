@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/Tween.h"
 #include "shop/CoinManage.h"
+#include "ui/HudArt.h"
+#include "ui/Widgets.h"
 
 LabelCoin* LabelCoin::Instance = nullptr;
 std::function<void()> LabelCoin::onPlus;
@@ -65,4 +68,24 @@ void LabelCoin::UpdateCoinText() {
 
 void LabelCoin::Button_Plus() {
     if (onPlus) onPlus();
+}
+
+LabelCoin& AddCoinLabel(engine::Node& parent, engine::Vec2 pos) {
+    engine::Node& n = ui::AddRect(parent, "LabelCoin", pos, {320, 96});
+    ui::AddImage(n, "Plate", hud::art::kCoinBar, {0, 0}, {320, 96});
+    auto& label = n.AddComponent<LabelCoin>();
+    label.coinIconTrans = &ui::AddImage(n, "Coin", hud::art::kCoin, {-140, 4}, {104, 104}).node();
+    engine::Node& amount = ui::AddRect(n, "Amount", {6, 0}, {190, 70});
+    auto& shadow = ui::AddLabel(amount, "Shadow", "0", {0, -4}, {190, 70}, 52, true, ui::kOutline);
+    label.coinText = &ui::AddLabel(amount, "Text", "0", {0, 0}, {190, 70}, 52);
+    shadow.node().AddComponent<ui::LabelShadow>().source = label.coinText;
+    auto& pulse = amount.AddComponent<engine::Animator>();
+    pulse.onTrigger["in"] = [&amount](engine::Animator&) {
+        engine::tween::Kill(&amount);
+        amount.transform.localScale = {1.18f, 1.18f, 1};
+        engine::tween::Scale(amount, {1, 1, 1}, 0.18f).SetEase(engine::Ease::OutQuad).SetTarget(&amount);
+    };
+    label.coinTextAnim = &pulse;
+    ui::AddButton(n, "Button_Plus", hud::art::kPlus, {150, 0}, {84, 84}, "", 10, [&label] { label.Button_Plus(); });
+    return label;
 }

@@ -40,3 +40,7 @@ private:
     int coinSub_ = 0, shownSub_ = 0;
     bool subscribed_ = false;
 };
+
+// A coin counter as the screens show it: the amount on a dark plate, the coin
+// icon on its left (where coins fly to), the plus button on its right.
+LabelCoin& AddCoinLabel(engine::Node& parent, engine::Vec2 pos);
