@@ -1,5 +1,5 @@
 // wriggle [--level FILE [--play]] [--screenshot OUT.png [--frames N] [--moves UDLRZH]] [--assets DIR]
-//         [--data-dir DIR] [--font FILE] [--remote-config FILE] [--size WxH] [--script FILE]
+//         [--data-dir DIR] [--font FILE] [--remote-config FILE] [--size WxH] [--script FILE] [--test-store]
 // The game in a window. With --level it shows that level file as coloured
 // cells under its name (a quick look at a level while designing it), or with
 // --play plays it. --script runs a UI script (app/ScriptRunner.h) off-screen.
@@ -22,6 +22,7 @@
 #include "engine/World.h"
 #include "engine/sdl/SdlBackend.h"
 #include "game/Game.h"
+#include "services/ads/Purchases.h"
 #include "flow/Controller.h"
 #include "ui/FocusNavigator.h"
 #include "ui/HomeUI.h"
@@ -44,7 +45,7 @@ int Usage(const char* why) {
     std::fprintf(stderr,
                  "usage: wriggle [--level FILE [--play]] [--screenshot OUT.png [--frames N] [--moves UDLRZH...]] [--assets DIR]\n"
                  "               [--data-dir DIR] [--font FILE] [--remote-config FILE] [--size WxH]\n"
-                 "       wriggle --script FILE [--data-dir DIR] [--size WxH]\n"
+                 "       wriggle --script FILE [--data-dir DIR] [--size WxH] [--test-store]\n"
                  "       wriggle play ...    wriggle prefs ...\n");
     return 2;
 }
@@ -245,6 +246,7 @@ int RunGame(int argc, char** argv) {
         else if (arg == "--remote-config") { if (!value(a.remoteConfig)) return Usage("--remote-config needs a file"); }
         else if (arg == "--font") { if (!value(a.font)) return Usage("--font needs a file"); }
         else if (arg == "--play") a.play = true;
+        else if (arg == "--test-store") LocalTestStore::forceOn = true;
         else if (arg == "--script") { if (!value(a.script)) return Usage("--script needs a file"); }
         else if (arg == "--size") {
             if (i + 1 >= argc) return Usage("--size needs WxH, e.g. 540x960");

@@ -319,7 +319,7 @@ Vec3 GC::PosMapToWordPoint(Vec2Int pos) const {
 
 void GC::Update(float deltaTime) {
     if (!isAlive) return;
-    if (auto* w = engine::World::Current()) {
+    if (auto* w = engine::World::Current(); w && acceptKeys) {
         const engine::Input& in = w->GetInput();
         // Presses are latched: a key pressed and released between two frames
         // still moves once, as a tap of an on-screen button does. One press per

@@ -74,6 +74,9 @@ public:
     bool hasButtonOpenDoor = false;
     int waitMove = 0;
     // Arrow-key presses whose move has not started yet (1 up, 2 down, 3 left, 4 right), oldest first.
+    // Off while a screen or dialog covers the play field (the HUD says so), so
+    // the arrows that move a dialog's focus do not also move the worm.
+    bool acceptKeys = true;
     struct KeyPress {
         int direction;
         float secondsLeft;

@@ -161,6 +161,7 @@ void GameUI::Start() {
 
 void GameUI::Active() {
     Panel::Active();
+    if (auto* gc = GC::Instance) gc->acceptKeys = true;
     SetOn(BackgroundObject, true);
     SetOn(buttonNoAds, PrefInfo::IsUsingAd());
     SetOn(recordHintButton, DesignerMode());
@@ -176,6 +177,7 @@ void GameUI::Active() {
 
 void GameUI::Deactive() {
     ClearHeld();
+    if (auto* gc = GC::Instance) gc->acceptKeys = false;
     Panel::Deactive();
     SetOn(tutLevel2, false);
     SetOn(tutLevel60, false);
@@ -186,9 +188,11 @@ void GameUI::Deactive() {
 void GameUI::Update(float dt) {
     if (delayTimer > 0) delayTimer -= dt;
     auto* w = engine::World::Current();
-    if (!w || !IsShown()) return;
-    // The keyboard presses the same buttons, only when nothing covers the HUD.
-    if (auto* pm = PanelManager::Instance; pm && pm->TopPanel() != this) return;
+    // The keyboard plays only when nothing covers the HUD.
+    const auto* pm = PanelManager::Instance;
+    const bool onTop = IsShown() && (!pm || pm->TopPanel() == this);
+    if (auto* gc = GC::Instance) gc->acceptKeys = onTop;
+    if (!w || !onTop) return;
     const engine::Input& in = w->GetInput();
     if (in.GetKeyDown(engine::Key::Z)) Button_Undo();
     if (in.GetKeyDown(engine::Key::H)) Button_Hint();
@@ -524,9 +528,9 @@ void GameUI::Build(engine::Node& manager) {
            [] { if (Instance) Instance->Button_Home(); });
     square(top, "Button_Replay", ui::art::kSquareOrange, hud::art::kIconReplay, {-290, 0}, 130,
            [] { if (Instance) Instance->Button_Replay(); });
-    ui::AddLabel(top, "LevelTextShadow", "LEVEL 1", {20, -4}, {360, 90}, 62, true, ui::kOutline)
+    ui::AddLabel(top, "LevelTextShadow", "LEVEL 1", {-28, -4}, {370, 90}, 60, true, ui::kOutline)
         .node().AddComponent<ui::LabelShadow>();
-    hud.levelText = &ui::AddLabel(top, "LevelText", "LEVEL 1", {20, 2}, {360, 90}, 62);
+    hud.levelText = &ui::AddLabel(top, "LevelText", "LEVEL 1", {-28, 2}, {370, 90}, 60);
     top.Find("LevelTextShadow")->GetComponent<ui::LabelShadow>()->source = hud.levelText;
     AddCoinLabel(top, {330, 0});
 
@@ -546,18 +550,18 @@ void GameUI::Build(engine::Node& manager) {
         auto& bb = parts.node->AddComponent<BoosterButton>();
         bb.OwnPart = &ui::AddImage(content, "Count", hud::art::kCountBadge, {52, 52}, {66, 66}).node();
         bb.amountText = &ui::AddLabel(*bb.OwnPart, "Amount", "1", {0, 2}, {56, 44}, 36);
-        bb.AdPart = &ui::AddImage(content, "Ad", hud::art::kAdBadge, {48, 54}, {76, 58}).node();
+        bb.AdPart = &ui::AddImage(content, "Ad", hud::art::kAdBadge, {44, 52}, {72, 55}).node();
         avail = &ab;
         faceOut = &bb;
         return parts;
     };
-    booster("Button_Undo", ui::art::kSquarePurple, hud::art::kIconUndo, {140, 0},
+    booster("Button_Undo", ui::art::kSquarePurple, hud::art::kIconUndo, {110, 0},
             [] { if (Instance) Instance->Button_Undo(); }, hud.undoButton, hud.UndoButton);
-    booster("Button_Hint", ui::art::kSquareOrange, hud::art::kIconHint, {300, 0},
+    booster("Button_Hint", ui::art::kSquareOrange, hud::art::kIconHint, {265, 0},
             [] { if (Instance) Instance->Button_Hint(); }, hud.hintButton, hud.HintButon);
-    booster("Button_Skip", ui::art::kSquareBlue, hud::art::kIconSkip, {460, 0},
+    booster("Button_Skip", ui::art::kSquareBlue, hud::art::kIconSkip, {420, 0},
             [] { if (Instance) Instance->Button_Skip(); }, hud.skipButton, hud.SkipButton);
-    ui::AddButton(boosters, "Button_ShopHint", hud::art::kPlus, {352, -58}, {56, 56}, "", 10,
+    ui::AddButton(boosters, "Button_ShopHint", hud::art::kPlus, {317, -58}, {56, 56}, "", 10,
                   [] { if (Instance) Instance->Button_ShopHint(); });
     hud.buttonNoAds = square(boosters, "Button_NoAds", ui::art::kSquareRed, hud::art::kNoAds, {-440, 0}, 120,
                              [] { if (Instance) Instance->Button_NoAds(); }).node;

@@ -102,6 +102,8 @@ void ShopCoinUI::ReloadPrices() {
         p->priceIAP_Text = store ? master->Purchases().Price(pack) : std::string();
         p->doUpDate = true;
         if (!store && p->text) p->text->text = "N/A";
+        if (auto* face = p->node().Parent() ? p->node().Parent()->Find("Face") : nullptr)
+            if (auto* img = face->GetComponent<engine::Image>()) img->sprite = store ? ui::art::kButtonGreen : ui::art::kButtonGrey;
     }
     if (testStoreNote) testStoreNote->SetActive(store && dynamic_cast<LocalTestStore*>(&master->Purchases()));
 }
@@ -186,7 +188,7 @@ void ShopCoinUI::Build(engine::Node& manager) {
         const char* amount;
         const char* note;
     };
-    const Row rows[] = {{-1, hud::art::kCoins1, "200", "FREE"},
+    const Row rows[] = {{-1, hud::art::kCoins1, "200", "WATCH AN AD"},
                         {1, hud::art::kCoins1, "1000", ""},
                         {2, hud::art::kCoins2, "4000", ""},
                         {3, hud::art::kCoins3, "12000", "BEST VALUE"},
@@ -226,6 +228,6 @@ void ShopCoinUI::Build(engine::Node& manager) {
         }
         y -= 215;
     }
-    shop.testStoreNote = &ui::AddLabel(body, "TestStoreNote", "TEST STORE: nothing is charged", {0, -850}, {900, 60},
-                                       38, true, {255, 240, 160, 255}).node();
+    shop.testStoreNote = &ui::AddImage(body, "TestStoreNote", hud::art::kTipPlate, {0, -830}, {760, 120}).node();
+    ui::AddLabel(*shop.testStoreNote, "Text", "TEST STORE: nothing is charged", {0, 4}, {700, 70}, 40, true, ui::kInk);
 }

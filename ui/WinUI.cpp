@@ -12,6 +12,7 @@
 #include "services/ads/MasterControl.h"
 #include "shop/CoinManage.h"
 #include "ui/CoinAddEffectUI.h"
+#include "ui/FocusNavigator.h"
 #include "ui/HudArt.h"
 #include "ui/LabelCoin.h"
 #include "ui/Layout.h"
@@ -133,6 +134,7 @@ void WinUI::Active() {
         if (gain) progressUI->UpdateProgress(hintProgress->GetProgress(), 0.6f);
     }
     StartCoroutine(ActiveIE());
+    if (auto* nav = FocusNavigator::Instance) nav->focused = nextButton;
 }
 
 engine::Routine WinUI::ActiveIE() {
@@ -231,12 +233,15 @@ void WinUI::Build(engine::Node& manager) {
     win.buttonNoAds = noAds.node;
 
     Ribbon(body, "WELL DONE!", 640);
-    win.levelText = &ui::AddLabel(body, "LevelText", "LEVEL 1", {0, 520}, {600, 70}, 50, true, {255, 255, 255, 255});
+    win.levelText = &ui::AddLabel(body, "LevelText", "LEVEL 1", {0, 520}, {600, 70}, 50, true, ui::kInk);
 
     // The level's coins.
     engine::Node& reward = ui::AddRect(body, "Reward", {0, 380}, {600, 150});
+    auto& rewardShadow = ui::AddLabel(reward, "RewardShadow", "+30 <size=110><sprite=0>", {0, -7}, {600, 150}, 110,
+                                      true, ui::kOutline);
     win.rewardText = &ui::AddLabel(reward, "RewardText", "+30 <size=110><sprite=0>", {0, 0}, {600, 150}, 110, true,
-                                   {255, 236, 140, 255});
+                                   {255, 214, 64, 255});
+    rewardShadow.node().AddComponent<ui::LabelShadow>().source = win.rewardText;
     auto& pop = reward.AddComponent<engine::Animator>();
     pop.onTrigger["in"] = [&reward](engine::Animator&) {
         engine::tween::Kill(&reward);
@@ -275,7 +280,7 @@ void WinUI::Build(engine::Node& manager) {
 
     // The hint bar: one step per level passed for the first time, a hint at the end.
     engine::Node& bar = ui::AddRect(body, "HintBar", {0, -280}, {900, 160});
-    ui::AddLabel(bar, "Caption", "NEW LEVELS FILL THE GIFT", {-60, 62}, {700, 50}, 36, true, {255, 255, 255, 230});
+    ui::AddLabel(bar, "Caption", "NEW LEVELS FILL THE GIFT", {-60, 62}, {700, 50}, 36, true, ui::kInk);
     ui::AddImage(bar, "Track", hud::art::kBarTrack, {-60, -10}, {700, 70});
     auto& fill = ui::AddImage(bar, "Fill", hud::art::kBarFill, {-60, -10}, {700, 70});
     fill.fillAmount = 0;
@@ -309,8 +314,8 @@ void WinUI::Build(engine::Node& manager) {
     ui::AddButton(body, "Button_Home", ui::art::kSquareBlue, {-330, -560}, {170, 170}, "", 10,
                   [] { if (Instance) Instance->Button_Home(); });
     ui::AddImage(*body.Find("Button_Home/Content"), "Icon", hud::art::kIconHome, {0, 6}, {96, 96});
-    ui::AddButton(body, "Button_Next", ui::art::kButtonGreen, {110, -560}, {560, 190}, "NEXT", 84,
-                  [] { if (Instance) Instance->Button_Next(); });
+    win.nextButton = ui::AddButton(body, "Button_Next", ui::art::kButtonGreen, {110, -560}, {560, 190}, "NEXT", 84,
+                                   [] { if (Instance) Instance->Button_Next(); }).button;
 
     auto& add = ui::AddLabel(body, "AddEffect", "+1", {0, 0}, {400, 100}, 64, true, {255, 228, 90, 255});
     add.node().SetActive(false);
@@ -338,6 +343,7 @@ void LoseUI::Active() {
     if (BackgroundObject) BackgroundObject->SetActive(true);
     Panel::Active();
     didClickNext = false;
+    if (auto* nav = FocusNavigator::Instance) nav->focused = replayButton;
 }
 
 void LoseUI::Deactive() {
@@ -394,7 +400,8 @@ void LoseUI::Build(engine::Node& manager) {
     lose.buttonNoAds = noAds.node;
 
     Ribbon(body, "OOPS!", 600);
-    ui::AddLabel(body, "Text", "The worm did not make it.<br>Try again, or take a hint.", {0, 430}, {860, 160}, 50);
+    ui::AddLabel(body, "Text", "The worm did not make it.<br>Try again, or take a hint.", {0, 430}, {860, 160}, 50,
+                 true, ui::kInk);
     ui::AddImage(body, "Mascot", ui::art::kMascot, {0, 140}, {480, 320}).preserveAspect = true;
 
     auto ad = AdButton(body, "Button_Ads", {0, -170}, {620, 180}, "", [] { if (Instance) Instance->Button_Ads(); },
@@ -410,6 +417,7 @@ void LoseUI::Build(engine::Node& manager) {
     ui::AddImage(*body.Find("Button_Home/Content"), "Icon", hud::art::kIconHome, {0, 6}, {96, 96});
     auto replay = ui::AddButton(body, "Button_Replay", ui::art::kButtonGreen, {110, -440}, {560, 190}, "", 84,
                                 [] { if (Instance) Instance->Button_Replay(); });
+    lose.replayButton = replay.button;
     engine::Node& rc = *replay.node->Find("Content");
     ui::AddImage(rc, "Icon", hud::art::kIconReplay, {-170, 8}, {100, 100});
     ui::AddLabel(rc, "Shadow", "RETRY", {50, 2}, {330, 100}, 80, true, ui::kOutline);

@@ -22,7 +22,7 @@ public:
     void Deactive() override;
     void OnApplicationPause(bool) override { didClickNext = false; }
     void OnApplicationFocus(bool) override { didClickNext = false; }
-    void OnBack() override { Button_Next(); }
+    void OnBack() override { Button_Home(); }
 
     engine::Label* rewardText = nullptr;
     engine::Animator* rewardTextAnimator = nullptr;
@@ -32,6 +32,7 @@ public:
     engine::Node* BackgroundObject = nullptr;
     engine::Label* levelText = nullptr;
     engine::Node* rays = nullptr;
+    engine::Button* nextButton = nullptr;  // the keyboard's first focus
     HintProgress* hintProgress = nullptr;
     UIProgressComponent* progressUI = nullptr;
     bool didClickNext = false;
@@ -75,6 +76,7 @@ public:
     engine::Node* BackgroundObject = nullptr;
     // Back from the coin shop: the same visit, so the hint advertisement stays spent.
     bool returning = false;
+    engine::Button* replayButton = nullptr;  // the keyboard's first focus
 
     void ReloadUI();
     void Button_Replay();

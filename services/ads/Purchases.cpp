@@ -9,7 +9,10 @@ const PurchasePack* FindPurchasePack(int packId) {
     return nullptr;
 }
 
+bool LocalTestStore::forceOn = false;
+
 bool LocalTestStore::Enabled() {
+    if (forceOn) return true;
 #ifdef NDEBUG
     constexpr int kDefault = 0;
 #else

@@ -35,6 +35,8 @@ class LocalTestStore final : public PurchaseService {
 public:
     static constexpr const char* SETTING_KEY = "TEST_STORE";
     static bool Enabled();
+    // Set for one run by the program's --test-store (nothing is stored).
+    static bool forceOn;
     bool Available() const override { return Enabled(); }
     void Buy(int packId, Callback callback) override;
     std::string Price(int packId) const override;
