@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "app/ColourVision.h"
 #include "app/Commands.h"
 #include "app/ScriptRunner.h"
 #include "core/LevelFile.h"
@@ -38,6 +39,7 @@ struct GameArgs {
     fs::path level, screenshot, assets, dataDir, font, remoteConfig, script;
     int frames = -1;
     int width = 540, height = 960;  // the window
+    std::string vision;             // a colour-vision simulation of the screenshot
 };
 
 int Usage(const char* why) {
@@ -45,6 +47,7 @@ int Usage(const char* why) {
     std::fprintf(stderr,
                  "usage: wriggle [--level FILE [--play]] [--screenshot OUT.png [--frames N] [--moves UDLRZH...]] [--assets DIR]\n"
                  "               [--data-dir DIR] [--font FILE] [--remote-config FILE] [--size WxH]\n"
+                 "               [--vision deutan|protan]\n"
                  "       wriggle --script FILE [--data-dir DIR] [--size WxH] [--test-store]\n"
                  "       wriggle play ...    wriggle prefs ...\n");
     return 2;
@@ -256,6 +259,9 @@ int RunGame(int argc, char** argv) {
                 return Usage("--size needs WxH between 90x160 and 4096x4096");
             a.width = w;
             a.height = h;
+        } else if (arg == "--vision") {
+            if (i + 1 >= argc || !colour_vision::Filter(argv[i + 1])) return Usage("--vision takes deutan or protan");
+            a.vision = argv[++i];
         }
         else if (arg == "--moves") {
             if (i + 1 >= argc) return Usage("--moves needs letters U D L R Z H");
@@ -291,11 +297,11 @@ int RunGame(int argc, char** argv) {
     }
 
     sdl::Options options;
+    options.width = a.width;
+    options.height = a.height;
     options.font = a.font;
     options.hidden = headless;
     options.sound = !headless;
-    options.width = a.width;
-    options.height = a.height;
     // The menus follow the window's shape from very tall phones to 3:4 tablets.
     options.minAspect = 0.42f;
     options.maxAspect = 0.8f;
@@ -384,7 +390,7 @@ int RunGame(int argc, char** argv) {
             size_t move = t < 0 ? a.moves.size() : size_t(t / kFramesPerMove);
             if (move < a.moves.size() && t % kFramesPerMove == 0) in.PressKey(keyOf(a.moves[move]));
             if (move < a.moves.size() && t % kFramesPerMove == 1) in.ReleaseKey(keyOf(a.moves[move]));
-            if (frame == frames - 1) saved = backend->SaveScreenshot(a.screenshot);
+            if (frame == frames - 1) saved = backend->SaveScreenshot(a.screenshot, colour_vision::Filter(a.vision));
         });
     } else {
         backend->Run(a.frames > 0 ? a.frames : 0, false);

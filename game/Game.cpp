@@ -17,7 +17,9 @@
 #include "gameplay/Zindle_Apple.h"
 #include "gameplay/Zindle_Portal.h"
 #include "gameplay/Zindle_Worm.h"
+#include "scene/LevelObjectTemplates.h"
 #include "scene/MapPreviewer.h"
+#include "scene/SkinArt.h"
 #include "services/AnalyticsManager.h"
 #include "services/ads/MasterControl.h"
 #include "shop/CoinManage.h"
@@ -78,10 +80,13 @@ void Game::Create(const GameOptions& options) {
     };
     constexpr int kWormOrder = 20, kHeadOrder = 40, kAppleOrder = 16, kPortalOrder = 9;
 
+    // The shipped skin art until the skin catalogue says otherwise.
+    if (!Zindle_Worm::currentSkin) Zindle_Worm::currentSkin = [] { return SkinArt::Shipped().Worm(0); };
+
     engine::Node& wormNode = field.AddChild("Worm");
     worm = &wormNode.AddComponent<Zindle_Worm>();
     engine::Node& headNode = wormNode.AddChild("Head");
-    picture(headNode, {40, 130, 40, 255}, {0.95f, 0.95f}, kHeadOrder);
+    picture(headNode, {40, 130, 40, 255}, {1.25f, 1.25f}, kHeadOrder);
     auto& headAnim = headNode.AddComponent<engine::SkeletonAnimation>();
     headAnim.durations = {{"idle", 1.0f}, {"start", 0.5f}, {"blocked", 0.5f}, {"eat", 0.4f},
                           {"open_mouth", 0.5f}, {"die", 0.8f}, {"win", 0.8f}};
@@ -101,9 +106,11 @@ void Game::Create(const GameOptions& options) {
     engine::Node& apples = field.AddChild("Apples");
     engine::Node& appleNode = apples.AddChild("Apple");
     picture(appleNode, {220, 40, 40, 255}, {0.7f, 0.7f}, kAppleOrder);
+    level_templates::DressApple(appleNode, false);
     auto& apple = appleNode.AddComponent<Zindle_Apple>();
     engine::Node& vipNode = apples.AddChild("AppleVip");
     picture(vipNode, {240, 170, 20, 255}, {0.8f, 0.8f}, kAppleOrder);
+    level_templates::DressApple(vipNode, true);
     auto& appleVip = vipNode.AddComponent<Zindle_Apple>();
     appleVip.IsVipApple = true;
     controller->listApple.push_back(&apple);
@@ -111,6 +118,7 @@ void Game::Create(const GameOptions& options) {
 
     engine::Node& portalNode = field.AddChild("Portal");
     picture(portalNode, {150, 60, 200, 255}, {1, 1}, kPortalOrder);
+    level_templates::DressPortal(portalNode);
     portal = &portalNode.AddComponent<Zindle_Portal>();
     // Each mask covers the portal from its centre on, on the side the worm goes in.
     auto mask = [&](const char* name, engine::Vec3 at, engine::Vec2 size) {
@@ -135,6 +143,13 @@ void Game::Create(const GameOptions& options) {
     engine::Node& previewer = field.AddChild("MapPreviewer");
     mapPreviewer = &previewer.AddComponent<MapPreviewer>();
     mapPreviewer->destinationObject = &portalNode;
+    if (!mapPreviewer->currentBlockSkin)
+        mapPreviewer->currentBlockSkin = [] {
+            const BlockMapData* b = SkinArt::Shipped().Block(0);
+            return b ? *b : BlockMapData{};
+        };
+    if (!mapPreviewer->currentBackgroundSprite)
+        mapPreviewer->currentBackgroundSprite = [] { return SkinArt::Shipped().Background(0); };
 
     levelRoot_ = &levelsNode;
 
@@ -161,6 +176,8 @@ void Game::Create(const GameOptions& options) {
     cam.AddComponent<engine::Camera>().orthographicSize = 14.5f;
     camera = &rig.AddComponent<CameraShake>();
     camera->cams = {&cam};
+    mapPreviewer->backgroundImage.push_back(&level_templates::MakeBackground(cam));
+    mapPreviewer->OnBackgroundChanged();
 
     // Every screen and pop-up; the panel manager opens the home screen at start-up.
     panels = &ui::BuildScreens(root);

@@ -4,6 +4,7 @@
 
 #include "engine/Log.h"
 #include "engine/World.h"
+#include "fx/CameraShake.h"
 #include "gameplay/GameplayController_Zindle.h"
 #include "mechanisms/BombObject.h"
 #include "mechanisms/BombRemote.h"
@@ -158,7 +159,8 @@ void MapPreviewer::PreviewMap(const MapData& data) {
                 BoxObject* box = listBoxObject[tileCounter++];
                 box->Bind();
                 box->node().SetLocalPosition(world);
-                auto n = wall_layout::FlatNeighbours(data, pos);
+                auto n = LookNeighbours(data, pos);
+                FlipForGravity(*box, data.IsGravityReversed);
                 SetupSprite(box, n.left, n.right, n.top, n.bottom, x, y);
                 if (box->leftObject) box->leftObject->SetActive(wall_layout::ShowLeftEdge(n));
                 if (box->topObject) box->topObject->SetActive(wall_layout::ShowTopEdge(n));
@@ -201,6 +203,7 @@ void MapPreviewer::PreviewMap(const MapData& data) {
     }
     // Doors and slide bars placed after a laser change its beam: trace once more.
     CheckObjects(-1);
+    ShowLevelFrame(data);
     if (auto* gc = GC::Instance) gc->OnPreviewMapCompleted(teleports, hasOpenDoor);
 }
 
@@ -307,6 +310,33 @@ void MapPreviewer::Clear(bool all, bool isUndo) {
         for (auto* b : listSlideBarBtn) b->Deactive();
 }
 
+wall_layout::Neighbours MapPreviewer::LookNeighbours(const MapData& data, Vec2Int cell) {
+    auto n = wall_layout::FlatNeighbours(data, cell);
+    // With gravity reversed the tile is drawn upside down: its surface grows underneath.
+    if (data.IsGravityReversed) std::swap(n.top, n.bottom);
+    return n;
+}
+
+void MapPreviewer::FlipForGravity(BoxObject& box, bool reversed) {
+    box.node().transform.localScale.y = reversed ? -1.f : 1.f;
+}
+
+void MapPreviewer::ShowLevelFrame(const MapData& data) {
+    // The background turns over with gravity; the marker sits above the level's top row.
+    for (auto* img : backgroundImage)
+        if (img) img->flipY = data.IsGravityReversed;
+    if (GravityObject && data.IsGravityReversed) {
+        engine::Vec3 topLeft = CellToLocal({0, 0});
+        engine::Vec3 topRight = CellToLocal({data.SizeX - 1, 0});
+        GravityObject->SetLocalPosition({(topLeft.x + topRight.x) / 2, topLeft.y + 1.2f, 0});
+    }
+    if (CameraShake::Instance) {
+        engine::Vec3 a = node().TransformPoint(CellToLocal({0, 0}));
+        engine::Vec3 b = node().TransformPoint(CellToLocal({data.SizeX - 1, data.SizeY - 1}));
+        CameraShake::Instance->FrameLevel(a, b);
+    }
+}
+
 void MapPreviewer::SetupSprite(BoxObject* box, bool left, bool right, bool top, bool bot, int xPos, int yPos) {
     if (!box) return;
     box->Bind();
@@ -344,6 +374,9 @@ void MapPreviewer::SetupSprite(BoxObject* box, bool left, bool right, bool top, 
         }
     }
     if (box->leftCornerObject) box->leftCornerObject->SetActive(wall_layout::ShowBottomLeftCorner(n));
+    // Skin pictures carry their own colours; without a skin the plain tile keeps its tint.
+    for (engine::SpriteRenderer* sr : {box->bodySprite, box->topSprite, box->leftSprite, box->topRight, box->botLeft})
+        if (sr && !sr->sprite.empty()) sr->color = {255, 255, 255, 255};
     box->SetupPos(xPos, yPos);
 }
 
@@ -352,7 +385,8 @@ void MapPreviewer::SetupSpriteAgain(BoxObject* boxObj) {
     auto* gc = GC::Instance;
     const MapData& grid = gc ? gc->CurrentMapData : currentMapData;
     boxObj->Bind();
-    auto n = wall_layout::FlatNeighbours(grid, boxObj->CurrentPosInMap);
+    auto n = LookNeighbours(grid, boxObj->CurrentPosInMap);
+    FlipForGravity(*boxObj, grid.IsGravityReversed);
     if (boxObj->leftObject) boxObj->leftObject->SetActive(wall_layout::ShowLeftEdge(n));
     if (boxObj->topObject) boxObj->topObject->SetActive(wall_layout::ShowTopEdge(n));
     if (boxObj->topRightObject) boxObj->topRightObject->SetActive(wall_layout::ShowTopRightCorner(n));
@@ -450,8 +484,16 @@ void MapPreviewer::SetupButton_OpenDoor(Vec2Int pos, char16_t val) {
     button->Setup(CellToLocal(pos), pos, val);
     for (auto* d : listOpenDoor)
         if (d->isUsing && !d->isUsed) {
+            // A door and its button share a colour band and glyph, counted in joining order.
+            int pair = 0;
+            for (auto* o : listOpenDoor) {
+                if (o == d) break;
+                if (o->isUsing && o->isUsed) ++pair;
+            }
             d->SetDoorForButton();
             button->SetupOpenDoor(&d->node());
+            d->SetLook(pair);
+            button->SetLook(pair);
             break;
         }
 }
@@ -630,5 +672,9 @@ void MapPreviewer::OnBackgroundChanged() {
     if (!currentBackgroundSprite) return;
     std::string sprite = currentBackgroundSprite();
     for (auto* img : backgroundImage)
-        if (img) img->sprite = sprite;
+        if (img) {
+            img->sprite = sprite;
+            // No picture: no backdrop at all rather than a blank sheet over the sky colour.
+            img->node().SetActive(!sprite.empty());
+        }
 }

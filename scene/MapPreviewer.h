@@ -134,6 +134,12 @@ public:
 
 private:
     void EnsurePools();
+    // The neighbours a tile's pictures are chosen from (top and bottom swapped
+    // when gravity is reversed), and the tile turned to match.
+    static wall_layout::Neighbours LookNeighbours(const MapData& data, Vec2Int cell);
+    static void FlipForGravity(BoxObject& box, bool reversed);
+    // Background, gravity marker and camera framing for a freshly built level.
+    void ShowLevelFrame(const MapData& data);
     void RelightCrossings();
     void PlaceRock(Vec2Int pos);
     void PlaceDoorsAndButtons(const MapData& data);

@@ -795,13 +795,18 @@ bool Backend::ReadPixels(std::vector<uint32_t>& pixels, int& width, int& height)
     return ok;
 }
 
-bool Backend::SaveScreenshot(const fs::path& png) {
+bool Backend::SaveScreenshot(const fs::path& png, const std::function<uint32_t(uint32_t)>& filter) {
     Impl& m = *impl_;
     if (!m.renderer) return false;
     SDL_RenderSetViewport(m.renderer, nullptr);
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, m.outW, m.outH, 32, SDL_PIXELFORMAT_ARGB8888);
     bool ok = s && SDL_RenderReadPixels(m.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0;
     SDL_RenderSetViewport(m.renderer, &m.viewport);
+    if (ok && filter)
+        for (int y = 0; y < s->h; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + size_t(y) * size_t(s->pitch));
+            for (int x = 0; x < s->w; ++x) row[x] = filter(row[x]);
+        }
     // Written beside and renamed, so a reader never sees half a picture.
     fs::path tmp = png;
     tmp += ".tmp";

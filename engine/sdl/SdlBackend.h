@@ -52,8 +52,9 @@ public:
     // Draws the world as it is now into the back buffer (the world's Step
     // calls this through onRender).
     void Draw();
-    // Saves what the last Draw produced, before it is presented.
-    bool SaveScreenshot(const std::filesystem::path& png);
+    // Saves what the last Draw produced, before it is presented. A filter,
+    // when given, rewrites every 0xAARRGGBB pixel first (colour-vision checks).
+    bool SaveScreenshot(const std::filesystem::path& png, const std::function<uint32_t(uint32_t)>& filter = {});
     void Present();
     // The back buffer as 0xAARRGGBB pixels, row by row (after Draw, before Present).
     bool ReadPixels(std::vector<uint32_t>& pixels, int& width, int& height);
