@@ -31,6 +31,7 @@ class UndoManager;
 class HintManager;
 class GameUI;
 class CameraShake;
+class EffectManager;
 class ZindleLevelMap;
 class PanelManager;
 
@@ -78,6 +79,7 @@ public:
     HintManager* hint = nullptr;
     GameUI* gameUI = nullptr;
     CameraShake* camera = nullptr;
+    EffectManager* effects = nullptr;
     PanelManager* panels = nullptr;  // every screen and pop-up (ui/Screens.h)
 
     // What the scene can show, for reading level files.
