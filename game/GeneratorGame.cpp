@@ -3,6 +3,9 @@
 #include "game/Game.h"
 #include "game/HeadlessPlayer.h"
 #include "gameplay/GameplayController_Zindle.h"
+#if __has_include("game/Solver.h")
+#include "game/Solver.h"
+#endif
 
 namespace levelgen {
 
@@ -32,8 +35,27 @@ HintFn GameHint() {
     };
 }
 
-SolveFn GameSolver(long /*maxStates*/) {
+#if __has_include("game/Solver.h")
+SolveFn GameSolver(long maxStates) {
+    return [maxStates](const LevelFile& level, bool countDeadEnds) {
+        SolveLimits limits;
+        limits.maxStates = std::size_t(maxStates);
+        limits.countDeadEnds = countDeadEnds;
+        const SolveResult r = SolveLevel(level, limits);
+        SolveReport out;
+        out.solvable = r.solvable;
+        out.moves = r.moves;
+        out.states = long(r.states);
+        out.deadEnds = r.deadEndsCounted ? long(r.deadEnds) : -1;
+        out.seconds = r.seconds;
+        return out;
+    };
+}
+#else
+// Until the solver is part of the build every level is "not proven".
+SolveFn GameSolver(long) {
     return [](const LevelFile&, bool) { return SolveReport{}; };
 }
+#endif
 
 }  // namespace levelgen
