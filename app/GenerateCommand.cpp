@@ -91,7 +91,7 @@ int Measure(const std::vector<std::string>& files, long maxStates) {
         if (auto h = hint(level, r.moves)) solved.hintData = *h;
         const double dead = r.deadEnds >= 0 && r.states > 0 ? double(r.deadEnds) / double(r.states) : 0.0;
         const int away = levelgen::AwayMoves(solved);
-        std::printf("%s,%dx%d,%s,%zu,%ld,%.3f,%d,%.1f\n", std::filesystem::path(f).filename().string().c_str(),
+        std::printf("%s,%dx%d,%s,%zu,%ld,%.3f,%d,%.1f\n", f.c_str(),
                     level.mapData.SizeX, level.mapData.SizeY, MechanismsOf(level.mapData).c_str(), r.moves.size(),
                     r.states, dead, away, levelgen::Difficulty(int(r.moves.size()), r.states, dead, away));
     }
