@@ -279,6 +279,7 @@ public:
         for (int i = 0; i < apples; ++i) PlaceApple(ZindleData::VAL_APPLE, wormLen, features);
         if (has(Mech::VipApple)) PlaceApple(ZindleData::VAL_APPLEVIP, wormLen, features);
 
+        OrientSpikes();
         LevelFile level;
         level.mapData = d_;
         level.mapData.mapOffset = {0, -float(h_) / 2.f, 0};
@@ -363,6 +364,27 @@ private:
                     filled.push_back({{x, top}, WALL});
                     open.push_back({{x, top}, FREE});
                 }
+                // Spikes also sit on the riser of a step or hang under a ledge.
+                if (m == Mech::Spike && rng_.Value() < 0.5f) {
+                    for (int x = a; x + 1 < b; ++x) {
+                        const int here = ground_[size_t(x)], next = ground_[size_t(x + 1)];
+                        if (here == next || here == 0 || next == 0) continue;
+                        const engine::Vec2Int cell = next > here ? engine::Vec2Int{x, Stand(x)} : engine::Vec2Int{x + 1, Stand(x + 1)};
+                        if (Get(cell.x, cell.y) != FREE) continue;
+                        Set(cell.x, cell.y, u'h');
+                        filled.push_back({cell, FREE});
+                        break;
+                    }
+                } else if (m == Mech::Spike && rng_.Value() < 0.4f) {
+                    const int x = std::min(b - 1, x0 + pw);
+                    const int y = Stand(x) - 2;
+                    if (y >= 1 && Get(x, y) == FREE && Get(x, y - 1) == FREE) {
+                        Set(x, y - 1, WALL);
+                        Set(x, y, u'h');
+                        filled.push_back({{x, y}, FREE});
+                        filled.push_back({{x, y - 1}, FREE});
+                    }
+                }
                 pending_.push_back({out.size(), filled});
                 out.push_back(f);
                 break;
@@ -426,10 +448,16 @@ private:
                 // Entry: left of the wall, into it (right); sometimes into the floor.
                 int ex = bx - 1, ey = Stand(ex);
                 char16_t entry = fam[3];
-                if (rng_.Value() < 0.3f && bx - 2 > a) {
+                const float pick = rng_.Value();
+                if (pick < 0.3f && bx - 2 > a) {
                     ex = bx - 2 - rng_.Range(0, 2);
                     ey = Stand(ex);
                     entry = fam[1];  // down, into the ground
+                } else if (pick < 0.5f && bx - 2 > a && Stand(bx - 2) >= 2) {
+                    ex = bx - 2;
+                    ey = Stand(ex);
+                    Set(ex, ey - 1, WALL);  // up, into a low ceiling
+                    entry = fam[0];
                 }
                 // Exit: right of the wall, out of it (the wall on its left),
                 // or lying on the floor (leaving upwards).
@@ -599,6 +627,20 @@ private:
             }
             default: break;
         }
+    }
+
+    // A spike's letter is the side of its cell it sits on: the wall it grows from.
+    void OrientSpikes() {
+        for (int y = 0; y < h_; ++y)
+            for (int x = 0; x < w_; ++x) {
+                if (!ZindleData::Matches(ZindleData::VALS_SPIKE, Get(x, y))) continue;
+                char16_t c = u'h';
+                if (Get(x, y + 1) == WALL) c = u'h';
+                else if (Get(x, y - 1) == WALL) c = u'g';
+                else if (Get(x + 1, y) == WALL) c = u'j';
+                else if (Get(x - 1, y) == WALL) c = u'i';
+                Set(x, y, c);
+            }
     }
 
     void PlaceApple(char16_t code, int wormLen, std::vector<Feature>& out) {
