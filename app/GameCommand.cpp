@@ -1,8 +1,8 @@
 // wriggle [--level FILE [--play]] [--screenshot OUT.png [--frames N] [--moves UDLRZH]] [--assets DIR]
-//         [--data-dir DIR] [--font FILE] [--remote-config FILE]
+//         [--data-dir DIR] [--font FILE] [--remote-config FILE] [--size WxH] [--script FILE]
 // The game in a window. With --level it shows that level file as coloured
 // cells under its name (a quick look at a level while designing it), or with
-// --play plays it.
+// --play plays it. --script runs a UI script (app/ScriptRunner.h) off-screen.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/Commands.h"
+#include "app/ScriptRunner.h"
 #include "core/LevelFile.h"
 #include "flow/FlowScreens.h"
 #include "flow/GameController.h"
@@ -21,6 +22,9 @@
 #include "engine/World.h"
 #include "engine/sdl/SdlBackend.h"
 #include "game/Game.h"
+#include "flow/Controller.h"
+#include "ui/FocusNavigator.h"
+#include "ui/HomeUI.h"
 #include "gameplay/GameplayController_Zindle.h"
 
 namespace fs = std::filesystem;
@@ -30,15 +34,17 @@ namespace {
 struct GameArgs {
     std::string moves;  // key presses for a screenshot run: U D L R, Z undo, H hint
     bool play = false;  // play the --level file instead of looking at it
-    fs::path level, screenshot, assets, dataDir, font, remoteConfig;
+    fs::path level, screenshot, assets, dataDir, font, remoteConfig, script;
     int frames = -1;
+    int width = 540, height = 960;  // the window
 };
 
 int Usage(const char* why) {
     if (why) std::fprintf(stderr, "wriggle: %s\n", why);
     std::fprintf(stderr,
                  "usage: wriggle [--level FILE [--play]] [--screenshot OUT.png [--frames N] [--moves UDLRZH...]] [--assets DIR]\n"
-                 "               [--data-dir DIR] [--font FILE] [--remote-config FILE]\n"
+                 "               [--data-dir DIR] [--font FILE] [--remote-config FILE] [--size WxH]\n"
+                 "       wriggle --script FILE [--data-dir DIR] [--size WxH]\n"
                  "       wriggle play ...    wriggle prefs ...\n");
     return 2;
 }
@@ -129,22 +135,20 @@ void BuildLevelView(World& world, const MapData& map, const std::string& name) {
     label.bold = true;
 }
 
-// Until the game has its own screens: the level's name at the top, a caption
-// for a win, a loss or a message, and the keys at the bottom. A win moves on to
-// the next level, a loss plays the level again; Z undoes a move, H shows the
-// hint, R restarts, Escape quits.
+// Until the game has its HUD and end screens: the level's name at the top, a
+// caption for a win or a loss, and the keys at the bottom, shown while a level
+// is played. A win moves on to the next level, a loss plays the level again;
+// Z undoes a move, H shows the hint, R restarts (Escape, "back", goes home).
 class InterimScreens : public ComponentT<InterimScreens> {
 public:
     Label* title = nullptr;
     Label* caption = nullptr;
-    std::function<void()> quit;
     // What a win and a loss lead to; the game flow's next level and replay by default.
     std::function<void()> next = [] { if (auto* gc = GameController::Instance) gc->NextLevel(); };
     std::function<void()> replay = [] { if (auto* gc = GameController::Instance) gc->Replay(); };
 
     void Update(float) override {
         Input& in = World::Current()->GetInput();
-        if (in.GetKeyDown(Key::Escape) && quit) quit();
         GameController* gc = GameController::Instance;
         if (!gc) return;
         // Like the HUD's replay button: not while the level is ending (a win would
@@ -184,7 +188,7 @@ private:
 
 InterimScreens& BuildInterimScreens(World& world) {
     Node& canvasNode = world.Root().AddChild("InterimScreens");
-    canvasNode.AddComponent<Canvas>().sortingOrder = 100;
+    canvasNode.AddComponent<Canvas>().sortingOrder = 40;  // under the menus' pop-ups
     auto label = [&](const char* name, float y, float size) -> Label& {
         Node& n = canvasNode.AddChild(name);
         n.transform.localPosition = {0, y, 0};
@@ -200,10 +204,13 @@ InterimScreens& BuildInterimScreens(World& world) {
     screens.caption->bold = true;
     screens.caption->color = {255, 221, 87, 255};
     screens.caption->node().SetActive(false);
-    label("Keys", -1920 / 2.f + 90, 36).text = "Arrows move   Z undo   H hint   R restart   Esc quit";
+    label("Keys", -1920 / 2.f + 90, 36).text = "Arrows move   Z undo   H hint   R restart   Esc home";
 
     FlowScreens& flow = FlowScreens::Get();
     InterimScreens* s = &screens;
+    // Shown only while a level is played.
+    canvasNode.SetActive(false);
+    if (!flow.setHud) flow.setHud = [n = &canvasNode](bool on) { n->SetActive(on); };
     if (!flow.showWin)
         flow.showWin = [s] {
             // The coins of the level are paid when its win screen is left; this
@@ -242,6 +249,16 @@ int RunGame(int argc, char** argv) {
         else if (arg == "--remote-config") { if (!value(a.remoteConfig)) return Usage("--remote-config needs a file"); }
         else if (arg == "--font") { if (!value(a.font)) return Usage("--font needs a file"); }
         else if (arg == "--play") a.play = true;
+        else if (arg == "--script") { if (!value(a.script)) return Usage("--script needs a file"); }
+        else if (arg == "--size") {
+            if (i + 1 >= argc) return Usage("--size needs WxH, e.g. 540x960");
+            int w = 0, h = 0;
+            char tail = 0;
+            if (std::sscanf(argv[++i], "%dx%d%c", &w, &h, &tail) != 2 || w < 90 || h < 160 || w > 4096 || h > 4096)
+                return Usage("--size needs WxH between 90x160 and 4096x4096");
+            a.width = w;
+            a.height = h;
+        }
         else if (arg == "--moves") {
             if (i + 1 >= argc) return Usage("--moves needs letters U D L R Z H");
             a.moves = argv[++i];
@@ -264,7 +281,9 @@ int RunGame(int argc, char** argv) {
         return 2;
     }
 
-    const bool headless = !a.screenshot.empty();
+    if (!a.script.empty() && (!a.level.empty() || !a.screenshot.empty()))
+        return Usage("--script runs the whole game: no --level or --screenshot with it");
+    const bool headless = !a.screenshot.empty() || !a.script.empty();
     if (headless) {
         // No display needed, and the same pixels on every machine.
         setenv("SDL_VIDEODRIVER", "dummy", 0);
@@ -277,6 +296,11 @@ int RunGame(int argc, char** argv) {
     options.font = a.font;
     options.hidden = headless;
     options.sound = !headless;
+    options.width = a.width;
+    options.height = a.height;
+    // The menus follow the window's shape from very tall phones to 3:4 tablets.
+    options.minAspect = 0.42f;
+    options.maxAspect = 0.8f;
     std::unique_ptr<sdl::Backend> backend;
     GameOptions game;
     game.assets = a.assets.empty() ? Assets::FindRoot(argv[0]) : a.assets;
@@ -316,17 +340,33 @@ int RunGame(int argc, char** argv) {
     } else {
         std::vector<Canvas*> canvases;
         world->Root().GetComponentsInChildren(canvases);
-        InterimScreens* screens = canvases.empty() ? &BuildInterimScreens(*world) : nullptr;
-        if (screens) screens->quit = [&] { backend->RequestQuit(); };
+        bool hasHud = false;
+        for (Canvas* c : canvases) hasHud = hasHud || c->node().name == "GameUI";
+        InterimScreens* screens = hasHud ? nullptr : &BuildInterimScreens(*world);
+        HomeUI::quitGame = [&] { backend->RequestQuit(); };
+        if (auto* nav = FocusNavigator::Instance) {
+            // Back from a level goes home; a loose level file has no home to go to.
+            nav->backFromPlay = [&] {
+                if (a.play) { backend->RequestQuit(); return; }
+                FlowScreens::Get().SetHud(false);
+                if (auto* c = Controller::Instance) c->SetUpHome();
+            };
+        }
         if (a.play) {
             auto load = [&] { scene->LoadLevel(level, 1, GameMode::RoridAdove); };
             if (screens) screens->next = screens->replay = load;
+            if (auto* home = HomeUI::Instance) home->Deactive();
+            FlowScreens::Get().SetHud(true);
             load();
-        } else if (screens && scene->gameController) {
-            // No home screen yet: straight into the furthest level.
-            scene->gameController->PlayHome();
+        } else if (!a.moves.empty()) {
+            // Pressed moves play the furthest level, started as the play button does.
+            if (auto* home = HomeUI::Instance) home->Button_PlayNow();
         }
     }
+    struct ForgetQuit {
+        ~ForgetQuit() { HomeUI::quitGame = nullptr; }
+    } forgetQuit;
+    if (!a.script.empty()) return RunScript(*scene, *backend, a.script);
 
     bool saved = true;
     if (headless) {

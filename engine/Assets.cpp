@@ -17,11 +17,13 @@ namespace fs = std::filesystem;
 fs::path Assets::PathOf(const std::string& name) const { return root_ / name; }
 
 bool Assets::Exists(const std::string& name) const {
+    if (made_.count(name)) return true;
     std::error_code ec;
     return fs::is_regular_file(PathOf(name), ec);
 }
 
 std::optional<std::string> Assets::LoadText(const std::string& name) const {
+    if (auto it = made_.find(name); it != made_.end()) return it->second;
     // Asset names are ours, but never let one climb out of the assets folder.
     fs::path rel(name);
     for (auto& part : rel)

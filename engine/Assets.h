@@ -1,6 +1,7 @@
 #pragma once
 // Named assets of the application, read from the assets folder.
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -18,11 +19,15 @@ public:
     // viewBox); nothing when it is missing or unreadable.
     std::optional<std::pair<float, float>> PictureSize(const std::string& name) const;
     std::filesystem::path PathOf(const std::string& name) const;
+    // A picture the game makes itself (a level's preview), kept in memory under
+    // its name and served like a file from then on.
+    void Put(const std::string& name, std::string bytes) { made_[name] = std::move(bytes); }
     // The assets folder next to the executable or in the source tree.
     static std::filesystem::path FindRoot(const char* argv0);
 
 private:
     std::filesystem::path root_;
+    std::map<std::string, std::string> made_;
 };
 
 }  // namespace engine

@@ -3,7 +3,7 @@
 
 namespace engine {
 
-enum class Key { Up, Down, Left, Right, Escape, Space, Enter, R, Z, H, Count };
+enum class Key { Up, Down, Left, Right, Escape, Space, Enter, R, Z, H, Tab, Count };
 
 // Per-frame input state, fed by the back end (or by tests).
 class Input {

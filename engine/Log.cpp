@@ -6,24 +6,39 @@
 
 namespace engine {
 namespace {
-LogSink DefaultSink() {
-    const bool debug = std::getenv("WRIGGLE_DEBUG_LOG") != nullptr;
-    return [debug](LogLevel level, std::string_view line) {
-        if (level == LogLevel::Error || debug)
-            std::fprintf(stderr, "%s%.*s\n", level == LogLevel::Error ? "ERROR: " : "", int(line.size()), line.data());
-    };
+bool EnvDebug() {
+    static const bool debug = std::getenv("WRIGGLE_DEBUG_LOG") != nullptr;
+    return debug;
 }
+void DefaultSinkFn(LogLevel level, std::string_view line) {
+    if (level == LogLevel::Error || EnvDebug())
+        std::fprintf(stderr, "%s%.*s\n", level == LogLevel::Error ? "ERROR: " : "", int(line.size()), line.data());
+}
+using SinkFn = void (*)(LogLevel, std::string_view);
 LogSink& Sink() {
-    static LogSink sink = DefaultSink();
+    static LogSink sink = &DefaultSinkFn;
     return sink;
+}
+bool& DebugHeard() {
+    static bool heard = EnvDebug();
+    return heard;
+}
+bool Hears(const LogSink& sink) {
+    if (!sink) return false;
+    const SinkFn* fn = sink.target<SinkFn>();
+    return !(fn && *fn == &DefaultSinkFn) || EnvDebug();
 }
 }  // namespace
 
-void Log(std::string_view line) { if (Sink()) Sink()(LogLevel::Debug, line); }
+bool DebugLogOn() { return DebugHeard(); }
+
+void Log(std::string_view line) { if (DebugHeard() && Sink()) Sink()(LogLevel::Debug, line); }
 void LogError(std::string_view line) { if (Sink()) Sink()(LogLevel::Error, line); }
 
 LogSink SetLogSink(LogSink sink) {
+    Sink();  // the default first, so it is what comes back from the first call
     LogSink old = std::move(Sink());
+    DebugHeard() = Hears(sink);
     Sink() = std::move(sink);
     return old;
 }

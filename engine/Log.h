@@ -12,9 +12,14 @@ enum class LogLevel { Debug, Error };
 void Log(std::string_view line);
 void LogError(std::string_view line);
 
+// Whether a debug line would reach anyone: callers that build a line from
+// numbers ask first, so nothing is formatted for a log nobody reads.
+bool DebugLogOn();
+
 using LogSink = std::function<void(LogLevel, std::string_view)>;
 // Replaces the sink (default: error lines to stderr, debug lines dropped unless
-// WRIGGLE_DEBUG_LOG is set). Returns the previous sink.
+// WRIGGLE_DEBUG_LOG is set; none: both dropped). Returns the previous sink.
+// Any sink given here hears the debug lines.
 LogSink SetLogSink(LogSink sink);
 
 // Collects both logs while alive; tests assert on the lines.

@@ -5,7 +5,6 @@
 #include "engine/Animation.h"
 #include "engine/Components.h"
 #include "engine/SqlitePreferenceStore.h"
-#include "flow/ChallengeDialogs.h"
 #include "flow/Controller.h"
 #include "flow/DailyRewardController.h"
 #include "flow/GameController.h"
@@ -22,6 +21,8 @@
 #include "services/AnalyticsManager.h"
 #include "services/ads/MasterControl.h"
 #include "ui/GameUI.h"
+#include "ui/Panel.h"
+#include "ui/Screens.h"
 #include "undo_hint/HintManager.h"
 #include "undo_hint/UndoManager.h"
 
@@ -42,16 +43,21 @@ Game::~Game() = default;
 
 void Game::Create(const GameOptions& options) {
     engine::Node& root = world.Root();
-    Zindle_Configurable::Load(world.Prefs());
+    const bool full = !options.rulesOnly;
+    if (full) Zindle_Configurable::Load(world.Prefs());
 
-    appController = &root.AddChild("Controller").AddComponent<Controller>();
-    prefInfo = &root.AddChild("PrefInfo").AddComponent<PrefInfo>();
-    gameData = &root.AddChild("GameDataManger").AddComponent<GameDataManger>();
+    if (full) {
+        appController = &root.AddChild("Controller").AddComponent<Controller>();
+        prefInfo = &root.AddChild("PrefInfo").AddComponent<PrefInfo>();
+        gameData = &root.AddChild("GameDataManger").AddComponent<GameDataManger>();
+    }
     // The level manager holds the level objects; the game controller inits it.
     engine::Node& levelsNode = root.AddChild("LevelManager");
-    levelManager = &levelsNode.AddComponent<LevelManager>();
-    gameController = &root.AddChild("GameController").AddComponent<GameController>();
-    gameController->levelManager = levelManager;
+    if (full) {
+        levelManager = &levelsNode.AddComponent<LevelManager>();
+        gameController = &root.AddChild("GameController").AddComponent<GameController>();
+        gameController->levelManager = levelManager;
+    }
 
     // The play field: the controller's node, scaled per level, under the
     // gameplay manager that collects and initialises it.
@@ -131,14 +137,16 @@ void Game::Create(const GameOptions& options) {
     levelRoot_ = &levelsNode;
 
     gamePlayManager = &gamePlayNode.AddComponent<GamePlayManager>();  // runs controller->Init()
+    if (!full) {
+        undo = &root.AddChild("UndoManager").AddComponent<UndoManager>();
+        return;
+    }
 
     sound = &root.AddChild("SoundManager").AddComponent<SoundManager>();
     analytics = &root.AddChild("AnalyticsManager").AddComponent<AnalyticsManager>();
     analytics->remoteConfigPath = options.remoteConfig;
     dailyReward = &root.AddChild("DailyRewardController").AddComponent<DailyRewardController>();
     ads = &root.AddChild("MasterControl").AddComponent<MasterControl>();
-    root.AddChild("ChallengeModeCompletedCheckPointUI").AddComponent<ChallengeModeCompletedCheckPointUI>();
-    root.AddChild("ChallengeModeUnlockUI").AddComponent<ChallengeModeUnlockUI>();
     undo = &root.AddChild("UndoManager").AddComponent<UndoManager>();
     hint = &root.AddChild("HintManager").AddComponent<HintManager>();
     hint->hintTransform = &HintManager::CreateArrow(field);
@@ -152,6 +160,9 @@ void Game::Create(const GameOptions& options) {
     cam.AddComponent<engine::Camera>().orthographicSize = 14.5f;
     camera = &rig.AddComponent<CameraShake>();
     camera->cams = {&cam};
+
+    // Every screen and pop-up; the panel manager opens the home screen at start-up.
+    panels = &ui::BuildScreens(root);
 }
 
 void Game::StartUp() { world.StartPending(); }
@@ -164,8 +175,10 @@ ZindleLevelMap& Game::LoadLevel(const LevelFile& level, int number, GameMode mod
         currentLevel->node().Destroy();
         currentLevel = nullptr;
     }
-    gameController->currentLevel = number;
-    gameController->currentMode = mode;
+    if (gameController) {
+        gameController->currentLevel = number;
+        gameController->currentMode = mode;
+    }
     if (levelManager) {
         levelManager->currentLevel = number;
         levelManager->currentMode = int(mode);

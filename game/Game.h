@@ -31,6 +31,7 @@ class HintManager;
 class GameUI;
 class CameraShake;
 class ZindleLevelMap;
+class PanelManager;
 
 struct GameOptions {
     int wormNodePool = 8;  // segment pictures made up front; the pool grows
@@ -40,6 +41,11 @@ struct GameOptions {
     // Runs on the fresh world before any component exists (the window's back
     // end attaches its platform, audio and drawing here).
     std::function<void(engine::World&)> prepareWorld;
+    // Only the play rules: the controller, the worm, apples, portal, level
+    // builder and undo stack, without game flow, store, sound, analytics,
+    // hints, HUD or camera. The solver plays in such a scene, so a win or a
+    // loss there reaches nobody.
+    bool rulesOnly = false;
 };
 
 class Game {
@@ -70,6 +76,7 @@ public:
     HintManager* hint = nullptr;
     GameUI* gameUI = nullptr;
     CameraShake* camera = nullptr;
+    PanelManager* panels = nullptr;  // every screen and pop-up (ui/Screens.h)
 
     // What the scene can show, for reading level files.
     LevelCapacities Capacities() const;

@@ -45,6 +45,8 @@ public:
     static bool IsMoveLetter(char c) { return c == 'U' || c == 'D' || c == 'L' || c == 'R' || c == 'Z'; }
 
     bool Ended() const;
+    // Steps the world until nothing of the rules runs any more.
+    void SettleNow() { Settle(); }
     PlayResult Result() const;
     int FramesStepped() const { return frames_; }
 

@@ -59,8 +59,13 @@ int GC::MaxNormalLevelCanPlay() const {
     return GameController::Instance ? std::max(1, GameController::Instance->currentLevel) : 1;
 }
 
-bool GC::IsFirstLevelTutorial() const {
-    return GameController::Instance && GameController::Instance->currentLevel == 1 && MaxNormalLevelCanPlay() == 1;
+bool GC::IsFirstLevelTutorial() const { return firstLevelTutorial_; }
+
+void GC::RefreshFirstLevelTutorial() {
+    // Read once per set-up: the store answers the highest level, and every
+    // move and apple asks again.
+    firstLevelTutorial_ =
+        GameController::Instance && GameController::Instance->currentLevel == 1 && MaxNormalLevelCanPlay() == 1;
 }
 
 void GC::OnBackHome() {
@@ -90,6 +95,7 @@ void GC::SetupNewLevel(bool isNew) {
     if (GameUI::Instance) GameUI::Instance->SetupNewLevel();
     if (HintManager::Instance) HintManager::Instance->Clear();
     if (UndoManager::Instance) UndoManager::Instance->Clear();
+    RefreshFirstLevelTutorial();
     if (IsFirstLevelTutorial() && Tut1_1) Tut1_1->SetActive(true);
     if (currentLevelMap) LoadMapData(currentLevelMap->mapData, isNew);
 }
@@ -345,15 +351,18 @@ void GC::MoveLeft() { Move({Left, 1, 3, false, "MoveLeft: "}); }
 void GC::MoveRight() { Move({Right, 0, 4, false, "MoveRight: "}); }
 
 void GC::RecordUndoState() {
-    if (UndoManager::Instance) UndoManager::Instance->RecordState(CurrentMapData.GetStringData(), listSnakePosition);
+    if (UndoManager::Instance) UndoManager::Instance->RecordState(CurrentMapData, listSnakePosition);
     didRecord = true;
 }
 
 void GC::Move(const MoveRequest& m) {
-    const std::string prefix = m.prefix;
+    const std::string_view prefix = m.prefix;
+    auto log = [&](std::string_view what) {
+        if (engine::DebugLogOn()) engine::Log(std::string(prefix) + std::string(what));
+    };
     didRecord = false;
     if (isMoving || !isAlive || listSnakePosition.size() < 2) {
-        engine::Log(prefix + "Blocked 1");
+        log("Blocked 1");
         return;
     }
     waitMove = 0;
@@ -373,14 +382,14 @@ void GC::Move(const MoveRequest& m) {
     };
 
     if (IsBlocked(posTemp)) {
-        engine::Log(prefix + "Blocked 2");
+        log("Blocked 2");
         Teleport* other = currentTeleport ? currentTeleport->other : nullptr;
         // The teleport must still stand under the head, with its partner in place.
         if (!(isAtTeleport && currentTeleport && currentTeleport->IsActive() &&
               currentTeleport->CurrentPosInMap == listSnakePosition[0] && currentTeleport->Direction == m.step &&
               other && other->IsActive() && !IsBlocked(other->CurrentPosInMap)))
             return;
-        engine::Log(prefix + "TELEPORT");
+        log("TELEPORT");
         RecordUndoState();
         tookTeleport = true;
         posTemp = other->CurrentPosInMap;
@@ -427,7 +436,7 @@ void GC::Move(const MoveRequest& m) {
                         break;
                     }
             if (!carrier || !CanRockTeleport(carrier)) {
-                engine::Log(prefix + "ROCK Blocked");
+                log("ROCK Blocked");
                 dropTeleportExit();
                 return;
             }

@@ -193,5 +193,7 @@ private:
     void PlaceApples(const MapData& grid);
     void UpdateTeleportUnderHead();
     bool IsFirstLevelTutorial() const;
+    void RefreshFirstLevelTutorial();
+    bool firstLevelTutorial_ = false;
     std::vector<engine::RoutineHandle> dropRoutines_;
 };

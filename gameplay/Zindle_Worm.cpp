@@ -136,7 +136,7 @@ void Zindle_WormHead::SetupDrop(int dropCount, bool isGravityReversed) {
     CurrentPosInMap = NextPosInMap;
     currenPos = node().LocalPosition();
     nextPos = worm ? worm->CellPoint(NextPosInMap) : currenPos;
-    engine::Log(node().name + "-DROP-From-" + PointText(currenPos) + "-TO-" + PointText(nextPos));
+    if (engine::DebugLogOn()) engine::Log(node().name + "-DROP-From-" + PointText(currenPos) + "-TO-" + PointText(nextPos));
 }
 
 void Zindle_WormHead::DropToPos(float time) {
@@ -295,7 +295,7 @@ void Zindle_WormNode::SetupDrop(int dropCount, bool isGravityReversed) {
     CurrentPosInMap = NextPosInMap;
     currenPos = node().LocalPosition();
     nextPos = worm ? worm->CellPoint(NextPosInMap) : currenPos;
-    engine::Log(node().name + "-DROP-From-" + PointText(currenPos) + "-TO-" + PointText(nextPos));
+    if (engine::DebugLogOn()) engine::Log(node().name + "-DROP-From-" + PointText(currenPos) + "-TO-" + PointText(nextPos));
 }
 
 void Zindle_WormNode::DropToPos(float time) {
@@ -648,8 +648,8 @@ void Zindle_Worm::DropCompleted() {
 void Zindle_Worm::Dead() {
     if (!isAlive) return;
     isAlive = false;
-    const std::string tag = "LEVEL_DIE_" + ModeLevelTag();
     auto* analytics = AnalyticsManager::Instance;
+    const std::string tag = analytics ? "LEVEL_DIE_" + ModeLevelTag() : std::string();
     if (analytics) analytics->LogEvent(tag + "_0");
     const int moveType = GC::Instance ? GC::Instance->moveType : 0;
     const char* line = "DIE DROP";

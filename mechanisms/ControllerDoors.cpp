@@ -17,7 +17,7 @@ bool GC::IsOpenDoorBlock(Vec2Int pos) const { return CurrentMapData.Get(pos) == 
 
 void GC::SetBlock(Vec2Int pos) {
     if (!CurrentMapData.Set(pos, Z::VAL_BLOCK_DOOR)) return;
-    engine::Log("BLOCK SET (" + std::to_string(pos.x) + ", " + std::to_string(pos.y) + "): p");
+    if (engine::DebugLogOn()) engine::Log("BLOCK SET (" + std::to_string(pos.x) + ", " + std::to_string(pos.y) + "): p");
 }
 
 void GC::CheckButtonOpenDoor() {

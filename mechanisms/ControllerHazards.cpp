@@ -28,7 +28,7 @@ bool GC::IsLaserBlock(char16_t val) { return val == Z::VAL_LASERBLOCK; }
 void GC::SetLaser(Vec2Int pos) {
     if (!CurrentMapData.InBounds(pos) || CurrentMapData.Get(pos) == Z::VAL_BLOCK_DOOR) return;
     CurrentMapData.Set(pos, Z::VAL_LASERBLOCK);
-    engine::Log("LASER SET " + CellText(pos, CurrentMapData.Get(pos)));
+    if (engine::DebugLogOn()) engine::Log("LASER SET " + CellText(pos, CurrentMapData.Get(pos)));
     if (isAlive && std::find(listSnakePosition.begin(), listSnakePosition.end(), pos) != listSnakePosition.end()) {
         isAlive = false;
         // The beam is the reason, whatever the move was (and a dead worm never wins).

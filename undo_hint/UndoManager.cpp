@@ -16,27 +16,52 @@ UndoManager::~UndoManager() {
     if (Instance == this) Instance = nullptr;
 }
 
-void UndoManager::RecordState(const std::string& data, const std::vector<engine::Vec2Int>& listSnakePos) {
-    while (listState.size() >= kMaxStates) listState.pop_front();
+UndoState& UndoManager::NewSlot() {
+    if (listState.size() >= kMaxStates) {
+        UndoState recycled = std::move(listState.front());
+        while (listState.size() >= kMaxStates) listState.pop_front();
+        listState.push_back(std::move(recycled));
+    } else {
+        listState.emplace_back();
+    }
+    return listState.back();
+}
 
-    std::vector<ButtonOpenDoorData> doors;
-    std::vector<SlideBarData> bars;
+void UndoManager::FillObjects(UndoState& s) const {
+    s.listOpenDoorData.clear();
+    s.listSlideBarData.clear();
+    s.recordedSteps = -1;
     if (const MapPreviewer* mp = MapPreviewer::Instance) {
         // Destroyed buttons are kept too, so an undo can bring them back.
         for (const OpenDoor_Button* b : mp->listButtonOpenDoor)
-            if (b && (b->isUsing || b->IsDeactiveByBomb)) doors.emplace_back(b->isUsing, b->PosInMap);
+            if (b && (b->isUsing || b->IsDeactiveByBomb)) s.listOpenDoorData.emplace_back(b->isUsing, b->PosInMap);
         const auto* gc = GameplayController_Zindle::Instance;
         if (gc && !gc->CurrentMapData.listSlideBarPos.empty()) {
-            for (const SlideBar* s : mp->listSlideBar)
-                if (s && s->isUsing) bars.emplace_back(s->currentPos, s->canChangeState);
+            for (const SlideBar* bar : mp->listSlideBar)
+                if (bar && bar->isUsing) s.listSlideBarData.emplace_back(bar->currentPos, bar->canChangeState);
             for (const SlideBar_Button* b : mp->listSlideBarBtn)
-                if (b && b->isUsing) bars.emplace_back(b->isOn ? 2 : 1, b->canChangeState);
+                if (b && b->isUsing) s.listSlideBarData.emplace_back(b->isOn ? 2 : 1, b->canChangeState);
         }
     }
-    listState.emplace_back(data, listSnakePos, std::move(bars), std::move(doors));
     if (const HintManager* hint = HintManager::Instance; hint && hint->isRecording)
-        listState.back().recordedSteps = int(hint->currentHintData.allStep.size());
-    engine::Log("UNDO: RECORD " + std::to_string(listState.size()));
+        s.recordedSteps = int(hint->currentHintData.allStep.size());
+    if (engine::DebugLogOn()) engine::Log("UNDO: RECORD " + std::to_string(listState.size()));
+}
+
+void UndoManager::RecordState(const std::string& data, const std::vector<engine::Vec2Int>& listSnakePos) {
+    UndoState& s = NewSlot();
+    s.mapState = data;
+    s.listSnake = listSnakePos;
+    FillObjects(s);
+}
+
+void UndoManager::RecordState(const MapData& grid, const std::vector<engine::Vec2Int>& listSnakePos) {
+    UndoState& s = NewSlot();
+    // Cell codes are all ASCII: one byte per cell, as GetStringData writes them.
+    s.mapState.resize(grid.Data.size());
+    for (size_t i = 0; i < grid.Data.size(); ++i) s.mapState[i] = char(grid.Data[i]);
+    s.listSnake.assign(listSnakePos.begin(), listSnakePos.end());
+    FillObjects(s);
 }
 
 UndoState UndoManager::GetLastState() {

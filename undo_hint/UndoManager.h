@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/MapData.h"
 #include "engine/Math.h"
 #include "engine/Node.h"
 
@@ -60,6 +61,9 @@ public:
     // Pushes the grid text and the worm's cells with the scene's current bars,
     // bar buttons and door buttons.
     void RecordState(const std::string& data, const std::vector<engine::Vec2Int>& listSnakePos);
+    // The same from the grid itself; the oldest state's storage is reused
+    // once the stack is full, so a move allocates nothing.
+    void RecordState(const MapData& grid, const std::vector<engine::Vec2Int>& listSnakePos);
     bool CanUndo() const { return !listState.empty(); }
     // Removes and returns the newest state; callers check CanUndo first (an
     // empty state comes back otherwise).
@@ -67,4 +71,9 @@ public:
     // The state before the newest one, both left in place; empty with fewer than two.
     UndoState GetAlmostLastStateNotRemove() const;
     void Clear() { listState.clear(); }
+
+private:
+    // Takes a slot for a new newest state (the oldest one's, when full).
+    UndoState& NewSlot();
+    void FillObjects(UndoState& s) const;
 };

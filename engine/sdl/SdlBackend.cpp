@@ -45,6 +45,23 @@ bool EndsWith(const std::string& s, const char* suffix) {
     return true;
 }
 
+// The pad's buttons as keys: the d-pad steers, A presses, B is back, X the
+// hint, Y undo, the back button moves the focus.
+std::optional<Key> PadKeyOf(Uint8 button) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return Key::Up;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return Key::Down;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return Key::Left;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return Key::Right;
+        case SDL_CONTROLLER_BUTTON_A: case SDL_CONTROLLER_BUTTON_START: return Key::Enter;
+        case SDL_CONTROLLER_BUTTON_B: return Key::Escape;
+        case SDL_CONTROLLER_BUTTON_X: return Key::H;
+        case SDL_CONTROLLER_BUTTON_Y: return Key::Z;
+        case SDL_CONTROLLER_BUTTON_BACK: case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return Key::Tab;
+        default: return std::nullopt;
+    }
+}
+
 std::optional<Key> KeyOf(SDL_Keycode k) {
     switch (k) {
         case SDLK_UP: return Key::Up;
@@ -57,6 +74,7 @@ std::optional<Key> KeyOf(SDL_Keycode k) {
         case SDLK_r: return Key::R;
         case SDLK_z: return Key::Z;
         case SDLK_h: return Key::H;
+        case SDLK_TAB: return Key::Tab;
         default: return std::nullopt;
     }
 }
@@ -112,6 +130,7 @@ struct Backend::Impl {
     std::vector<SpriteMask*> masks;
     std::vector<ParticleSystem*> particles;
     std::vector<UiItem> ui;
+    std::vector<SDL_GameController*> pads;
 
     Impl(World& w, Options o) : world(w), opt(std::move(o)) {}
 
@@ -123,6 +142,8 @@ struct Backend::Impl {
         if (!renderer) return;
         SDL_GetRendererOutputSize(renderer, &outW, &outH);
         double aspect = double(opt.width) / opt.height;
+        if (opt.minAspect > 0 && opt.maxAspect >= opt.minAspect && outH > 0)
+            aspect = std::clamp(double(outW) / outH, double(opt.minAspect), double(opt.maxAspect));
         int w = outW, h = int(std::lround(outW / aspect));
         if (h > outH) { h = outH; w = int(std::lround(outH * aspect)); }
         viewport = {(outW - w) / 2, (outH - h) / 2, std::max(1, w), std::max(1, h)};
@@ -617,6 +638,8 @@ Backend::Backend(World& world, Options options) : impl_(std::make_unique<Impl>(w
         return;
     }
     m.UpdateViewport();
+    // Controllers are optional: without the subsystem the keyboard still works.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) Log(std::string("NO CONTROLLERS: ") + SDL_GetError());
     IMG_Init(IMG_INIT_PNG);
     if (TTF_Init() == 0) m.ttf = true;
     else LogError(std::string("TEXT UNAVAILABLE: ") + TTF_GetError());
@@ -654,6 +677,7 @@ Backend::~Backend() {
         if (p.tex) SDL_DestroyTexture(p.tex);
     for (auto& [k, f] : m.fonts)
         if (f) TTF_CloseFont(f);
+    for (SDL_GameController* pad : m.pads) SDL_GameControllerClose(pad);
     if (m.ttf) TTF_Quit();
     IMG_Quit();
     if (m.renderer) SDL_DestroyRenderer(m.renderer);
@@ -680,6 +704,17 @@ bool Backend::PumpEvents() {
                 break;
             case SDL_KEYUP:
                 if (auto k = KeyOf(e.key.keysym.sym)) m.world.GetInput().ReleaseKey(*k);
+                break;
+            case SDL_CONTROLLERDEVICEADDED:
+                // A controller works like the keyboard; it stays open while plugged in.
+                if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) m.pads.push_back(pad);
+                break;
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP:
+                if (auto k = PadKeyOf(e.cbutton.button)) {
+                    if (e.type == SDL_CONTROLLERBUTTONDOWN) m.world.GetInput().PressKey(*k);
+                    else m.world.GetInput().ReleaseKey(*k);
+                }
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:

@@ -15,6 +15,10 @@ namespace engine::sdl {
 struct Options {
     int width = 540;   // the game's portrait area; the window letterboxes to it
     int height = 960;
+    // The game's area follows the window's shape between these width/height
+    // ratios and is letterboxed beyond them; 0 keeps it at width/height.
+    float minAspect = 0;
+    float maxAspect = 0;
     std::string title = "Wriggle";
     std::filesystem::path font;      // empty: the shipped font in the assets folder
     std::filesystem::path boldFont;  // empty: the bold one next to it

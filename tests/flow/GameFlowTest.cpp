@@ -4,7 +4,7 @@
 
 #include "FlowTestSupport.h"
 #include "audio/SoundManager.h"
-#include "flow/ChallengeDialogs.h"
+#include "ui/ChallengeDialogs.h"
 #include "flow/Controller.h"
 #include "flow/GameController.h"
 #include "flow/GamePlayManager.h"

@@ -1,0 +1,172 @@
+#include "app/ScriptRunner.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "engine/RichText.h"
+#include "engine/World.h"
+#include "game/Game.h"
+#include "ui/UiQuery.h"
+
+namespace fs = std::filesystem;
+using namespace engine;
+
+namespace {
+std::optional<Key> KeyNamed(const std::string& name) {
+    static const std::pair<const char*, Key> keys[] = {
+        {"Left", Key::Left}, {"Right", Key::Right}, {"Up", Key::Up},       {"Down", Key::Down},
+        {"Z", Key::Z},       {"H", Key::H},         {"R", Key::R},         {"Escape", Key::Escape},
+        {"Enter", Key::Enter}, {"Tab", Key::Tab},   {"Space", Key::Space}};
+    for (auto& [n, k] : keys)
+        if (name == n) return k;
+    return std::nullopt;
+}
+
+std::string Trim(const std::string& s) {
+    size_t a = s.find_first_not_of(" \t\r"), b = s.find_last_not_of(" \t\r");
+    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
+
+struct Runner {
+    Game& game;
+    sdl::Backend& backend;
+    World& world;
+    fs::path file;
+    int line = 0;
+    bool quit = false;
+
+    // One frame at the fixed frame time, drawn.
+    void Frame() {
+        if (!backend.PumpEvents()) quit = true;
+        world.Step();
+        backend.Present();
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n && !quit; ++i) Frame();
+    }
+    int Fail(int status, const std::string& why) {
+        std::fprintf(stderr, "%s:%d: %s\n", file.string().c_str(), line, why.c_str());
+        return status;
+    }
+    void PressAt(Vec2 p) {
+        Input& in = world.GetInput();
+        in.PressPointer(p);
+        Frame();
+        in.ReleasePointer(p);
+        Frame();
+    }
+};
+}  // namespace
+
+std::string DumpUi(Game& game) { return ui::DumpJson(game.world); }
+
+int RunScript(Game& game, sdl::Backend& backend, const fs::path& file) {
+    std::ifstream in(file);
+    if (!in) {
+        std::fprintf(stderr, "wriggle: cannot read the script %s\n", file.string().c_str());
+        return 2;
+    }
+    Runner r{game, backend, game.world, file};
+    // The start-up frame: what a player sees first.
+    r.Frame();
+    std::string text;
+    while (std::getline(in, text)) {
+        ++r.line;
+        if (r.quit) {
+            if (!Trim(text).empty() && Trim(text)[0] != '#')
+                std::fprintf(stderr, "%s:%d: the game has quit; the rest is not run\n", file.string().c_str(), r.line);
+            return 0;
+        }
+        text = Trim(text);
+        if (text.empty() || text[0] == '#') continue;
+        std::istringstream words(text);
+        std::string cmd;
+        words >> cmd;
+        if (cmd == "wait") {
+            double s = -1;
+            if (!(words >> s) || s < 0 || s > 3600) return r.Fail(2, "wait needs seconds (0..3600)");
+            r.Frames(int(std::lround(s / double(r.world.FixedDeltaTime()))));
+        } else if (cmd == "tap") {
+            std::string a, b;
+            words >> a >> b;
+            char* end = nullptr;
+            double x = std::strtod(a.c_str(), &end);
+            const bool numeric = !a.empty() && end && *end == 0;
+            if (numeric) {
+                char* end2 = nullptr;
+                double y = std::strtod(b.c_str(), &end2);
+                if (b.empty() || !end2 || *end2) return r.Fail(2, "tap X Y needs two numbers");
+                r.PressAt({float(x), float(y)});
+            } else {
+                if (a.empty() || !b.empty()) return r.Fail(2, "tap needs a button path or X Y");
+                auto target = ui::FindTapTarget(r.world, a);
+                if (!target.ok) return r.Fail(3, "tap: " + target.why);
+                r.PressAt(target.point);
+            }
+        } else if (cmd == "swipe") {
+            std::string dir;
+            words >> dir;
+            if (dir != "left" && dir != "right") return r.Fail(2, "swipe needs left or right");
+            const Vec2 size = r.world.GetPlatform().ScreenSize();
+            const float from = dir == "left" ? 0.8f : 0.2f, to = dir == "left" ? 0.2f : 0.8f, y = size.y * 0.45f;
+            Input& input = r.world.GetInput();
+            input.PressPointer({size.x * from, y});
+            r.Frame();
+            for (int i = 1; i <= 8; ++i) {
+                input.MovePointer({size.x * (from + (to - from) * float(i) / 8), y});
+                r.Frame();
+            }
+            input.ReleasePointer({size.x * to, y});
+            r.Frame();
+        } else if (cmd == "key") {
+            std::string name;
+            words >> name;
+            auto k = KeyNamed(name);
+            if (!k) return r.Fail(2, "key needs Left, Right, Up, Down, Z, H, R, Escape, Enter or Tab, not " + name);
+            r.world.GetInput().PressKey(*k);
+            r.Frame();
+            r.world.GetInput().ReleaseKey(*k);
+            r.Frame();
+        } else if (cmd == "shot") {
+            std::string out;
+            words >> out;
+            if (out.empty()) return r.Fail(2, "shot needs a file name");
+            r.world.Step();  // draws the current state into the back buffer
+            if (!backend.SaveScreenshot(out)) return r.Fail(2, "shot: cannot write " + out);
+            backend.Present();
+        } else if (cmd == "dump") {
+            std::string out;
+            words >> out;
+            if (out.empty()) return r.Fail(2, "dump needs a file name");
+            std::ofstream f(out);
+            f << ui::DumpJson(r.world) << "\n";
+            if (!f) return r.Fail(2, "dump: cannot write " + out);
+        } else if (cmd == "expect") {
+            std::string what, subject;
+            words >> what >> subject;
+            if (what == "on" || what == "off") {
+                if (subject.empty()) return r.Fail(2, "expect " + what + " needs a panel name");
+                const bool on = ui::IsPanelOn(r.world, subject);
+                if (on != (what == "on"))
+                    return r.Fail(4, "expected " + subject + " " + what + ", but it is " + (on ? "on" : "off"));
+            } else if (what == "text") {
+                std::string rest;
+                std::getline(words, rest);
+                rest = Trim(rest);
+                Node* n = subject.empty() ? nullptr : ui::FindUiNode(r.world, subject);
+                auto* label = n ? n->GetComponent<Label>() : nullptr;
+                if (!label) return r.Fail(4, "expected text at " + subject + ", but there is no label there");
+                if (!n->ActiveInHierarchy()) return r.Fail(4, "expected text at " + subject + ", but it is hidden");
+                if (label->text != rest && PlainText(label->text) != rest)
+                    return r.Fail(4, "expected " + subject + " to read \"" + rest + "\", but it reads \"" + label->text + "\"");
+            } else {
+                return r.Fail(2, "expect needs on PANEL, off PANEL or text PATH TEXT");
+            }
+        } else {
+            return r.Fail(2, "unknown command " + cmd);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,105 @@
+// wriggle solve --level FILE [--max-states N] [--max-seconds S] [--all] [--write-hint]
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/Commands.h"
+#include "core/LevelFile.h"
+#include "engine/Assets.h"
+#include "game/Solver.h"
+#include "undo_hint/HintManager.h"
+
+namespace {
+
+int Bad(const std::string& message) {
+    std::fprintf(stderr, "wriggle solve: %s\n", message.c_str());
+    return 2;
+}
+
+const char* kUsage =
+    "usage: wriggle solve --level FILE [--max-states N] [--max-seconds S] [--all] [--write-hint]"
+    " (--all searches every state and counts the dead ends; --write-hint stores the solution as the"
+    " level's hint)";
+
+bool ParseCount(const std::string& v, double& out) {
+    char* end = nullptr;
+    out = std::strtod(v.c_str(), &end);
+    return !v.empty() && !*end && out >= 0 && out < 1e15;
+}
+
+}  // namespace
+
+int RunSolve(int argc, char** argv) {
+    std::string levelPath;
+    SolveLimits limits;
+    bool writeHint = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        double n = 0;
+        if (a == "--level") {
+            if (!value(levelPath) || levelPath.empty()) return Bad("--level needs a file");
+        } else if (a == "--max-states") {
+            if (!value(v) || !ParseCount(v, n) || n != double(size_t(n))) return Bad("--max-states needs a whole number");
+            limits.maxStates = size_t(n);
+        } else if (a == "--max-seconds") {
+            if (!value(v) || !ParseCount(v, n)) return Bad("--max-seconds needs a number of seconds");
+            limits.maxSeconds = n;
+        } else if (a == "--all") {
+            limits.countDeadEnds = true;
+        } else if (a == "--write-hint") {
+            writeHint = true;
+        } else {
+            return Bad("unknown argument '" + a + "'; " + kUsage);
+        }
+    }
+    if (levelPath.empty()) return Bad(std::string("--level is required; ") + kUsage);
+    limits.assets = engine::Assets::FindRoot(argv[0]);
+
+    LevelFile level;
+    std::string error;
+    if (!ReadLevelFile(levelPath, level, error)) return Bad(error);
+
+    const bool terminal = isatty(2);
+    if (terminal)
+        limits.progress = [](const SolveProgress& p) {
+            std::fprintf(stderr, "\r%zu states, depth %zu, %.0f states/s   ", p.states, p.depth,
+                         p.seconds > 0 ? double(p.states) / p.seconds : 0.0);
+        };
+    const SolveResult r = SolveLevel(level, limits);
+    if (terminal && r.seconds >= 0.25) std::fprintf(stderr, "\r%60s\r", "");
+
+    nlohmann::ordered_json j;
+    j["solvable"] = r.solvable ? nlohmann::ordered_json(*r.solvable) : nlohmann::ordered_json();
+    j["moves"] = r.moves;
+    j["length"] = r.moves.size();
+    j["states"] = r.states;
+    if (limits.countDeadEnds)
+        j["deadEnds"] = r.deadEndsCounted ? nlohmann::ordered_json(r.deadEnds) : nlohmann::ordered_json();
+    j["seconds"] = r.seconds;
+    if (!r.error.empty()) j["error"] = r.error;
+    std::printf("%s\n", j.dump().c_str());
+
+    if (writeHint) {
+        if (r.solvable != true) {
+            std::fprintf(stderr, "wriggle solve: no solution found; %s was not changed\n", levelPath.c_str());
+            return 1;
+        }
+        level.hintData = HintOfMoves(level, r.moves, limits.assets);
+        std::string writeError;
+        if (!WriteFileAtomically(levelPath, WriteLevel(level), writeError)) {
+            std::fprintf(stderr, "wriggle solve: cannot write the hint: %s\n", writeError.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,187 @@
+#include "ui/HomeUI.h"
+
+#include <cmath>
+
+#include "audio/SoundManager.h"
+#include "engine/Log.h"
+#include "engine/Tween.h"
+#include "flow/Controller.h"
+#include "flow/FlowScreens.h"
+#include "flow/GameController.h"
+#include "flow/LevelManager.h"
+#include "flow/PrefInfo.h"
+#include "gameplay/GameplayController_Zindle.h"
+#include "services/AnalyticsManager.h"
+#include "ui/Layout.h"
+#include "ui/MessageUI.h"
+#include "ui/SelectLevelUI.h"
+#include "ui/SettingUI.h"
+#include "ui/UiArt.h"
+#include "ui/Widgets.h"
+
+HomeUI* HomeUI::Instance = nullptr;
+std::function<void()> HomeUI::openSkinShop;
+std::function<void()> HomeUI::quitGame;
+
+namespace {
+void Click() { if (auto* s = SoundManager::Instance) s->PlaySFX(SFX::clickSFX); }
+void LogEvent(const std::string& e) { if (auto* a = AnalyticsManager::Instance) a->LogEvent(e); }
+LevelManager* Levels() { return LevelManager::Instance; }
+}  // namespace
+
+HomeUI::~HomeUI() {
+    if (Instance != this) return;
+    Instance = nullptr;
+    FlowScreens::Get().showHome = nullptr;
+}
+
+void HomeUI::Build(engine::Node& manager) {
+    auto& home = ui::AddPanel<HomeUI>(manager, "HomeUI", false);
+    engine::Node& body = *home.body;
+    ui::AddImage(body, "Background", ui::art::kBackground, {0, 0}, {1500, 2700});
+
+    engine::Node& logo = ui::AddRect(body, "Logo", {0, 640}, {800, 220});
+    ui::AddImage(logo, "Plate", ui::art::kLogo, {0, 0}, {800, 220});
+    ui::AddLabel(logo, "TitleShadow", "WRIGGLE", {0, 6}, {700, 160}, 130, true, ui::kOutline);
+    ui::AddLabel(logo, "Title", "WRIGGLE", {0, 14}, {700, 160}, 130, true, {255, 255, 255, 255});
+    ScaleCustom2::Edge(logo, {200, 150, 100, 0, 0});
+
+    home.mascot = &ui::AddRect(body, "Mascot", {0, 230}, {600, 400});
+    ui::AddImage(*home.mascot, "Picture", ui::art::kMascot, {0, 0}, {600, 400});
+    home.animHome = &home.mascot->AddComponent<engine::SkeletonAnimation>();
+    home.animHome->durations = {{"0", 1.6f}};
+
+    auto play = ui::AddButton(body, "Button_PlayNow", ui::art::kButtonGreen, {0, -170}, {660, 200}, "PLAY", 86,
+                              [] { if (Instance) Instance->Button_PlayNow(); });
+    play.caption->node().transform.localPosition.y += 22;
+    play.node->Find("Content/CaptionShadow")->transform.localPosition.y += 22;
+    home.playLevelText = &ui::AddLabel(*play.node->Find("Content"), "LevelText", "LEVEL 1", {0, -42}, {500, 50}, 40);
+    auto levels = ui::AddButton(body, "Button_SelectLevel", ui::art::kButtonBlue, {0, -400}, {600, 180}, "LEVELS", 70,
+                                [] { if (Instance) Instance->Button_SelectLevel(); });
+    (void)levels;
+    auto challenge = ui::AddButton(body, "Button_Challenge", ui::art::kButtonPurple, {0, -620}, {600, 180},
+                                   "CHALLENGE", 64, [] { if (Instance) Instance->Button_Challenge(); });
+    challenge.caption->node().transform.localPosition.y += 20;
+    challenge.node->Find("Content/CaptionShadow")->transform.localPosition.y += 20;
+    home.challengeText = &ui::AddLabel(*challenge.node->Find("Content"), "ChallengeText", "LEVEL 0/70", {0, -38},
+                                       {440, 46}, 38);
+    home.notiChallengeObject = &ui::AddImage(*challenge.node->Find("Content"), "Noti", ui::art::kBadge, {270, 70},
+                                             {76, 76}).node();
+
+    // The top and bottom rows hug the screen's edges on tall screens.
+    engine::Node& top = ui::AddRect(body, "TopBar", {0, 830}, {1080, 160});
+    ScaleCustom2::Edge(top, {230, 170, 110, 0, 0});
+    ui::AddButton(top, "Button_Setting", ui::art::kSquareBlue, {-430, 0}, {150, 150}, "\u2699", 84,
+                  [] { if (Instance) Instance->Button_Setting(); });
+    home.buttonNoAds = ui::AddButton(top, "Button_NoAds", ui::art::kSquareOrange, {430, 0}, {150, 150},
+                                     "NO<br>ADS", 44, [] { if (Instance) Instance->Button_NoAds(); }).node;
+    engine::Node& bottom = ui::AddRect(body, "BottomBar", {0, -830}, {1080, 170});
+    ScaleCustom2::Edge(bottom, {-230, -170, -110, 0, 0});
+    ui::AddButton(bottom, "Button_ShopSkin", ui::art::kSquareGreen, {-400, 0}, {170, 170}, "SKINS", 40,
+                  [] { if (Instance) Instance->Button_ShopSkin(); });
+    ui::AddButton(bottom, "Button_ComingSoon", ui::art::kSquarePurple, {400, 0}, {170, 170}, "MORE", 40,
+                  [] { if (Instance) Instance->Button_ComingSoon(); });
+}
+
+void HomeUI::PostInit() {
+    Instance = this;
+    FlowScreens::Get().showHome = [] { if (Instance) Instance->Active(); };
+    if (auto* pm = PanelManager::Instance) pm->openHome = [] { if (Instance) Instance->Active(); };
+    ReloadUI();
+    CheckNoti();
+}
+
+void HomeUI::ReloadUI() {
+    if (buttonNoAds) buttonNoAds->SetActive(PrefInfo::IsUsingAd());
+}
+
+void HomeUI::CheckNoti() {
+    if (notiChallengeObject) notiChallengeObject->SetActive(PrefInfo::IsNotiChallenge());
+}
+
+void HomeUI::Active() {
+    CheckNoti();
+    ReloadUI();
+    Panel::Active();
+    if (LevelManager* lm = Levels()) {
+        if (challengeText)
+            challengeText->text = ui::Format(BUTTONCHALLENGETEXT, std::max(0, lm->GetMaxLevelCanPlay(GameMode::Challenge)),
+                                             lm->GetTotalLevel(GameMode::Challenge));
+        if (playLevelText) playLevelText->text = "LEVEL " + std::to_string(lm->GetMaxLevelCanPlay(GameMode::RoridAdove));
+    }
+    if (animHome) animHome->ClearTrack(0);
+    engine::Log(std::to_string(Controller::GetMaxIndex()));
+    StartCoroutine(ShowAnimIE());
+}
+
+engine::Routine HomeUI::ShowAnimIE() {
+    co_await engine::WaitForSeconds(WaitSec);
+    ShowAnim();
+}
+
+void HomeUI::ShowAnim() {
+    if (animHome) animHome->SetAnimation(0, "0", true);
+    // Until the character has its skeleton: a gentle breathing bob.
+    if (mascot) {
+        engine::tween::Kill(mascot);
+        mascot->transform.localScale = {1, 1, 1};
+        engine::tween::Scale(*mascot, {1.04f, 0.96f, 1}, 0.8f)
+            .SetEase(engine::Ease::InOutSine)
+            .SetLoops(-1, engine::LoopType::Yoyo)
+            .SetTarget(mascot);
+    }
+}
+
+void HomeUI::OnBack() {
+    if (auto* m = MessageUI::Instance)
+        m->SetupQuestion("QUIT?", "Do you want to leave the game?", "YES", [] { if (quitGame) quitGame(); });
+}
+
+void HomeUI::Button_PlayNow() {
+    Click();
+    if (auto* gc = GameController::Instance) gc->PlayHome();
+    Deactive();
+    FlowScreens::Get().SetHud(true);
+    if (auto* play = GameplayController_Zindle::Instance) play->DoZoomIn();
+}
+
+void HomeUI::Button_SelectLevel() {
+    Click();
+    Deactive();
+    if (auto* s = SelectLevelUI::Instance) s->SetUp(GameMode::RoridAdove);
+}
+
+void HomeUI::Button_Challenge() {
+    Click();
+    if (PrefInfo::GetChallengeUnlock() != 0) {
+        Deactive();
+        if (auto* s = SelectLevelChallengeUI::Instance) s->SetUp(GameMode::Challenge);
+        PrefInfo::ClearNotiChallenge();
+        return;
+    }
+    if (auto* m = MessageUI::Instance) m->Setup(ui::Format(ModeChallangeLockMessage, Controller::levelChallengeUnlock[0][0]));
+}
+
+void HomeUI::Button_ShopSkin() {
+    Click();
+    if (!openSkinShop) {
+        if (auto* m = MessageUI::Instance) m->SetupComingSoon();
+        return;
+    }
+    Deactive();
+    openSkinShop();
+    LogEvent("SKIN_CLICK");
+}
+
+void HomeUI::Button_Setting() {
+    Click();
+    if (auto* s = SettingUI::Instance) s->Active();
+    LogEvent("SETTING_SHOW");
+}
+
+void HomeUI::Button_NoAds() { Click(); }
+
+void HomeUI::Button_ComingSoon() {
+    Click();
+    if (auto* m = MessageUI::Instance) m->SetupComingSoon();
+}

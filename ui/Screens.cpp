@@ -1,0 +1,47 @@
+#include "ui/Screens.h"
+
+#include "engine/Components.h"
+#include "ui/ChallengeDialogs.h"
+#include "ui/FocusNavigator.h"
+#include "ui/HomeUI.h"
+#include "ui/MessageUI.h"
+#include "ui/Panel.h"
+#include "ui/RateUI.h"
+#include "ui/SelectLevelUI.h"
+#include "ui/SettingUI.h"
+#include "ui/UiArt.h"
+#include "ui/Widgets.h"
+
+namespace ui {
+
+PanelManager& BuildScreens(engine::Node& root) {
+    engine::Node& canvasNode = root.AddChild("Panels");
+    canvasNode.AddComponent<engine::Canvas>().sortingOrder = kPanelsSortingOrder;
+    auto& manager = canvasNode.AddComponent<PanelManager>();
+
+    // Screens (one at a time)...
+    AddPanel<LoadingUI>(canvasNode, "LoadingUI", false);
+    HomeUI::Build(canvasNode);
+    SelectLevelUI::Build(canvasNode);
+    SelectLevelChallengeUI::Build(canvasNode);
+    // ...then pop-ups over them, the message box on top of everything.
+    SettingUI::Build(canvasNode);
+    RateUI::Build(canvasNode);
+    ChallengeModeCompletedCheckPointUI::Build(canvasNode);
+    ChallengeModeUnlockUI::Build(canvasNode);
+    MessageUI::Build(canvasNode);
+
+    manager.Init();
+
+    engine::Node& overlay = root.AddChild("Focus");
+    overlay.AddComponent<engine::Canvas>().sortingOrder = kFocusSortingOrder;
+    auto& nav = overlay.AddComponent<FocusNavigator>();
+    nav.panels = &manager;
+    auto& ring = AddImage(overlay, "FocusRing", art::kFocusRing, {0, 0}, {200, 200});
+    ring.raycastTarget = false;
+    nav.ring = &ring.node();
+    ring.node().SetActive(false);
+    return manager;
+}
+
+}  // namespace ui
