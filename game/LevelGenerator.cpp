@@ -236,6 +236,8 @@ public:
         std::vector<Mech> feats;
         for (Mech m : req_.mechs)
             if (m != Mech::Reversed && m != Mech::Apple && m != Mech::VipApple) feats.push_back(m);
+        // Two teleport families mean two pairs.
+        if (has(Mech::Teleport2) && !has(Mech::Teleport)) feats.push_back(Mech::Teleport);
         for (size_t i = feats.size(); i > 1; --i) std::swap(feats[i - 1], feats[size_t(rng_.Range(0, int(i)))]);
         // A second obstacle of the same kind now and then on larger levels.
         if (!feats.empty() && w_ >= 14 && rng_.Value() < 0.35f) feats.push_back(feats[size_t(rng_.Range(0, int(feats.size())))]);
@@ -267,23 +269,49 @@ public:
         // Portal at the far end, on its ground or up on a ledge.
         int px = w_ - 1 - rng_.Range(0, 2);
         int py = Stand(px);
-        if (rng_.Value() < 0.3f && py > 2) {
+        const float where = rng_.Value();
+        if (where < 0.3f && py > 2) {
+            // Up on a ledge at the far end.
             py -= rng_.Range(1, 3);
             Set(px, py + 1, WALL);
+        } else if (where < 0.45f && py > 3) {
+            // On a pillar back towards the start: length first, then back.
+            px = rng_.Range(wormLen + 1, std::max(wormLen + 2, w_ / 2));
+            py = Stand(px) - rng_.Range(2, 4);
+            for (int y = py + 1; y < h_; ++y)
+                if (Get(px, y) == FREE) Set(px, y, WALL);
+        } else if (where < 0.6f) {
+            // Under an overhang: reached from the side only.
+            if (py >= 2) Set(px, py - 1, WALL);
+            if (py >= 2 && px - 1 >= 0 && Get(px - 1, py - 1) == FREE && rng_.Value() < 0.5f) Set(px - 1, py - 1, WALL);
         }
         ClearColumnAbove(px, py);
         Set(px, py, ZindleData::VAL_DESTINATION);
 
-        // Apples: enough to matter, each a feature of its own.
-        int apples = has(Mech::Apple) ? rng_.Range(1, 4) : 0;
+        // Apples: enough to matter, each a feature of its own (the basic
+        // mechanism, so they may help any level).
+        int apples = has(Mech::Apple) ? rng_.Range(1, 4) : rng_.Value() < 0.5f ? rng_.Range(1, 3) : 0;
         for (int i = 0; i < apples; ++i) PlaceApple(ZindleData::VAL_APPLE, wormLen, features);
         if (has(Mech::VipApple)) PlaceApple(ZindleData::VAL_APPLEVIP, wormLen, features);
 
         OrientSpikes();
+        // A teleport whose partner was built over leads nowhere: drop the family.
+        for (std::u16string_view family : {ZindleData::VALS_TELEPORT, ZindleData::VALS_TELEPORT1}) {
+            int count = 0;
+            for (char16_t c : d_.Data) count += ZindleData::Matches(family, c);
+            if (count % 2)
+                for (auto& c : d_.Data)
+                    if (ZindleData::Matches(family, c)) c = FREE;
+        }
         LevelFile level;
         level.mapData = d_;
         level.mapData.mapOffset = {0, -float(h_) / 2.f, 0};
         Candidate c{level, features};
+        // Half the levels run right to left.
+        if (rng_.Value() < 0.5f) {
+            c.level = Mirror(c.level);
+            mirrored_ = true;
+        }
         if (has(Mech::Reversed)) {
             c.level = FlipGravity(c.level);
             for (auto& f : c.features)
@@ -671,6 +699,9 @@ private:
     MapData d_;
     std::vector<int> ground_;
     std::vector<Pending> pending_;
+
+public:
+    bool mirrored_ = false;
 };
 
 }  // namespace
@@ -680,10 +711,12 @@ Candidate BuildCandidate(const Request& request, uint64_t candidateSeed) {
     Candidate c = b.Build();
     const bool reversed = c.level.mapData.IsGravityReversed;
     b.FinishVariants(c);
-    if (reversed)
-        for (auto& f : c.features)
-            for (auto& v : f.without)
-                if (!v.mapData.IsGravityReversed) v = FlipGravity(v);
+    // The variants are made in the frame the level was built in.
+    for (auto& f : c.features)
+        for (auto& v : f.without) {
+            if (b.mirrored_) v = Mirror(v);
+            if (reversed) v = FlipGravity(v);
+        }
     for (auto& f : c.features)
         for (auto& v : f.without) v.mapData.mapOffset = c.level.mapData.mapOffset;
     return c;
