@@ -55,7 +55,7 @@ char16_t SwapPairs(char16_t c, const char16_t* pairs) {
 }
 // left <-> right: spikes i/j, lasers s/t, teleports e/f E/F, door buttons N/O,
 // slide-bar buttons S/T, doors n/o.
-constexpr char16_t kMirrorPairs[] = u"ijsteEfFNOSTno";
+constexpr char16_t kMirrorPairs[] = u"ijstefEFNOSTno";
 // up <-> down: spikes g/h, lasers q/r, teleports c/d C/D, door buttons L/M,
 // slide-bar buttons Q/R, doors l/m.
 constexpr char16_t kFlipPairs[] = u"ghqrcdCDLMQRlm";
