@@ -736,7 +736,9 @@ Scored Score(Candidate candidate, const Request& request, const SolveFn& solve, 
         s.rejected = "unreadable: " + error;
         return s;
     }
-    const SolveReport r = solve(level, true);
+    // The quick search (it stops at the first win) decides; the full one,
+    // which counts dead ends, runs only for a level that passes.
+    SolveReport r = solve(level, false);
     if (!r.solvable.has_value()) {
         s.rejected = "too large to prove";
         return s;
@@ -753,11 +755,7 @@ Scored Score(Candidate candidate, const Request& request, const SolveFn& solve, 
     level.hintData = *steps;
     Measures& m = s.measures;
     m.length = int(r.moves.size());
-    m.states = r.states;
-    m.deadShare = r.deadEnds >= 0 && r.states > 0 ? double(r.deadEnds) / double(r.states) : 0.0;
     m.awayMoves = AwayMoves(level, &m.teleported);
-    m.difficulty = Difficulty(m.length, m.states, m.deadShare, m.awayMoves);
-    s.distance = std::abs(m.difficulty - request.difficulty);
     if (m.length < 4) {
         s.rejected = "too short";
         return s;
@@ -785,6 +783,11 @@ Scored Score(Candidate candidate, const Request& request, const SolveFn& solve, 
         s.rejected = "decoration: " + s.decoration.front();
         return s;
     }
+    const SolveReport full = solve(level, true);
+    m.states = full.solvable.value_or(false) ? full.states : r.states;
+    m.deadShare = full.deadEnds >= 0 && full.states > 0 ? double(full.deadEnds) / double(full.states) : 0.0;
+    m.difficulty = Difficulty(m.length, m.states, m.deadShare, m.awayMoves);
+    s.distance = std::abs(m.difficulty - request.difficulty);
     return s;
 }
 
@@ -809,7 +812,7 @@ Result Generate(const Request& request, const SolveFn& solve, const HintFn& hint
         }
         if (progress) progress(out.tried, out);
         // Close enough: stop early.
-        if (out.best && out.best->distance < 2.0 && out.accepted >= 3) break;
+        if (out.best && ((out.best->distance < 3.0 && out.accepted >= 2) || out.accepted >= 8)) break;
     }
     return out;
 }

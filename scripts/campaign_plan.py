@@ -27,8 +27,10 @@ HAND = {1: "the first apple (right only)", 2: "the first climb (right and up)", 
         7: "spikes (overlay): climb over them", 11: "a rock as a step", 14: "a rock onto spikes",
         17: "the VIP apple", 21: "a net over a gap", 26: "toxic water", 31: "a teleport through a wall",
         36: "two teleport pairs, one into the ceiling", 41: "a door and its button", 42: "a door held open by a rock",
-        44: "a floor door that closes into a bridge", 51: "a laser stopped by a rock", 60: "a bomb and its remote",
+        44: "a floor door that closes into a bridge", 52: "a beam along the floor stopped by a dropped rock", 51: "a laser stopped by a rock", 60: "a bomb and its remote",
         66: "a slide bar and its button", 101: "reversed gravity (overlay)"}
+# Levels first planned as generated, then made by hand.
+LATE_HAND = {52}
 MILESTONES = [10, 30, 50, 70, 90, 110, 130, 150, 170, 190]
 # Challenge blocks: (first, last, milestone).
 BLOCKS = [(1, 6, 10), (7, 12, 30), (13, 18, 50), (19, 24, 70), (25, 30, 90), (31, 36, 110), (37, 42, 130),
@@ -86,6 +88,9 @@ def main():
     lines = ["mode,number,source,mechanisms,size,difficulty,idea"]
     for n in range(1, 276):
         if n in HAND:
+            if n in LATE_HAND:  # keeps the random choices of the lines after it
+                b = n % 5 == 0 and n not in MILESTONES
+                mechs_for(n, rng, b), size_for(n, rng, b)
             mech = [m for first, m in INTRO if first == n]
             lines.append(f"normal,{n},hand,{'+'.join(mech) if mech else '-'},-,-,{HAND[n]}")
             continue

@@ -27,7 +27,7 @@ def asset_path(mode, number):
     return os.path.join(ROOT, "assets", "Challenge", f"Level {number}.json")
 
 
-def run(line, candidates, max_states):
+def run(line, candidates, max_states, timeout):
     mode, number = line["mode"], int(line["number"])
     out = asset_path(mode, number)
     mechs = line["mechanisms"].replace("+", ",")
@@ -40,7 +40,11 @@ def run(line, candidates, max_states):
     for m, seed in plans:
         cmd = [WRIGGLE, "generate", "--out", out, "--seed", str(seed), "--size", line["size"], "--mechanisms", m,
                "--difficulty", line["difficulty"], "--candidates", str(candidates), "--max-states", str(max_states)]
-        p = subprocess.run(cmd, capture_output=True, text=True)
+        try:
+            p = subprocess.run(cmd, capture_output=True, text=True, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            attempts.append({"mode": mode, "number": number, "mechanisms": m, "seed": seed, "rejected": "timeout"})
+            continue
         try:
             result = json.loads(p.stdout.strip().splitlines()[-1])
         except (json.JSONDecodeError, IndexError):
@@ -58,7 +62,8 @@ def main():
     ap.add_argument("--only", default="")
     ap.add_argument("--force", action="store_true")
     ap.add_argument("--candidates", type=int, default=150)
-    ap.add_argument("--max-states", type=int, default=60000)
+    ap.add_argument("--max-states", type=int, default=30000)
+    ap.add_argument("--timeout", type=int, default=90, help="seconds per attempt")
     args = ap.parse_args()
     with open(os.path.join(ROOT, "docs", "campaign_plan.csv")) as f:
         lines = [l for l in csv.DictReader(f) if l["source"] == "gen"]
@@ -72,7 +77,7 @@ def main():
     failed = []
     with open(os.path.join(ROOT, "build", "generate-log.jsonl"), "a") as log, \
             concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        futures = {pool.submit(run, l, args.candidates, args.max_states): l for l in lines}
+        futures = {pool.submit(run, l, args.candidates, args.max_states, args.timeout): l for l in lines}
         for fut in concurrent.futures.as_completed(futures):
             l = futures[fut]
             result, attempts = fut.result()

@@ -4,10 +4,9 @@
     scripts/levelkit.py scripts/teaching_levels.py [--only N]
 
 A level source is a dict: mode ("normal"/"challenge"), number, rows (top row
-first), moves (a winning move string; the solver later replaces the hint with
-a shortest solution) and the optional lists of the level file. Each level is
-written to its asset path, played with its moves, and its hint recorded from
-that play.
+first), moves (a winning move string: the design's intended solution) and the optional lists of the level file. Each level is
+written to its asset path and played with its moves; then the solver
+stores a shortest solution as its hint.
 """
 import json
 import os
@@ -84,6 +83,10 @@ def build(src):
             hint = json.load(f)
     with open(path, "w") as f:
         f.write(level_text(src, hint) + "\n")
+    # The shipped hint is a shortest solution: the solver's.
+    out = subprocess.run([WRIGGLE, "solve", "--level", path, "--write-hint"], capture_output=True, text=True)
+    if out.returncode != 0 or not json.loads(out.stdout).get("solvable"):
+        return f"{path}: the solver does not prove it: {out.stdout.strip()} {out.stderr.strip()}"
     return None
 
 

@@ -40,16 +40,17 @@ LEVELS = [
         "111111111"]),
 ]
 LEVELS += [
-    # 5: two apples to grow long enough for a high step.
-    dict(mode=N, number=5, moves="RRRURRRUUURRRR", rows=[
+    # 5: two apples, one down in a dip, to grow long enough for a high step.
+    dict(mode=N, number=5, moves="RRRRDRURUUURRRR", rows=[
+        "0000000000000",
         "0000000000000",
         "0000000000000",
         "0000000000000",
         "00000000000X0",
         "0000000011111",
         "0000000011111",
-        "0000002011111",
-        "3902011111111",
+        "3902000011111",
+        "1111120111111",
         "1111111111111"]),
     # 6: the apple behind the worm makes it long enough to bridge the gap.
     dict(mode=N, number=6, moves="ULLLURRRRRRRRRRR", rows=[
@@ -127,7 +128,7 @@ LEVELS += [
         "00000100001000",
         "00000100001000",
         "00010100001000",
-        "039c010d0F1E0X",
+        "039C010D0f1e0X",
         "11111111111111"]),
     # 41: the first door: stand on its button and it opens.
     dict(mode=N, number=41, moves="RRRRRRURRDR", doors=[[7, 5]], buttons=[[5, 5]], rows=[
@@ -193,5 +194,15 @@ LEVELS += [
         "110000000000",
         "110000000000",
         "110000000000",
+        "111111111111"]),
+]
+LEVELS += [
+    # 52: a beam along the floor from a gun on the left wall; a rock dropped into it.
+    dict(mode=N, number=52, moves="URRRRRRRRRR", rows=[
+        "000000000000",
+        "000000000000",
+        "093500000000",
+        "111111000000",
+        "t0000000000X",
         "111111111111"]),
 ]

@@ -90,6 +90,17 @@ TEST(Campaign, PastTheTutorialNoLevelIsAStraightWalkToThePortal) {
     }
 }
 
+// The first levels' move buttons are gated (right; right and up; no down yet):
+// their hints use only what the player can press.
+TEST(Campaign, TheFirstLevelsAreWonWithTheButtonsTheyOffer) {
+    const std::pair<int, std::string> allowed[] = {{1, "R"}, {2, "RU"}, {3, "LRU"}};
+    for (const auto& s : All())
+        for (const auto& [n, letters] : allowed)
+            if (s.mode == GameMode::RoridAdove && s.number == n)
+                for (const auto& step : s.level.hintData.allStep)
+                    EXPECT_NE(letters.find(" UDLR"[step.Direction]), std::string::npos) << s.Name();
+}
+
 TEST(Campaign, EveryCellCodeAppearsInSomeLevel) {
     std::set<char16_t> used;
     bool reversed = false, openDoor = false, closedDoor = false, horizontalBar = false, verticalBar = false;
