@@ -736,6 +736,27 @@ Scored Score(Candidate candidate, const Request& request, const SolveFn& solve, 
         s.rejected = "unreadable: " + error;
         return s;
     }
+    // A door or button that a later feature built over would work from a
+    // cell that shows something else.
+    for (auto p : level.mapData.listOpenDoorPos)
+        if (!ZindleData::Matches(ZindleData::VALS_DOOR1, level.mapData.Get(p))) s.rejected = "door built over";
+    for (auto p : level.mapData.listButtonOpenDoorPos)
+        if (!ZindleData::Matches(ZindleData::VALS_BUTTON1, level.mapData.Get(p))) s.rejected = "door button built over";
+    // A door bar is made to shut empty cells: one reaching over spikes, water
+    // or a button would wipe them out as it opens and closes.
+    const std::u16string_view stops = u"1X528pyzKk";
+    for (auto p : level.mapData.listOpenDoorPos) {
+        const char16_t letter = level.mapData.Get(p);
+        const engine::Vec2Int step = letter == u'l' ? engine::Vec2Int{0, -1} : letter == u'm' ? engine::Vec2Int{0, 1}
+                                   : letter == u'n' ? engine::Vec2Int{-1, 0} : engine::Vec2Int{1, 0};
+        for (int i = 1; i < 5; ++i) {
+            const engine::Vec2Int c = p + step * i;
+            const char16_t code = level.mapData.Get(c);
+            if (code == MapData::OUTSIDE || stops.find(code) != std::u16string_view::npos) break;
+            if (code != FREE) s.rejected = "door over a hazard";
+        }
+    }
+    if (!s.rejected.empty()) return s;
     // The quick search (it stops at the first win) decides; the full one,
     // which counts dead ends, runs only for a level that passes.
     SolveReport r = solve(level, false);

@@ -7,6 +7,7 @@
 // `wriggle check-levels` in CI.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -116,6 +117,20 @@ TEST(Campaign, EveryCellCodeAppearsInSomeLevel) {
     EXPECT_TRUE(reversed) << "no level reverses gravity";
     EXPECT_TRUE(openDoor && closedDoor) << "doors starting open and closed";
     EXPECT_TRUE(verticalBar) << "a vertical slide bar";
+}
+
+// A door or button listed at a cell that holds something else works unseen.
+TEST(Campaign, EveryListedDoorAndButtonStandsOnItsOwnCode) {
+    for (const auto& s : All()) {
+        const MapData& d = s.level.mapData;
+        for (auto p : d.listOpenDoorPos)
+            EXPECT_TRUE(ZindleData::Matches(ZindleData::VALS_DOOR1, d.Get(p))) << s.Name() << " door at " << p.x << "," << p.y;
+        for (auto p : d.listButtonOpenDoorPos)
+            EXPECT_TRUE(ZindleData::Matches(ZindleData::VALS_BUTTON1, d.Get(p))) << s.Name() << " button at " << p.x << "," << p.y;
+        const bool barButtons = std::any_of(d.Data.begin(), d.Data.end(),
+                                            [](char16_t c) { return ZindleData::Matches(ZindleData::VALS_BUTTON2, c); });
+        EXPECT_EQ(barButtons, !d.listSlideBarPos.empty()) << s.Name() << ": slide bars and their buttons come together";
+    }
 }
 
 TEST(Campaign, TheFirstHundredNormalLevelsFitAPhone) {
