@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "app/ColourVision.h"
 #include "app/Commands.h"
 #include "app/ScriptRunner.h"
 #include "core/LevelFile.h"
@@ -22,6 +23,7 @@
 #include "engine/World.h"
 #include "engine/sdl/SdlBackend.h"
 #include "game/Game.h"
+#include "game/PlayableLevel.h"
 #include "flow/Controller.h"
 #include "ui/FocusNavigator.h"
 #include "ui/HomeUI.h"
@@ -37,6 +39,7 @@ struct GameArgs {
     fs::path level, screenshot, assets, dataDir, font, remoteConfig, script;
     int frames = -1;
     int width = 540, height = 960;  // the window
+    std::string vision;             // a colour-vision simulation of the screenshot
 };
 
 int Usage(const char* why) {
@@ -44,6 +47,7 @@ int Usage(const char* why) {
     std::fprintf(stderr,
                  "usage: wriggle [--level FILE [--play]] [--screenshot OUT.png [--frames N] [--moves UDLRZH...]] [--assets DIR]\n"
                  "               [--data-dir DIR] [--font FILE] [--remote-config FILE] [--size WxH]\n"
+                 "               [--vision deutan|protan]\n"
                  "       wriggle --script FILE [--data-dir DIR] [--size WxH]\n"
                  "       wriggle play ...    wriggle prefs ...\n");
     return 2;
@@ -258,6 +262,9 @@ int RunGame(int argc, char** argv) {
                 return Usage("--size needs WxH between 90x160 and 4096x4096");
             a.width = w;
             a.height = h;
+        } else if (arg == "--vision") {
+            if (i + 1 >= argc || !colour_vision::Filter(argv[i + 1])) return Usage("--vision takes deutan or protan");
+            a.vision = argv[++i];
         }
         else if (arg == "--moves") {
             if (i + 1 >= argc) return Usage("--moves needs letters U D L R Z H");
@@ -274,9 +281,11 @@ int RunGame(int argc, char** argv) {
     }
 
     if (a.play && a.level.empty()) return Usage("--play needs --level FILE");
+    const fs::path assetsRoot = a.assets.empty() ? Assets::FindRoot(argv[0]) : a.assets;
     LevelFile level;
     std::string error;
-    if (!a.level.empty() && !ReadLevelFile(a.level, level, error)) {
+    // Looked at, played or pictured: read as `wriggle play` reads it, with the scene's limits.
+    if (!a.level.empty() && !ReadPlayableLevel(a.level, assetsRoot, level, error)) {
         std::fprintf(stderr, "wriggle: %s\n", error.c_str());
         return 2;
     }
@@ -284,6 +293,10 @@ int RunGame(int argc, char** argv) {
     if (!a.script.empty() && (!a.level.empty() || !a.screenshot.empty()))
         return Usage("--script runs the whole game: no --level or --screenshot with it");
     const bool headless = !a.screenshot.empty() || !a.script.empty();
+    // An audio driver named for a headless run (SDL_AUDIODRIVER=disk) is
+    // wanted: the run then plays its sound, in real time.
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    const bool captureSound = headless && driver && *driver && std::strcmp(driver, "dummy") != 0;
     if (headless) {
         // No display needed, and the same pixels on every machine.
         setenv("SDL_VIDEODRIVER", "dummy", 0);
@@ -293,17 +306,18 @@ int RunGame(int argc, char** argv) {
     }
 
     sdl::Options options;
-    options.font = a.font;
-    options.hidden = headless;
-    options.sound = !headless;
     options.width = a.width;
     options.height = a.height;
+    options.font = a.font;
+    options.hidden = headless;
+    options.sound = !headless || captureSound;
+    options.realTime = captureSound;
     // The menus follow the window's shape from very tall phones to 3:4 tablets.
     options.minAspect = 0.42f;
     options.maxAspect = 0.8f;
     std::unique_ptr<sdl::Backend> backend;
     GameOptions game;
-    game.assets = a.assets.empty() ? Assets::FindRoot(argv[0]) : a.assets;
+    game.assets = assetsRoot;
     // Playing a loose level file must not touch the player's progress.
     game.dataFolder = !a.dataDir.empty() ? a.dataDir : a.play ? fs::path{} : DefaultDataFolder();
     game.remoteConfig = a.remoteConfig;
@@ -386,7 +400,7 @@ int RunGame(int argc, char** argv) {
             size_t move = t < 0 ? a.moves.size() : size_t(t / kFramesPerMove);
             if (move < a.moves.size() && t % kFramesPerMove == 0) in.PressKey(keyOf(a.moves[move]));
             if (move < a.moves.size() && t % kFramesPerMove == 1) in.ReleaseKey(keyOf(a.moves[move]));
-            if (frame == frames - 1) saved = backend->SaveScreenshot(a.screenshot);
+            if (frame == frames - 1) saved = backend->SaveScreenshot(a.screenshot, colour_vision::Filter(a.vision));
         });
     } else {
         backend->Run(a.frames > 0 ? a.frames : 0, false);

@@ -8,6 +8,9 @@
 #include "engine/RichText.h"
 #include "engine/World.h"
 #include "game/Game.h"
+#include "ui/Panel.h"
+#include "ui/RateUI.h"
+#include "ui/SelectLevelUI.h"
 #include "ui/UiQuery.h"
 
 namespace fs = std::filesystem;
@@ -143,6 +146,17 @@ int RunScript(Game& game, sdl::Backend& backend, const fs::path& file) {
             std::ofstream f(out);
             f << ui::DumpJson(r.world) << "\n";
             if (!f) return r.Fail(2, "dump: cannot write " + out);
+        } else if (cmd == "open") {
+            // For designers: a panel on its own, as its usual caller opens it.
+            std::string name;
+            words >> name;
+            Panel* p = PanelManager::Instance ? PanelManager::Instance->Find(name) : nullptr;
+            if (!p) return r.Fail(2, "open: no panel " + name);
+            if (auto* s = dynamic_cast<SelectLevelChallengeUI*>(p)) s->SetUp(GameMode::Challenge);
+            else if (auto* n = dynamic_cast<SelectLevelUI*>(p)) n->SetUp(GameMode::RoridAdove);
+            else if (auto* rate = dynamic_cast<RateUI*>(p)) rate->SetUp();
+            else p->Show();
+            r.Frame();
         } else if (cmd == "expect") {
             std::string what, subject;
             words >> what >> subject;

@@ -37,6 +37,12 @@ public:
     // Opens a web address with the system opener; headless only records it.
     virtual void OpenURL(const std::string& url) { openedUrls.push_back(url); }
     std::vector<std::string> openedUrls;
+    // A short rumble (strength 0..1) where the device has a motor; headless only records it.
+    virtual void Vibrate(float strength, float seconds) { vibrations.push_back({strength, seconds}); }
+    struct Vibration {
+        float strength, seconds;
+    };
+    std::vector<Vibration> vibrations;
 };
 
 class World {

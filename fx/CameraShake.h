@@ -27,12 +27,26 @@ public:
     void SetSize(float toSize);
     void ZoomIn(engine::Vec3 pos, float size, float time);
     void ZoomOut(engine::Vec3 pos, float size, float time);
-    void Shake(float power, float timer) {
-        shakePower = power;
-        shakeTimer = timer;
-    }
+    // Stores the shake and runs it (a random offset of every camera, power
+    // world units, for timer seconds; then the cameras settle back).
+    void Shake(float power, float timer);
     bool isShaking() const { return shakeTimer > 0; }
+    void ShakeScreen();
     void Restore();
+    // The argument-less zoom out: eases the rig back to the origin and the
+    // reference size.
+    void ZoomOut();
+
+    // Frames a level whose corner cells' centres are a and b (world points):
+    // the cameras look at its middle and the reference size shows it whole
+    // with room for the HUD above and below, and never more than
+    // kMinCellsAcross cells across when the level is small.
+    void FrameLevel(engine::Vec3 a, engine::Vec3 b);
+    // Size that shows a level of w x h cells on a 9:16 screen.
+    static float FramingSize(float w, float h);
+    static constexpr float kReferenceAspect = 0.5625f;
+    static constexpr float kPlayShare = 0.70f;  // of the screen height; the HUD keeps the rest
+    static constexpr float kMinCellsAcross = 8;
     // The first camera's orthographic size (the reference size before start-up).
     float CurrentSize() const { return cameras.empty() || !cameras[0] ? defaultSize : cameras[0]->orthographicSize; }
 
@@ -41,4 +55,10 @@ private:
     void SetAllSizes(float size);
     engine::Routine DoZoomIn(engine::Vec3 pos, float toSize, float time);
     engine::Routine DoZoomOut(engine::Vec3 pos, float toSize, float time);
+    engine::Routine DoZoomOutHome();
+    engine::Routine ShakeIE();
+    // Narrow screens keep the width of a 9:16 one.
+    float AspectFactor() const;
+    std::vector<engine::Vec3> camHome_;  // each camera's framed local position
+    engine::RoutineHandle shakeRoutine_{};
 };

@@ -12,12 +12,16 @@
 #include "flow/GamePlayManager.h"
 #include "flow/LevelManager.h"
 #include "flow/PrefInfo.h"
+#include "fx/AnimSkeleton.h"
 #include "fx/CameraShake.h"
+#include "fx/EffectManager.h"
 #include "gameplay/GameplayController_Zindle.h"
 #include "gameplay/Zindle_Apple.h"
 #include "gameplay/Zindle_Portal.h"
 #include "gameplay/Zindle_Worm.h"
+#include "scene/LevelObjectTemplates.h"
 #include "scene/MapPreviewer.h"
+#include "scene/SkinArt.h"
 #include "services/AnalyticsManager.h"
 #include "services/ads/MasterControl.h"
 #include "ui/GameUI.h"
@@ -76,13 +80,21 @@ void Game::Create(const GameOptions& options) {
     };
     constexpr int kWormOrder = 20, kHeadOrder = 40, kAppleOrder = 16, kPortalOrder = 9;
 
+    // The shipped skin art until the skin catalogue says otherwise.
+    if (!Zindle_Worm::currentSkin) Zindle_Worm::currentSkin = [] { return SkinArt::Shipped().Worm(0); };
+
     engine::Node& wormNode = field.AddChild("Worm");
     worm = &wormNode.AddComponent<Zindle_Worm>();
     engine::Node& headNode = wormNode.AddChild("Head");
-    picture(headNode, {40, 130, 40, 255}, {0.95f, 0.95f}, kHeadOrder);
+    picture(headNode, {40, 130, 40, 255}, {1.25f, 1.25f}, kHeadOrder);
     auto& headAnim = headNode.AddComponent<engine::SkeletonAnimation>();
     headAnim.durations = {{"idle", 1.0f}, {"start", 0.5f}, {"blocked", 0.5f}, {"eat", 0.4f},
                           {"open_mouth", 0.5f}, {"die", 0.8f}, {"win", 0.8f}};
+    // The head's skeleton wrapper plays the seven animations by index; the rig draws the face.
+    auto& skeleton = headNode.AddComponent<AnimSkeleton>();
+    skeleton.listString.assign(std::begin(Zindle_WormHead::kAnimNames), std::end(Zindle_WormHead::kAnimNames));
+    skeleton.Init();
+    WormFaceRig::Build(headNode, kHeadOrder);
     worm->head = &headNode.AddComponent<Zindle_WormHead>();
     auto segment = [&](const std::string& name) {
         engine::Node& n = wormNode.AddChild(name);
@@ -99,9 +111,11 @@ void Game::Create(const GameOptions& options) {
     engine::Node& apples = field.AddChild("Apples");
     engine::Node& appleNode = apples.AddChild("Apple");
     picture(appleNode, {220, 40, 40, 255}, {0.7f, 0.7f}, kAppleOrder);
+    level_templates::DressApple(appleNode, false);
     auto& apple = appleNode.AddComponent<Zindle_Apple>();
     engine::Node& vipNode = apples.AddChild("AppleVip");
     picture(vipNode, {240, 170, 20, 255}, {0.8f, 0.8f}, kAppleOrder);
+    level_templates::DressApple(vipNode, true);
     auto& appleVip = vipNode.AddComponent<Zindle_Apple>();
     appleVip.IsVipApple = true;
     controller->listApple.push_back(&apple);
@@ -109,6 +123,7 @@ void Game::Create(const GameOptions& options) {
 
     engine::Node& portalNode = field.AddChild("Portal");
     picture(portalNode, {150, 60, 200, 255}, {1, 1}, kPortalOrder);
+    level_templates::DressPortal(portalNode);
     portal = &portalNode.AddComponent<Zindle_Portal>();
     // Each mask covers the portal from its centre on, on the side the worm goes in.
     auto mask = [&](const char* name, engine::Vec3 at, engine::Vec2 size) {
@@ -133,6 +148,13 @@ void Game::Create(const GameOptions& options) {
     engine::Node& previewer = field.AddChild("MapPreviewer");
     mapPreviewer = &previewer.AddComponent<MapPreviewer>();
     mapPreviewer->destinationObject = &portalNode;
+    if (!mapPreviewer->currentBlockSkin)
+        mapPreviewer->currentBlockSkin = [] {
+            const BlockMapData* b = SkinArt::Shipped().Block(0);
+            return b ? *b : BlockMapData{};
+        };
+    if (!mapPreviewer->currentBackgroundSprite)
+        mapPreviewer->currentBackgroundSprite = [] { return SkinArt::Shipped().Background(0); };
 
     levelRoot_ = &levelsNode;
 
@@ -160,6 +182,14 @@ void Game::Create(const GameOptions& options) {
     cam.AddComponent<engine::Camera>().orthographicSize = 14.5f;
     camera = &rig.AddComponent<CameraShake>();
     camera->cams = {&cam};
+    mapPreviewer->backgroundImage.push_back(&level_templates::MakeBackground(cam));
+    effects = &EffectManager::Build(root);
+    mapPreviewer->showExploreEffect = [](engine::Vec3 at) {
+        if (EffectManager::Instance) EffectManager::Instance->ShowExplore(at);
+        // Failures go down and shake: a blast rattles the view.
+        if (CameraShake::Instance) CameraShake::Instance->Shake(0.15f, 0.3f);
+    };
+    mapPreviewer->OnBackgroundChanged();
 
     // Every screen and pop-up; the panel manager opens the home screen at start-up.
     panels = &ui::BuildScreens(root);

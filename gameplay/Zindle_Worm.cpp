@@ -7,6 +7,7 @@
 #include "core/LevelMap.h"
 #include "engine/Log.h"
 #include "engine/World.h"
+#include "fx/CameraShake.h"
 #include "gameplay/GameplayController_Zindle.h"
 #include "gameplay/GameplayEvents.h"
 #include "mechanisms/Teleport.h"
@@ -50,7 +51,8 @@ void Zindle_WormHead::Play(int animIndex, bool loop, bool skippedWhileEating) {
     if (skippedWhileEating && isEating) return;
     currentAnim = animIndex;
     animLoop = loop;
-    if (anim) anim->SetAnimation(0, kAnimNames[animIndex], loop);
+    if (skeleton) skeleton->PlayAnim(animIndex, loop);
+    else if (anim) anim->SetAnimation(0, kAnimNames[animIndex], loop);
     // Until the skins bring faces, the head's colour tells them apart.
     if (mainImage && mainImage->sprite.empty()) {
         static constexpr engine::Color kFace[7] = {{40, 130, 40, 255},  {60, 160, 60, 255}, {25, 90, 25, 255},
@@ -65,6 +67,7 @@ void Zindle_WormHead::ClearAll() {
     isEating = false;
     currentAnim = -1;
     animLoop = false;
+    if (skeleton) skeleton->ClearAllTrack();
     if (anim) anim->ClearTracks();
 }
 
@@ -166,6 +169,7 @@ void Zindle_WormNode::SetupPos(Vec3 pos, Vec2Int posMap) {
 }
 
 void Zindle_WormNode::SetupSprite(Vec2Int previous, Vec2Int next, bool canOverrideTail) {
+    if (worm && !worm->paints) return;
     isHidingSprite = false;
     const Vec2Int C = CurrentPosInMap;
     Vec2Int P = previous, N = next;
@@ -270,8 +274,10 @@ void Zindle_WormNode::MoveToPos(float time) {
         mainImage->color.a = frame.empty() ? 0 : 255;
         mainImage->sprite = std::move(frame);
     }
-    // Segments crawl in place on their pictures; the position follows at the end.
-    node().SetLocalPosition(Vec3::Lerp(currenPos, nextPos, engine::Clamp01(time)));
+    // With a skin the segments crawl in place on their pictures (the beads
+    // travel inside them) and jump to their cells when the step is done;
+    // plain pictures slide instead.
+    if (!(worm && worm->HasSkinPictures())) node().SetLocalPosition(Vec3::Lerp(currenPos, nextPos, engine::Clamp01(time)));
 }
 
 void Zindle_WormNode::MoveToPos1(float time) {
@@ -394,7 +400,36 @@ void Zindle_Worm::UpdatePosition(const std::vector<Vec2Int>& listPos, float mapO
     UpdateSprite();
 }
 
+void Zindle_Worm::PlaceCells(const std::vector<Vec2Int>& listPos) {
+    StopAllCoroutines();
+    isAlive = true;
+    moveTail = false;
+    dropDie = false;
+    auto show = [](engine::Node* n, bool on) {
+        if (n && n->ActiveSelf() != on) n->SetActive(on);
+    };
+    if (head && !listPos.empty()) {
+        head->CurrentPosInMap = head->NextPosInMap = listPos[0];
+        head->canMove = false;
+        show(head->nodePtr(), true);
+    }
+    for (size_t i = 1; i < listPos.size(); ++i) {
+        Zindle_WormNode* n = NodeAt(i - 1);
+        if (!n) break;
+        n->CurrentPosInMap = n->NextPosInMap = listPos[i];
+        n->canMove = false;
+        n->isHidingSprite = false;
+        n->tail = n->nextToTail = false;
+        show(n->nodePtr(), true);
+    }
+    for (size_t i = listPos.empty() ? 0 : listPos.size() - 1; i < listNode.size(); ++i) show(listNode[i]->nodePtr(), false);
+    show(headFakeNode ? headFakeNode->nodePtr() : nullptr, false);
+    show(nodeFakeNode ? nodeFakeNode->nodePtr() : nullptr, false);
+    currentNodeCount = int(listPos.size());
+}
+
 void Zindle_Worm::UpdateSprite() {
+    if (!paints) return;
     const int segs = SegmentCount();
     if (segs <= 0 || !head) return;
     head->SetupDirection(listNode[0]->CurrentPosInMap);
@@ -407,6 +442,7 @@ void Zindle_Worm::UpdateSprite() {
 }
 
 void Zindle_Worm::CheckEmotion() {
+    if (!paints) return;
     GC* gc = GC::Instance;
     if (!gc || !gc->isAlive || !head) return;
     Vec2Int h = head->CurrentPosInMap;
@@ -507,6 +543,26 @@ void Zindle_Worm::SetupMovePositionTele(const std::vector<Vec2Int>& listNewPos, 
             n->currenPos = CellPoint(exit->CurrentPosInMap + exit->Direction);
             n->node().SetLocalPosition(n->currenPos);
         }
+    // The head is past the entry: the first segment leaving the entry is
+    // mirrored there, so the body still runs into the teleport's wall.
+    if (nodeFakeNode) {
+        for (size_t i = 0; i < from.size() && i + 1 < listNewPos.size(); ++i) {
+            if (!crossing(from[i], listNewPos[i + 1])) continue;
+            Teleport* in = TeleportAt(from[i]);
+            if (!in || headFrom == from[i]) break;
+            const Vec2Int entry = from[i];
+            Zindle_WormNode* seg = listNode[i];
+            nodeFakeNode->SetType(seg->type);
+            nodeFakeNode->SetupPos(CellPoint(entry), entry);
+            nodeFakeNode->tail = seg->tail;
+            nodeFakeNode->nextToTail = seg->nextToTail;
+            nodeFakeNode->ChangeSpriteOrder(seg->GetSpriteOrder());
+            const Vec2Int next = i + 1 < from.size() ? from[i + 1] : entry;
+            nodeFakeNode->SetupSprite(entry + in->Direction, next, false);
+            nodeFakeNode->SetMoveable();
+            break;
+        }
+    }
 }
 
 void Zindle_Worm::SetupMovePpositionSlideBar(const std::vector<Vec2Int>& listNewPos, float mapOffsetX,
@@ -661,6 +717,8 @@ void Zindle_Worm::Dead() {
     if (analytics) analytics->LogEvent(tag + suffix);
     Sfx(SFX::hurt, 1);
     if (head) head->Anim_Die();
+    // Failures go down and shake.
+    if (CameraShake::Instance) CameraShake::Instance->Shake(0.12f, 0.25f);
 }
 
 void Zindle_Worm::DoMoveWin() {

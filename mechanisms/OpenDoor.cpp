@@ -1,6 +1,7 @@
 #include "mechanisms/OpenDoor.h"
 
 #include <algorithm>
+#include <string>
 
 #include "core/LevelMap.h"
 #include "engine/World.h"
@@ -14,8 +15,22 @@ void OpenDoor::Bind() {
     lockImageTrans = node().Find("Lock");
 }
 
+void OpenDoor::SetLook(int index) {
+    lookIndex = ((index % 4) + 4) % 4;
+    Bind();
+    const std::string k = std::to_string(lookIndex);
+    if (mainImage && !mainImage->sprite.empty()) mainImage->sprite = "Sprites/door/door_bar_" + k + ".svg";
+    SetBarWidth(barWidth_);
+}
+
 void OpenDoor::SetBarWidth(float w) {
     barWidth_ = w;
+    if (lockImageTrans) {
+        // The lock at the door's far end shows its state, upright however the door is turned.
+        lockImageTrans->transform.localEulerAngles = {0, 0, -node().transform.localEulerAngles.z};
+        if (auto* lock = lockImageTrans->GetComponent<engine::SpriteRenderer>(); lock && !lock->sprite.empty())
+            lock->sprite = "Sprites/door/door_lock_" + std::to_string(lookIndex) + (w > 0.01f ? ".svg" : "_open.svg");
+    }
     if (!mainImage) return;
     mainImage->size.x = w;
     // The bar grows from the door's own cell outwards (the node's +x axis).
@@ -126,8 +141,18 @@ void OpenDoor_Button::Bind() {
     mainImage = mainImageTransform ? mainImageTransform->GetComponent<engine::SpriteRenderer>() : nullptr;
 }
 
+void OpenDoor_Button::SetLook(int index) {
+    lookIndex = ((index % 4) + 4) % 4;
+    const std::string k = std::to_string(lookIndex);
+    spriteNormalState = "Sprites/door/door_button_" + k + ".svg";
+    spriteTriggeredState = "Sprites/door/door_button_" + k + "_on.svg";
+    ShowPressed(isTriggered);
+}
+
 void OpenDoor_Button::ShowPressed(bool pressed) {
-    if (mainImage) mainImage->color = pressed ? spriteTriggeredState : spriteNormalState;
+    if (!mainImage) return;
+    mainImage->sprite = pressed ? spriteTriggeredState : spriteNormalState;
+    mainImage->color = {255, 255, 255, 255};
 }
 
 void OpenDoor_Button::Setup(engine::Vec3 position, Vec2Int pos, char16_t val) {

@@ -2,6 +2,7 @@
 // A door: a bar of up to five cells reaching from its own cell in one
 // direction. Closed cells hold "p" in the runtime grid. Each door belongs to
 // one floor button; it takes its other state while the button is pressed.
+#include <string>
 #include <vector>
 
 #include "engine/Routine.h"
@@ -21,6 +22,9 @@ public:
     float lenDefault = 1;
     float lockImageDefaultX = 0.439f;
     bool isOpen = false;  // rest state while the button is up
+    // Which colour band and glyph this door shares with its button (0..3).
+    int lookIndex = 0;
+    void SetLook(int index);
 
     static constexpr int kMaxCells = 5;
 
@@ -61,9 +65,13 @@ public:
     bool isTriggered = false;
     engine::Node* mainImageTransform = nullptr;  // child "Button"
     engine::SpriteRenderer* mainImage = nullptr;
-    engine::Color spriteNormalState{200, 60, 60, 255};
-    engine::Color spriteTriggeredState{90, 200, 90, 255};
-    static constexpr engine::Vec2 pUp{0.065f, 0.4f}, pDown{0.065f, -0.6f}, pLeft{-0.389f, -0.036f}, pRight{0.69f, -0.036f};
+    // Pictures for up and pressed, in the colour band of the door it works.
+    std::string spriteNormalState = "Sprites/door/door_button_0.svg";
+    std::string spriteTriggeredState = "Sprites/door/door_button_0_on.svg";
+    int lookIndex = 0;
+    void SetLook(int index);
+    // The letter names the wall the button is fixed to: up the ceiling, down the floor.
+    static constexpr engine::Vec2 pUp{0, 0}, pDown{0, 0}, pLeft{0, 0}, pRight{0, 0};
     static constexpr engine::Vec3 eulerUp{0, 0, 180}, eulerDown{0, 0, 0}, eulerLeft{0, 0, -90}, eulerRight{0, 0, 90};
     engine::Node* openDoor = nullptr;  // the door's node; its ITriggerable is looked up at each use
     bool IsDeactiveByBomb = false;

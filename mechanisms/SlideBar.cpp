@@ -64,14 +64,17 @@ void SlideBar::Setup(Vec2Int PosMap, Vec2Int PosNext, bool slideBarHorizontal) {
     }
     if (groundImageTransform) {
         groundImageTransform->transform.localEulerAngles = railEuler;
-        groundImageTransform->SetLocalPosition(pos1 + engine::Vec3{railOffset.x, railOffset.y, 0});
+        // The rail runs between the bar's two rest positions.
+        (void)railOffset;
+        groundImageTransform->SetLocalPosition((pos1 + pos2) * 0.5f);
     }
     ClearBlock();
     PosInMap = PosMap;
     NextPos = PosNext;
     canChangeState = true;
     if (groundImage)
-        groundImage->size.y = float(std::abs(PosMap.x - PosNext.x) + std::abs(PosMap.y - PosNext.y)) + sizeDefault;
+        groundImage->size.y = float(std::abs(PosMap.x - PosNext.x) + std::abs(PosMap.y - PosNext.y)) + sizeDefault +
+                            (isSlideBarHorizontal == isMoveHorizontal ? 2.f : 0.f);
 }
 
 void SlideBar::Deactive() {
@@ -215,7 +218,7 @@ void SlideBar_Button::Setup(engine::Vec3 position, Vec2Int pos, char16_t val) {
     const Look looks[4] = {{false, eulerUp, pUp, false},
                            {true, eulerDown, pDown, false},
                            {true, eulerLeft, pLeft, false},
-                           {false, eulerRight, pRight, true}};
+                           {false, eulerRight, pRight, false}};
     int i = ZindleData::DirectionIndex(ZindleData::VALS_BUTTON2, val);
     if (i >= 0) {
         isSide = looks[i].side;

@@ -25,8 +25,10 @@ public:
     bool canChangeState = true;
     bool isMoveHorizontal = false;
     bool isSlideBarHorizontal = false;
-    engine::Vec3 offsetHorizontal{-0.54f, 0.417f, 0};
-    engine::Vec3 offsetVertical{-0.381f, -0.573f, 0};
+    // The bar lies on cell edges: above the anchor and its left neighbour, or
+    // left of the anchor and the cell below it.
+    engine::Vec3 offsetHorizontal{-0.5f, 0.5f, 0};
+    engine::Vec3 offsetVertical{-0.5f, -0.5f, 0};
 
     static constexpr engine::Vec2 pUp{-0.22f, 0.1f}, pDown{-0.22f, 0.36f}, pRight{-0.1f, 0.27f},
         pRight1{-0.23f, 0.18f}, pLeft{-0.65f, 0}, pLeft1{-0.23f, 0.18f};
@@ -66,8 +68,10 @@ public:
     Vec2Int PosInMap{0, 0};
     engine::SpriteRenderer* mainImage = nullptr;  // child "Button"
     engine::Node* mainImageTrans = nullptr;
-    static constexpr engine::Vec2 pUp{0, -0.408f}, pDown{0.215f, 0.155f}, pRight{0.408f, 0}, pLeft{-0.151f, -0.195f};
-    static constexpr engine::Vec3 eulerUp{0, 0, 0}, eulerDown{0, 0, -90}, eulerLeft{0, 0, 0}, eulerRight{0, 0, -90};
+    // The picture fills the cell with its base on a wall: Q the floor, R the
+    // ceiling, S the left wall, T the right wall.
+    static constexpr engine::Vec2 pUp{0, 0}, pDown{0, 0}, pRight{0, 0}, pLeft{0, 0};
+    static constexpr engine::Vec3 eulerUp{0, 0, 0}, eulerDown{0, 0, 180}, eulerLeft{0, 0, -90}, eulerRight{0, 0, 90};
     std::vector<engine::Node*> ListSlideBar;
     bool isTriggered = false;
     bool isSide = false;

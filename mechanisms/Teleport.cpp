@@ -1,5 +1,7 @@
 #include "mechanisms/Teleport.h"
 
+#include <string>
+
 #include "gameplay/GameplayController_Zindle.h"
 #include "gameplay/Zindle_Worm.h"
 
@@ -30,8 +32,18 @@ void Teleport::Setup(engine::Vec3 position, Vec2Int pos, char16_t val, int typee
         if (gc && gc->worm && eulerEntry[d] < gc->worm->listEuler.size()) turn = gc->worm->listEuler[eulerEntry[d]];
         Direction = dirs[d];
         if (mainTransform) {
-            mainTransform->transform.localEulerAngles = {0, 0, turn};
-            mainTransform->SetLocalPosition({offsets[d].x, offsets[d].y, 0});
+            auto* sr = mainTransform->GetComponent<engine::SpriteRenderer>();
+            if (sr && !sr->sprite.empty()) {
+                // The art has a picture per family and wall side, drawn where it stands:
+                // a ring marks the first family, a diamond the second.
+                static const char* const kSide[4] = {"up", "down", "left", "right"};
+                sr->sprite = std::string("Sprites/teleport/teleport_") + (typee == 2 ? "b_" : "a_") + kSide[d] + ".svg";
+                mainTransform->transform.localEulerAngles = {0, 0, 0};
+                mainTransform->SetLocalPosition({0, 0, 0});
+            } else {
+                mainTransform->transform.localEulerAngles = {0, 0, turn};
+                mainTransform->SetLocalPosition({offsets[d].x, offsets[d].y, 0});
+            }
         }
         if (d == 2) {
             if (maskNormal) maskNormal->SetActive(false);

@@ -2,6 +2,8 @@
 
 #include "engine/Animation.h"
 #include "engine/Components.h"
+#include "engine/Tween.h"
+#include "fx/AnimSupport.h"
 #include "mechanisms/BombObject.h"
 #include "mechanisms/BombRemote.h"
 #include "mechanisms/BoxObject.h"
@@ -12,6 +14,7 @@
 #include "mechanisms/SlideBar.h"
 #include "mechanisms/SpiderNet.h"
 #include "mechanisms/Teleport.h"
+#include "scene/LevelLooks.h"
 
 namespace level_templates {
 namespace {
@@ -28,74 +31,89 @@ SpriteRenderer& Picture(Node& n, Color c, Vec2 size, int sortingOrder, const cha
     r.sortingOrder = sortingOrder;
     return r;
 }
-Node& Part(Node& parent, const char* name, Color c, Vec2 size, int sortingOrder, engine::Vec3 at = {}) {
-    Node& n = parent.AddChild(name);
-    n.SetLocalPosition(at);
-    Picture(n, c, size, sortingOrder);
-    return n;
-}
 }  // namespace
 
 engine::Node& MakeTemplate(PoolKind kind, engine::Node& parent) {
-    const Color wall{110, 84, 60, 255}, edge{80, 160, 70, 255};
+    const Color white{255, 255, 255, 255};
+    auto art = [&](Node& n, const char* sprite, Vec2 size, int order) -> SpriteRenderer& {
+        return Picture(n, white, size, order, sprite);
+    };
+    auto part = [&](Node& p, const char* name, const char* sprite, Vec2 size, int order, engine::Vec3 at = {}) -> Node& {
+        Node& n = p.AddChild(name);
+        n.SetLocalPosition(at);
+        art(n, sprite, size, order);
+        return n;
+    };
     switch (kind) {
         case PoolKind::WallTile: {
+            // The block skin fills in the pictures; the edge pieces overhang the tile a little.
             Node& n = parent.AddChild("Box");
             n.AddComponent<BoxObject>();
-            Part(n, "Body", wall, {1, 1}, order::Wall);
-            Part(n, "Top", edge, {1, 0.2f}, order::WallEdge, {0, 0.45f, 0});
-            Part(n, "Left", edge, {0.2f, 1}, order::WallEdge, {-0.45f, 0, 0});
-            Part(n, "Bot", edge, {1, 0.1f}, order::WallEdge, {0, -0.45f, 0}).SetActive(false);
-            Part(n, "TopRight", edge, {0.2f, 0.2f}, order::WallEdge, {0.45f, 0.45f, 0});
-            Part(n, "LeftCorner", edge, {0.2f, 0.2f}, order::WallEdge, {-0.45f, -0.45f, 0});
+            part(n, "Body", "", {1, 1}, order::Wall);
+            part(n, "Top", "", {1, 0.203f}, order::WallEdge, {0, 0.45f, 0});
+            part(n, "Left", "", {0.203f, 1}, order::WallEdge, {-0.45f, 0, 0});
+            part(n, "Bot", "", {1, 0.1f}, order::WallEdge, {0, -0.45f, 0}).SetActive(false);
+            part(n, "TopRight", "", {0.203f, 0.203f}, order::WallEdge, {0.45f, 0.45f, 0});
+            part(n, "LeftCorner", "", {0.203f, 0.203f}, order::WallEdge, {-0.45f, -0.45f, 0});
+            for (auto* sr : {n.Find("Body"), n.Find("Top"), n.Find("Left"), n.Find("Bot"), n.Find("TopRight"),
+                             n.Find("LeftCorner")})
+                sr->GetComponent<SpriteRenderer>()->color = {150, 110, 80, 255};  // until a skin is set
             return n;
         }
         case PoolKind::Laser: {
             Node& n = parent.AddChild("Laser");
             n.AddComponent<Laser>();
-            Node& gun = Part(n, "Gun", {90, 90, 100, 255}, {0.5f, 0.35f}, order::Gun);
-            Part(gun, "Beam", {255, 40, 40, 200}, {1, 1}, order::Beam);
+            Node& gun = part(n, "Gun", "Sprites/objects/laser_gun.svg", {0.62f, 0.62f}, order::Gun);
+            Node& beam = part(gun, "Beam", "", {1, 1}, order::Beam);
+            auto& look = beam.AddComponent<LaserBeamLook>();
+            look.frames = {"Sprites/objects/laser_beam_0.svg", "Sprites/objects/laser_beam_1.svg",
+                           "Sprites/objects/laser_beam_2.svg"};
             return n;
         }
         case PoolKind::SlideBarButton: {
             Node& n = parent.AddChild("SlideBarButton");
             n.AddComponent<SlideBar_Button>();
-            Part(n, "Button", {120, 120, 200, 255}, {0.6f, 0.2f}, order::Button);
+            part(n, "Button", "Sprites/slidebar_button_updown.svg", {0.8f, 0.8f}, order::Button);
             return n;
         }
         case PoolKind::SlideBar: {
             Node& n = parent.AddChild("SlideBar");
             n.AddComponent<SlideBar>();
-            Part(n, "Rail", {70, 70, 80, 255}, {0.15f, 1}, order::Rail);
-            Part(n, "Bar", {200, 200, 220, 255}, {2, 0.15f}, order::Bar);  // lying along x; turned for vertical bars
+            part(n, "Rail", "Sprites/slidebar/slidebar_rail.svg", {0.25f, 1}, order::Rail);
+            // Lying along x; turned for vertical bars.
+            part(n, "Bar", "Sprites/slidebar/slidebar_bar.svg", {2.1f, 0.26f}, order::Bar);
             return n;
         }
         case PoolKind::Rock: {
             Node& n = parent.AddChild("Rock");
             n.AddComponent<RockObject>();
-            Picture(n, {140, 140, 150, 255}, {0.9f, 0.9f}, order::Loose);
+            art(n, "Sprites/objects/rock.svg", {0.96f, 0.96f}, order::Loose);
             return n;
         }
         case PoolKind::ToxicWater: {
             Node& n = parent.AddChild("Toxic");
             n.AddComponent<Toxic>();
-            Picture(n, {90, 220, 60, 200}, {1, 0.8f}, order::Toxic);
+            art(n, "Sprites/objects/toxic_0.svg", {1.02f, 1}, order::Toxic);
+            auto& frames = n.AddComponent<SpriteFrames>();
+            frames.frames = {"Sprites/objects/toxic_0.svg", "Sprites/objects/toxic_1.svg", "Sprites/objects/toxic_2.svg",
+                             "Sprites/objects/toxic_3.svg"};
+            frames.framesPerSecond = 5;
             Node& mask = n.AddChild("RightMask");
             mask.SetLocalPosition({0.5f, 0, 0});
             mask.AddComponent<engine::SpriteMask>().size = {0.4f, 0.8f};
-            Part(n, "Surface", {160, 255, 120, 255}, {0.2f, 0.8f}, order::Toxic, {0.45f, 0, 0});
+            part(n, "Surface", "Sprites/objects/toxic_edge.svg", {0.19f, 1}, order::Toxic, {0.43f, 0, 0});
             return n;
         }
         case PoolKind::Spike: {
             Node& n = parent.AddChild("Spike");
             n.AddComponent<SpikeObject>();
-            Part(n, "Spike", {220, 220, 230, 255}, {0.8f, 0.8f}, order::Spike);
+            part(n, "Spike", "Sprites/objects/spike_down.svg", {0.9f, 0.9f}, order::Spike);
             return n;
         }
         case PoolKind::Teleport: {
             Node& n = parent.AddChild("Teleport");
             n.AddComponent<Teleport>();
-            Part(n, "Portal", {150, 60, 220, 255}, {0.3f, 1}, order::Teleport);
+            part(n, "Portal", "Sprites/teleport/teleport_a_right.svg", {1, 1}, order::Teleport);
             n.AddChild("MaskNormal").AddComponent<engine::SpriteMask>().size = {1, 1};
             n.AddChild("MaskLeft").AddComponent<engine::SpriteMask>().size = {1, 1};
             n.Find("MaskLeft")->SetActive(false);
@@ -104,14 +122,15 @@ engine::Node& MakeTemplate(PoolKind kind, engine::Node& parent) {
         case PoolKind::DoorButton: {
             Node& n = parent.AddChild("DoorButton");
             n.AddComponent<OpenDoor_Button>();
-            Part(n, "Button", {200, 60, 60, 255}, {0.6f, 0.2f}, order::Button);
+            part(n, "Button", "Sprites/door/door_button_0.svg", {0.9f, 0.9f}, order::Button);
             return n;
         }
         case PoolKind::Door: {
             Node& n = parent.AddChild("Door");
             n.AddComponent<OpenDoor>();
-            Part(n, "Bar", {230, 170, 40, 255}, {0, 0.8f}, order::Door);
-            Part(n, "Lock", {250, 230, 80, 255}, {0.3f, 0.3f}, order::Door + 1);
+            part(n, "Hinge", "Sprites/door/door_hinge.svg", {0.9f, 0.9f}, order::Door + 1, {-0.5f, 0, 0});
+            part(n, "Bar", "Sprites/door/door_bar_0.svg", {0, 0.8f}, order::Door);
+            part(n, "Lock", "Sprites/door/door_lock_0.svg", {0.55f, 0.55f}, order::Door + 2);
             return n;
         }
         case PoolKind::SpiderNet: {
@@ -120,19 +139,29 @@ engine::Node& MakeTemplate(PoolKind kind, engine::Node& parent) {
             auto& anim = n.AddComponent<engine::Animator>();
             anim.defaultState = "idle";
             anim.transitions["in"] = "in";
-            Part(n, "Net", {230, 230, 230, 140}, {1, 1}, order::Net);
+            // Something caught: the web stretches and springs back.
+            anim.onState["in"] = [](engine::Animator& a) {
+                Node* web = a.node().Find("Net");
+                if (!web) return;
+                engine::tween::Kill(web);
+                web->transform.localScale = {1, 1, 1};
+                auto seq = engine::tween::NewSequence(web);
+                seq.Append(engine::tween::Scale(*web, {1.12f, 0.9f, 1}, 0.08f))
+                    .Append(engine::tween::Scale(*web, {1, 1, 1}, 0.12f));
+            };
+            part(n, "Net", "Sprites/objects/spider_net.svg", {1, 1}, order::Net);
             return n;
         }
         case PoolKind::Bomb: {
             Node& n = parent.AddChild("Bomb");
             n.AddComponent<BombObject>();
-            Picture(n, {40, 40, 40, 255}, {0.85f, 0.85f}, order::Loose);
+            art(n, "Sprites/objects/bomb.svg", {0.95f, 0.95f}, order::Loose);
             return n;
         }
         case PoolKind::BombRemote: {
             Node& n = parent.AddChild("BombRemote");
             n.AddComponent<BombRemote>();
-            Picture(n, {240, 60, 30, 255}, {0.6f, 0.6f}, order::Remote);
+            art(n, "Sprites/objects/bomb_remote.svg", {0.8f, 0.8f}, order::Remote);
             return n;
         }
         case PoolKind::Count: break;
@@ -142,16 +171,41 @@ engine::Node& MakeTemplate(PoolKind kind, engine::Node& parent) {
 
 engine::Node& MakeDestination(engine::Node& parent) {
     Node& n = parent.AddChild("Destination");
-    Picture(n, {255, 200, 40, 255}, {1, 1}, order::Portal);
+    DressPortal(n);
     n.SetActive(false);
     return n;
 }
 
 engine::Node& MakeGravityMarker(engine::Node& parent) {
     Node& n = parent.AddChild("GravityReversed");
-    Picture(n, {120, 200, 255, 255}, {0.5f, 0.5f}, order::Portal);
+    Picture(n, {255, 255, 255, 255}, {0.8f, 0.8f}, order::Portal, "Sprites/objects/gravity_reversed.svg");
     n.SetActive(false);
     return n;
+}
+
+void DressPortal(engine::Node& n) {
+    auto* sr = n.GetComponent<SpriteRenderer>();
+    if (!sr) sr = &n.AddComponent<SpriteRenderer>();
+    sr->sprite = "Sprites/objects/portal.svg";
+    sr->color = {255, 255, 255, 255};
+    sr->size = {1.25f, 1.25f};
+    sr->sortingOrder = order::Portal;
+}
+
+void DressApple(engine::Node& n, bool vip) {
+    auto* sr = n.GetComponent<SpriteRenderer>();
+    if (!sr) sr = &n.AddComponent<SpriteRenderer>();
+    sr->sprite = vip ? "Sprites/objects/apple_vip.svg" : "Sprites/objects/apple.svg";
+    sr->color = {255, 255, 255, 255};
+    sr->size = vip ? Vec2{0.92f, 0.92f} : Vec2{0.86f, 0.86f};
+}
+
+engine::SpriteRenderer& MakeBackground(engine::Node& cameraNode) {
+    Node& n = cameraNode.AddChild("Background");
+    n.SetLocalPosition({0, 0, 10});
+    auto& sr = Picture(n, {255, 255, 255, 255}, {1, 1}, order::Background, "Sprites/backgrounds/sky.svg");
+    n.AddComponent<BackgroundFit>().camera = cameraNode.GetComponent<engine::Camera>();
+    return sr;
 }
 
 }  // namespace level_templates

@@ -38,7 +38,7 @@ HomeUI::~HomeUI() {
 void HomeUI::Build(engine::Node& manager) {
     auto& home = ui::AddPanel<HomeUI>(manager, "HomeUI", false);
     engine::Node& body = *home.body;
-    ui::AddImage(body, "Background", ui::art::kBackground, {0, 0}, {1500, 2700});
+    ui::AddImage(body, "Background", ui::art::kBackground, {0, 0}, {1800, 2800});
 
     engine::Node& logo = ui::AddRect(body, "Logo", {0, 640}, {800, 220});
     ui::AddImage(logo, "Plate", ui::art::kLogo, {0, 0}, {800, 220});

@@ -307,7 +307,7 @@ void LevelButtonChallenge::SetUp(int lvl, GameMode m, bool selected, bool unlock
 namespace {
 // The parts both screens share: background, title, back, page buttons, dots.
 void BuildFrame(SelectLevelBase& s, engine::Node& body, const std::string& title, engine::Node*& dotRow) {
-    ui::AddImage(body, "Background", ui::art::kBackground, {0, 0}, {1500, 2700});
+    ui::AddImage(body, "Background", ui::art::kBackground, {0, 0}, {1800, 2800});
     engine::Node& top = ui::AddRect(body, "TopBar", {0, 800}, {1080, 200});
     ScaleCustom2::Edge(top, {230, 170, 110, 0, 0});
     ui::AddImage(top, "Ribbon", ui::art::kTitleRibbon, {40, 0}, {700, 150});
@@ -362,16 +362,17 @@ void SelectLevelChallengeUI::Build(engine::Node& manager) {
         auto& b = parts.node->AddComponent<LevelButtonChallenge>();
         b.panelImg = parts.face;
         engine::Node& content = *parts.node->Find("Content");
-        ui::AddImage(content, "PreviewFrame", "", {0, 40}, {268, 268}, {43, 43, 58, 255});
-        b.levelImg = &ui::AddImage(content, "Preview", "", {0, 40}, {260, 260});
+        ui::AddImage(content, "PreviewEdge", "", {0, 40}, {270, 270}, {43, 43, 58, 255});
+        ui::AddImage(content, "PreviewFrame", "", {0, 40}, {262, 262}, {207, 234, 247, 255});
+        b.levelImg = &ui::AddImage(content, "Preview", "", {0, 40}, {256, 256});
         b.levelText = &ui::AddLabel(content, "LevelText", "", {0, -150}, {280, 60}, 46);
         b.lockIcon = &ui::AddImage(content, "Lock", ui::art::kLock, {0, 40}, {100, 120});
         parts.button->AddListener([&b] { b.Select(); });
         s.buttons.push_back(&b);
     }
     // The lock over a page beyond the unlocked challenge levels.
-    engine::Node& lock = ui::AddRect(*s.body, "LockPage", {0, 30}, {940, 1340});
-    auto& cover = ui::AddImage(lock, "Cover", "", {0, 0}, {940, 1340}, {30, 30, 48, 200});
+    engine::Node& lock = ui::AddRect(*s.body, "LockPage", {0, 50}, {940, 1300});
+    auto& cover = ui::AddImage(lock, "Cover", ui::art::kLockCover, {0, 0}, {940, 1300});
     cover.raycastTarget = true;
     ui::AddImage(lock, "LockIcon", ui::art::kLock, {0, 260}, {200, 240});
     s.remindText = &ui::AddLabel(lock, "RemindText", "", {0, 0}, {820, 220}, 60);

@@ -9,6 +9,7 @@ inline constexpr const char* kLogo = "ui/logo.svg";              // 800 x 220
 inline constexpr const char* kMascot = "ui/worm_mascot.svg";     // 600 x 400
 inline constexpr const char* kBadge = "ui/badge.svg";
 inline constexpr const char* kLock = "ui/lock.svg";
+inline constexpr const char* kLockCover = "ui/lock_cover.svg";  // 940 x 1300, over a locked page
 inline constexpr const char* kHand = "ui/hand.svg";
 inline constexpr const char* kFocusRing = "ui/focus_ring.svg";
 inline constexpr const char* kToggleOn = "ui/toggle_on.svg";

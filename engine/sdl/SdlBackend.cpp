@@ -18,6 +18,7 @@
 #include "engine/RichText.h"
 #include "engine/View.h"
 #include "engine/sdl/SdlAudio.h"
+#include "engine/sdl/SdlRumble.h"
 
 namespace engine::sdl {
 namespace fs = std::filesystem;
@@ -94,6 +95,10 @@ class SdlPlatform final : public DesktopPlatform {
 public:
     explicit SdlPlatform(Backend::Impl& impl) : impl_(impl) {}
     Vec2 ScreenSize() const override;
+    void Vibrate(float strength, float seconds) override {
+        Platform::Vibrate(strength, seconds);
+        rumble_.Play(strength, seconds);
+    }
     std::array<float, 4> SafeArea() const override {
         Vec2 s = ScreenSize();
         return {0, 0, s.x, s.y};
@@ -101,6 +106,7 @@ public:
 
 private:
     Backend::Impl& impl_;
+    sdl::Rumble rumble_;
 };
 
 struct Backend::Impl {
@@ -779,13 +785,18 @@ bool Backend::ReadPixels(std::vector<uint32_t>& pixels, int& width, int& height)
     return ok;
 }
 
-bool Backend::SaveScreenshot(const fs::path& png) {
+bool Backend::SaveScreenshot(const fs::path& png, const std::function<uint32_t(uint32_t)>& filter) {
     Impl& m = *impl_;
     if (!m.renderer) return false;
     SDL_RenderSetViewport(m.renderer, nullptr);
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, m.outW, m.outH, 32, SDL_PIXELFORMAT_ARGB8888);
     bool ok = s && SDL_RenderReadPixels(m.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0;
     SDL_RenderSetViewport(m.renderer, &m.viewport);
+    if (ok && filter)
+        for (int y = 0; y < s->h; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + size_t(y) * size_t(s->pitch));
+            for (int x = 0; x < s->w; ++x) row[x] = filter(row[x]);
+        }
     // Written beside and renamed, so a reader never sees half a picture.
     fs::path tmp = png;
     tmp += ".tmp";
@@ -819,7 +830,7 @@ void Backend::Run(int maxFrames, bool fixedStep, std::function<void(int)> afterF
         m.world.Step(dt);
         if (afterFrame) afterFrame(frame);
         Present();
-        if (!fixedStep) {
+        if (!fixedStep || m.opt.realTime) {
             // Frames keep to a fixed beat; a frame that ran late does not make the next ones hurry.
             double period = 1.0 / std::max(1, m.world.targetFrameRate);
             deadline += period;

@@ -24,6 +24,9 @@ struct Options {
     std::filesystem::path boldFont;  // empty: the bold one next to it
     bool sound = true;
     bool hidden = false;             // no window shown (screenshots)
+    // Run with a fixed step still keeps to the clock: a sound capture (SDL's
+    // disk audio driver) needs real time to pass.
+    bool realTime = false;
 };
 
 class Backend {
@@ -48,8 +51,9 @@ public:
     // Draws the world as it is now into the back buffer (the world's Step
     // calls this through onRender).
     void Draw();
-    // Saves what the last Draw produced, before it is presented.
-    bool SaveScreenshot(const std::filesystem::path& png);
+    // Saves what the last Draw produced, before it is presented. A filter,
+    // when given, rewrites every 0xAARRGGBB pixel first (colour-vision checks).
+    bool SaveScreenshot(const std::filesystem::path& png, const std::function<uint32_t(uint32_t)>& filter = {});
     void Present();
     // The back buffer as 0xAARRGGBB pixels, row by row (after Draw, before Present).
     bool ReadPixels(std::vector<uint32_t>& pixels, int& width, int& height);
