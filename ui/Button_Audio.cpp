@@ -1,20 +1,26 @@
 #include "ui/Button_Audio.h"
 
+#include "audio/SoundManager.h"
 #include "flow/PrefInfo.h"
 
-const char* Button_Audio::KeyOf(int type) {
+const char* Button_Audio::KeyOf(AudioType type) {
     switch (type) {
-        case kMusic: return "Music";
-        case kVibration: return "Vibration";
+        case AudioType::Music: return "Music";
+        case AudioType::Vibration: return "Vibration";
         default: return "SoundOn";
     }
 }
 
-bool Button_Audio::IsActivating(int type) { return PrefInfo::ReadInt(KeyOf(type), 1) == 1; }
+bool Button_Audio::IsActivating(AudioType type) {
+    if (auto* s = SoundManager::Instance) return s->IsActivating(type);
+    return PrefInfo::ReadInt(KeyOf(type), 1) == 1;
+}
 
-// The sound manager reads these keys whenever it plays (a sound off plays
-// nothing from the next call on).
-void Button_Audio::SetActivating(int type, bool on) { PrefInfo::Store().SetInt(KeyOf(type), on ? 1 : 0); }
+// The sound manager also stops or starts what plays.
+void Button_Audio::SetActivating(AudioType type, bool on) {
+    if (auto* s = SoundManager::Instance) { s->SetActivating(type, on); return; }
+    PrefInfo::Store().SetInt(KeyOf(type), on ? 1 : 0);
+}
 
 void Button_Audio::ShowState(bool on) {
     if (activeObj) activeObj->SetActive(on);
