@@ -38,6 +38,7 @@ void RoutineRunner::Resume(RoutineTask& task) {
     ++stepping_;
     task.current.resume();
     --stepping_;
+    if (task.done) anyDone_ = true;
 }
 
 void RoutineRunner::Stop(RoutineHandle handle) {
@@ -46,6 +47,7 @@ void RoutineRunner::Stop(RoutineHandle handle) {
         if (t && t->id == handle.id && !t->done) {
             t->done = true;
             t->wait = WaitKind::None;
+            anyDone_ = true;
         }
     }
     if (stepping_ == 0) Compact();
@@ -53,12 +55,13 @@ void RoutineRunner::Stop(RoutineHandle handle) {
 
 void RoutineRunner::StopAll(const void* owner) {
     for (auto& t : tasks_)
-        if (t && t->owner == owner) { t->done = true; t->wait = WaitKind::None; }
+        if (t && t->owner == owner) { t->done = true; t->wait = WaitKind::None; anyDone_ = true; }
     if (stepping_ == 0) Compact();
 }
 
 void RoutineRunner::StopEverything() {
     for (auto& t : tasks_) if (t) t->done = true;
+    anyDone_ = true;
     if (stepping_ == 0) Compact();
 }
 
@@ -79,11 +82,21 @@ size_t RoutineRunner::CountFor(const void* owner) const {
 }
 
 void RoutineRunner::Compact() {
+    // Most calls find nothing finished: no work and no allocation then.
+    if (!anyDone_) return;
+    anyDone_ = false;
     // Destroying a frame can run destructors that stop other routines; collect first.
     std::vector<std::unique_ptr<RoutineTask>> dead;
-    auto it = std::stable_partition(tasks_.begin(), tasks_.end(), [](auto& t) { return t && !t->done; });
-    for (auto d = it; d != tasks_.end(); ++d) if (*d) dead.push_back(std::move(*d));
-    tasks_.erase(it, tasks_.end());
+    size_t keep = 0;
+    for (size_t i = 0; i < tasks_.size(); ++i) {
+        if (tasks_[i] && !tasks_[i]->done) {
+            if (keep != i) tasks_[keep] = std::move(tasks_[i]);
+            ++keep;
+        } else if (tasks_[i]) {
+            dead.push_back(std::move(tasks_[i]));
+        }
+    }
+    tasks_.resize(keep);
     ++stepping_;
     for (auto& t : dead) if (t->root) { t->root.destroy(); t->root = {}; }
     --stepping_;

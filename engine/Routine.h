@@ -125,6 +125,7 @@ private:
     double now_ = 0;
     bool inEndOfFrame_ = false;
     int stepping_ = 0;
+    bool anyDone_ = false;  // a task finished or was stopped since the last compaction
 };
 
 namespace detail {

@@ -45,8 +45,8 @@ void HeadlessPlayer::Settle() {
     // generous span of play time.
     const float frame = game_.world.FixedDeltaTime();
     double budget = 600.0;
-    while (Busy() && !Ended() && budget > 0) {
-        const float dt = (!perFrame && TimedRoutines() == 1) ? largeStep : frame;
+    for (int running; (running = TimedRoutines()) > 0 && !Ended() && budget > 0;) {
+        const float dt = (!perFrame && running == 1) ? largeStep : frame;
         game_.world.Step(dt);
         budget -= dt;
         ++frames_;

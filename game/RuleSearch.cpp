@@ -91,6 +91,7 @@ int StepIndex(Vec2Int d) {
 }
 
 bool IsRockCell(char16_t c) { return c == Z::VAL_ROCK || c == Z::VAL_ROCKNSPIKE || c == Z::VAL_ROCKNTOXIC; }
+bool IsLooseCell(char16_t c) { return IsRockCell(c) || c == Z::VAL_BOMB || c == Z::VAL_BOMB_REMOTE; }
 
 }  // namespace
 
@@ -112,6 +113,7 @@ RuleSearch::RuleSearch(const LevelFile& level, const std::filesystem::path& asse
     options.rulesOnly = true;
     options.assets = assets;
     game_ = std::make_unique<Game>(options);
+    if (game_->worm) game_->worm->paints = false;
     game_->LoadLevel(level);
     Settle();
     GC* gc = game_->controller;
@@ -145,6 +147,8 @@ RuleSearch::RuleSearch(const LevelFile& level, const std::filesystem::path& asse
     for (Vec2Int c : gc->listSnakePosition)
         if (gc->CurrentMapData.InBounds(c)) base_[size_t(gc->CurrentMapData.Index(c))] = Z::VAL_FREE;
     hasVip_ = std::find(base_.begin(), base_.end(), Z::VAL_APPLEVIP) != base_.end();
+    for (size_t i = 0; i < base_.size(); ++i)
+        if (IsLooseCell(base_[i])) baseLoose_.push_back(uint32_t(i));
     Key(startKey_);
 }
 
@@ -325,12 +329,23 @@ void RuleSearch::Restore(std::string_view key) {
 
     // The grid: the opening's, the changed cells, then the worm.
     std::copy(base_.begin(), base_.end(), m.Data.begin());
+    rockCells_.clear();
+    bombCells_.clear();
+    remoteCells_.clear();
+    auto sort = [&](uint32_t i, char16_t c) {
+        if (IsRockCell(c)) rockCells_.push_back(m.PosOf(int(i)));
+        else if (c == Z::VAL_BOMB) bombCells_.push_back(m.PosOf(int(i)));
+        else if (c == Z::VAL_BOMB_REMOTE) remoteCells_.push_back(m.PosOf(int(i)));
+    };
     uint32_t at = 0;
     while (!r.Done()) {
         at += r.Var();
         const char16_t c = char16_t(r.Byte());
-        if (at < m.Data.size()) m.Data[at] = c;
+        if (at >= m.Data.size()) continue;
+        m.Data[at] = c;
+        if (!IsLooseCell(base_[at])) sort(at, c);
     }
+    for (uint32_t i : baseLoose_) sort(i, m.Data[i]);
     for (size_t i = 0; i < snake_.size(); ++i) m.Set(snake_[i], i == 0 ? Z::VAL_SNAKEHEAD : Z::VAL_SNAKE);
 
     gc->listSnakePosition = snake_;
@@ -346,15 +361,6 @@ void RuleSearch::Restore(std::string_view key) {
     if (snake_.size() >= 2) gc->lastMoveDirection = snake_[0] - snake_[1];
 
     // Loose objects and apples stand where the grid says.
-    rockCells_.clear();
-    bombCells_.clear();
-    remoteCells_.clear();
-    for (size_t i = 0; i < m.Data.size(); ++i) {
-        const char16_t c = m.Data[i];
-        if (IsRockCell(c)) rockCells_.push_back(m.PosOf(int(i)));
-        else if (c == Z::VAL_BOMB) bombCells_.push_back(m.PosOf(int(i)));
-        else if (c == Z::VAL_BOMB_REMOTE) remoteCells_.push_back(m.PosOf(int(i)));
-    }
     auto place = [](auto& pool, const std::vector<Vec2Int>& cells) {
         size_t k = 0;
         for (auto* o : pool) {
@@ -381,11 +387,7 @@ void RuleSearch::Restore(std::string_view key) {
     }
 
     // The worm's pictures hold the cells a fall reads back.
-    if (Zindle_Worm* w = gc->worm) {
-        w->SetupNewLevel();
-        w->UpdatePosition(snake_, gc->mapOffset.x, gc->mapOffset.y, m.SizeY);
-        w->dropDie = false;
-    }
+    if (Zindle_Worm* w = gc->worm) w->PlaceCells(snake_);
 
     // The VIP apple's history: the state before the last move.
     if (UndoManager* undo = game_->undo) {

@@ -73,4 +73,7 @@ private:
     mutable std::string diff_;
     std::vector<engine::Vec2Int> snake_;
     std::vector<engine::Vec2Int> rockCells_, bombCells_, remoteCells_;
+    // Loose-object cells of the opening grid; with the changed cells they
+    // give the cells of every rock, bomb and remote trigger.
+    std::vector<uint32_t> baseLoose_;
 };

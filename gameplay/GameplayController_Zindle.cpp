@@ -16,6 +16,8 @@
 #include "mechanisms/BombObject.h"
 #include "mechanisms/BombRemote.h"
 #include "mechanisms/RockObject.h"
+#include "mechanisms/SlideBar.h"
+#include "mechanisms/SpiderNet.h"
 #include "mechanisms/Teleport.h"
 #include "scene/MapPreviewer.h"
 #include "services/AnalyticsManager.h"
@@ -37,6 +39,20 @@ void Sfx(SFX s, float vol, float delay = 0) {
 }
 
 bool Contains(const std::vector<Vec2Int>& list, Vec2Int p) { return std::find(list.begin(), list.end(), p) != list.end(); }
+
+// Most levels have no spider net or slide bar: their checks are skipped then.
+bool AnyNetInUse(const MapPreviewer* mp) {
+    if (mp)
+        for (const SpiderNet* n : mp->listSpiderNet)
+            if (n && n->isUsing) return true;
+    return false;
+}
+bool AnyBarInUse(const MapPreviewer* mp) {
+    if (mp)
+        for (const SlideBar* b : mp->listSlideBar)
+            if (b && b->isUsing) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -476,11 +492,11 @@ void GC::MoveWormAndUpdateMap() {
 
     const size_t n = listSnakePosition.size();
     const Vec2Int tailCell = listSnakePosition[n - 1];
-    const std::vector<Vec2Int> wormBefore = listSnakePosition;
     if (moveType == 1) {
         listSnakePosition.push_back(tailCell);
         CheckAppleEaten(posTemp);
     } else if (moveType == 2) {
+        const std::vector<Vec2Int> wormBefore = listSnakePosition;
         listSnakePosition.push_back(tailCell);
         AddVipSegment(wormBefore);
         CheckAppleEaten(posTemp);
@@ -714,7 +730,8 @@ bool GC::CheckDrop() {
     UpdateTeleportUnderHead();
     minDistanceToGround = -1;
     MapPreviewer* mp = MapPreviewer::Instance;
-    if (mp && mp->CheckSpiderNet(listSnakePosition)) return false;
+    const bool nets = AnyNetInUse(mp), bars = AnyBarInUse(mp);
+    if (nets && mp->CheckSpiderNet(listSnakePosition)) return false;
     const Vec2Int g = Gravity();
     // A cell in the open-edge row has the void under it: it holds nothing.
     const int edgeRow = CurrentMapData.IsGravityReversed ? 0 : CurrentMapData.SizeY - 1;
@@ -729,8 +746,8 @@ bool GC::CheckDrop() {
             Vec2Int p = cell;
             while (d < 50 - cell.y) {
                 Vec2Int np = p + g;
-                if (!CurrentMapData.InBounds(np) || IsBlock(CurrentMapData.Get(np)) || (mp && !mp->CheckMove(np, g)) ||
-                    (mp && mp->CheckSpiderNet(p)))
+                if (!CurrentMapData.InBounds(np) || IsBlock(CurrentMapData.Get(np)) || (bars && !mp->CheckMove(np, g)) ||
+                    (nets && mp->CheckSpiderNet(p)))
                     break;
                 p = np;
                 ++d;

@@ -166,6 +166,7 @@ void Zindle_WormNode::SetupPos(Vec3 pos, Vec2Int posMap) {
 }
 
 void Zindle_WormNode::SetupSprite(Vec2Int previous, Vec2Int next, bool canOverrideTail) {
+    if (worm && !worm->paints) return;
     isHidingSprite = false;
     const Vec2Int C = CurrentPosInMap;
     Vec2Int P = previous, N = next;
@@ -394,7 +395,36 @@ void Zindle_Worm::UpdatePosition(const std::vector<Vec2Int>& listPos, float mapO
     UpdateSprite();
 }
 
+void Zindle_Worm::PlaceCells(const std::vector<Vec2Int>& listPos) {
+    StopAllCoroutines();
+    isAlive = true;
+    moveTail = false;
+    dropDie = false;
+    auto show = [](engine::Node* n, bool on) {
+        if (n && n->ActiveSelf() != on) n->SetActive(on);
+    };
+    if (head && !listPos.empty()) {
+        head->CurrentPosInMap = head->NextPosInMap = listPos[0];
+        head->canMove = false;
+        show(head->nodePtr(), true);
+    }
+    for (size_t i = 1; i < listPos.size(); ++i) {
+        Zindle_WormNode* n = NodeAt(i - 1);
+        if (!n) break;
+        n->CurrentPosInMap = n->NextPosInMap = listPos[i];
+        n->canMove = false;
+        n->isHidingSprite = false;
+        n->tail = n->nextToTail = false;
+        show(n->nodePtr(), true);
+    }
+    for (size_t i = listPos.empty() ? 0 : listPos.size() - 1; i < listNode.size(); ++i) show(listNode[i]->nodePtr(), false);
+    show(headFakeNode ? headFakeNode->nodePtr() : nullptr, false);
+    show(nodeFakeNode ? nodeFakeNode->nodePtr() : nullptr, false);
+    currentNodeCount = int(listPos.size());
+}
+
 void Zindle_Worm::UpdateSprite() {
+    if (!paints) return;
     const int segs = SegmentCount();
     if (segs <= 0 || !head) return;
     head->SetupDirection(listNode[0]->CurrentPosInMap);
@@ -407,6 +437,7 @@ void Zindle_Worm::UpdateSprite() {
 }
 
 void Zindle_Worm::CheckEmotion() {
+    if (!paints) return;
     GC* gc = GC::Instance;
     if (!gc || !gc->isAlive || !head) return;
     Vec2Int h = head->CurrentPosInMap;

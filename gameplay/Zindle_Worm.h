@@ -169,6 +169,9 @@ public:
     int dropDieAt = 0;
     int dropDieReasonIndex = 0;
     int dropDieDistance = 0;
+    // False in the solver's search mode: no segment picture or head animation
+    // is chosen, only the cells the rules read back are kept.
+    bool paints = true;
     Vec3 offsetJumpIdle1{0, 0.3f, 0};
     Vec3 offsetJumpIdle2{0, -0.3f, 0};
 
@@ -193,6 +196,8 @@ public:
     void StopAllAction();
     void Clear();
     void UpdatePosition(const std::vector<Vec2Int>& listPos, float mapOffsetX, float mapOffsetY, int sizeY);
+    // Search mode: every part at rest on its cell at once, nothing drawn.
+    void PlaceCells(const std::vector<Vec2Int>& listPos);
     void UpdateSprite();
     void CheckEmotion();
     void CheckAddNode(const std::vector<Vec2Int>& listNewPos, float mapOffsetX, float mapOffsetY, int sizeY, int addCount);

@@ -55,11 +55,18 @@ void UndoManager::RecordState(const std::string& data, const std::vector<engine:
     FillObjects(s);
 }
 
+#if defined(__GNUC__) && !defined(__clang__)
+// One narrowing copy per move of every cell: worth vectorising.
+__attribute__((optimize("tree-vectorize")))
+#endif
 void UndoManager::RecordState(const MapData& grid, const std::vector<engine::Vec2Int>& listSnakePos) {
     UndoState& s = NewSlot();
     // Cell codes are all ASCII: one byte per cell, as GetStringData writes them.
-    s.mapState.resize(grid.Data.size());
-    for (size_t i = 0; i < grid.Data.size(); ++i) s.mapState[i] = char(grid.Data[i]);
+    const size_t n = grid.Data.size();
+    s.mapState.resize(n);
+    const char16_t* __restrict src = grid.Data.data();
+    char* __restrict dst = s.mapState.data();
+    for (size_t i = 0; i < n; ++i) dst[i] = char(src[i]);
     s.listSnake.assign(listSnakePos.begin(), listSnakePos.end());
     FillObjects(s);
 }

@@ -1,0 +1,58 @@
+// The solver's cost per unique state: breadth-first search to exhaustion of
+// rooms without a way out (every reachable state is visited), about 10^5 and
+// 10^6 states, with apples and rocks. Reports microseconds and bytes of the
+// visited-state store per unique state.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/LevelFile.h"
+#include "game/Solver.h"
+
+namespace {
+
+LevelFile Room(const std::vector<std::string>& rows) {
+    LevelFile level;
+    level.mapData.SizeX = int(rows[0].size());
+    level.mapData.SizeY = int(rows.size());
+    for (auto& row : rows)
+        for (char c : row) level.mapData.Data.push_back(char16_t(c));
+    return level;
+}
+
+// Two apples, two rocks, a shelf and a block: about 120,000 states.
+LevelFile Room1e5() {
+    return Room({"111111111111", "100000000001", "100200000201", "100001001001", "100000050001", "100011111001",
+                 "100000000001", "133900005011", "111111111111"});
+}
+
+// Four apples, two rocks, two shelves: about 3,000,000 states.
+LevelFile Room1e6() {
+    return Room({"11111111111111", "10000000000001", "10020000002001", "10000100100001", "10000000000001",
+                 "10200005000201", "10000111110001", "10000000000001", "13390000050101", "11111111111111"});
+}
+
+void Solve(benchmark::State& state, const LevelFile& level) {
+    SolveLimits limits;
+    limits.assets = std::filesystem::path(__FILE__).parent_path().parent_path() / "assets";
+    SolveResult r;
+    for (auto _ : state) {
+        r = SolveLevel(level, limits);
+        benchmark::DoNotOptimize(r);
+    }
+    if (r.solvable != false) state.SkipWithError("the room must be searched to exhaustion");
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(r.states));
+    state.counters["states"] = double(r.states);
+    state.counters["us/state"] = r.seconds * 1e6 / double(r.states ? r.states : 1);
+    state.counters["bytes/state"] = double(r.bytes) / double(r.states ? r.states : 1);
+}
+
+void BM_SolveStates1e5(benchmark::State& state) { Solve(state, Room1e5()); }
+void BM_SolveStates1e6(benchmark::State& state) { Solve(state, Room1e6()); }
+
+}  // namespace
+
+BENCHMARK(BM_SolveStates1e5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SolveStates1e6)->Unit(benchmark::kMillisecond)->Iterations(1);
