@@ -290,6 +290,10 @@ int RunGame(int argc, char** argv) {
     if (!a.script.empty() && (!a.level.empty() || !a.screenshot.empty()))
         return Usage("--script runs the whole game: no --level or --screenshot with it");
     const bool headless = !a.screenshot.empty() || !a.script.empty();
+    // An audio driver named for a headless run (SDL_AUDIODRIVER=disk) is
+    // wanted: the run then plays its sound, in real time.
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    const bool captureSound = headless && driver && *driver && std::strcmp(driver, "dummy") != 0;
     if (headless) {
         // No display needed, and the same pixels on every machine.
         setenv("SDL_VIDEODRIVER", "dummy", 0);
@@ -303,7 +307,8 @@ int RunGame(int argc, char** argv) {
     options.height = a.height;
     options.font = a.font;
     options.hidden = headless;
-    options.sound = !headless;
+    options.sound = !headless || captureSound;
+    options.realTime = captureSound;
     // The menus follow the window's shape from very tall phones to 3:4 tablets.
     options.minAspect = 0.42f;
     options.maxAspect = 0.8f;

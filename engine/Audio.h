@@ -2,6 +2,7 @@
 // Sound output. Clips are named by asset path ("Audio/appleEat.ogg").
 // Headless audio records what it was asked, so tests can check the sound.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,10 @@ protected:
     float time_ = 0;
     bool loop_ = false;
 };
+
+// A clip file's length in seconds, from its header (WAV) or its last page
+// (Ogg Vorbis); nothing for anything else.
+std::optional<double> ClipSeconds(const std::string& bytes);
 
 class Audio {
 public:

@@ -39,10 +39,10 @@ public:
     std::vector<std::string> openedUrls;
     // A short rumble (strength 0..1) where the device has a motor; headless only records it.
     virtual void Vibrate(float strength, float seconds) { vibrations.push_back({strength, seconds}); }
-    struct Rumble {
+    struct Vibration {
         float strength, seconds;
     };
-    std::vector<Rumble> vibrations;
+    std::vector<Vibration> vibrations;
 };
 
 class World {

@@ -12,7 +12,9 @@
 #include "flow/GamePlayManager.h"
 #include "flow/LevelManager.h"
 #include "flow/PrefInfo.h"
+#include "fx/AnimSkeleton.h"
 #include "fx/CameraShake.h"
+#include "fx/EffectManager.h"
 #include "gameplay/GameplayController_Zindle.h"
 #include "gameplay/Zindle_Apple.h"
 #include "gameplay/Zindle_Portal.h"
@@ -88,6 +90,11 @@ void Game::Create(const GameOptions& options) {
     auto& headAnim = headNode.AddComponent<engine::SkeletonAnimation>();
     headAnim.durations = {{"idle", 1.0f}, {"start", 0.5f}, {"blocked", 0.5f}, {"eat", 0.4f},
                           {"open_mouth", 0.5f}, {"die", 0.8f}, {"win", 0.8f}};
+    // The head's skeleton wrapper plays the seven animations by index; the rig draws the face.
+    auto& skeleton = headNode.AddComponent<AnimSkeleton>();
+    skeleton.listString.assign(std::begin(Zindle_WormHead::kAnimNames), std::end(Zindle_WormHead::kAnimNames));
+    skeleton.Init();
+    WormFaceRig::Build(headNode, kHeadOrder);
     worm->head = &headNode.AddComponent<Zindle_WormHead>();
     auto segment = [&](const std::string& name) {
         engine::Node& n = wormNode.AddChild(name);
@@ -176,6 +183,12 @@ void Game::Create(const GameOptions& options) {
     camera = &rig.AddComponent<CameraShake>();
     camera->cams = {&cam};
     mapPreviewer->backgroundImage.push_back(&level_templates::MakeBackground(cam));
+    effects = &EffectManager::Build(root);
+    mapPreviewer->showExploreEffect = [](engine::Vec3 at) {
+        if (EffectManager::Instance) EffectManager::Instance->ShowExplore(at);
+        // Failures go down and shake: a blast rattles the view.
+        if (CameraShake::Instance) CameraShake::Instance->Shake(0.15f, 0.3f);
+    };
     mapPreviewer->OnBackgroundChanged();
 
     // Every screen and pop-up; the panel manager opens the home screen at start-up.

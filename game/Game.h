@@ -30,6 +30,7 @@ class UndoManager;
 class HintManager;
 class GameUI;
 class CameraShake;
+class EffectManager;
 class ZindleLevelMap;
 class PanelManager;
 
@@ -76,6 +77,7 @@ public:
     HintManager* hint = nullptr;
     GameUI* gameUI = nullptr;
     CameraShake* camera = nullptr;
+    EffectManager* effects = nullptr;
     PanelManager* panels = nullptr;  // every screen and pop-up (ui/Screens.h)
 
     // What the scene can show, for reading level files.

@@ -8,6 +8,7 @@
 #include "flow/GameController.h"
 #include "flow/LevelManager.h"
 #include "fx/CameraShake.h"
+#include "fx/EffectManager.h"
 #include "gameplay/GameplayEvents.h"
 #include "gameplay/Zindle_Apple.h"
 #include "gameplay/Zindle_Portal.h"
@@ -849,6 +850,7 @@ void GC::Win() {
 engine::Routine GC::WinIE() {
     if (GameController::Instance) GameController::Instance->DoneLevel();
     if (worm && worm->head) worm->head->Anim_Win();
+    if (EffectManager::Instance) EffectManager::Instance->ShowConfetti();
     Vec3 portal = winPortal ? winPortal->node().WorldPosition() : Vec3{};
     if (CameraShake::Instance) CameraShake::Instance->ZoomIn(portal - Vec3{0, 2.5f, 0}, 0.85f, 0.8f);
     if (worm) worm->MoveComepleted();

@@ -7,6 +7,7 @@
 #include "core/LevelMap.h"
 #include "engine/Log.h"
 #include "engine/World.h"
+#include "fx/CameraShake.h"
 #include "gameplay/GameplayController_Zindle.h"
 #include "gameplay/GameplayEvents.h"
 #include "mechanisms/Teleport.h"
@@ -50,7 +51,8 @@ void Zindle_WormHead::Play(int animIndex, bool loop, bool skippedWhileEating) {
     if (skippedWhileEating && isEating) return;
     currentAnim = animIndex;
     animLoop = loop;
-    if (anim) anim->SetAnimation(0, kAnimNames[animIndex], loop);
+    if (skeleton) skeleton->PlayAnim(animIndex, loop);
+    else if (anim) anim->SetAnimation(0, kAnimNames[animIndex], loop);
     // Until the skins bring faces, the head's colour tells them apart.
     if (mainImage && mainImage->sprite.empty()) {
         static constexpr engine::Color kFace[7] = {{40, 130, 40, 255},  {60, 160, 60, 255}, {25, 90, 25, 255},
@@ -65,6 +67,7 @@ void Zindle_WormHead::ClearAll() {
     isEating = false;
     currentAnim = -1;
     animLoop = false;
+    if (skeleton) skeleton->ClearAllTrack();
     if (anim) anim->ClearTracks();
 }
 
@@ -271,8 +274,10 @@ void Zindle_WormNode::MoveToPos(float time) {
         mainImage->color.a = frame.empty() ? 0 : 255;
         mainImage->sprite = std::move(frame);
     }
-    // Segments crawl in place on their pictures; the position follows at the end.
-    node().SetLocalPosition(Vec3::Lerp(currenPos, nextPos, engine::Clamp01(time)));
+    // With a skin the segments crawl in place on their pictures (the beads
+    // travel inside them) and jump to their cells when the step is done;
+    // plain pictures slide instead.
+    if (!(worm && worm->HasSkinPictures())) node().SetLocalPosition(Vec3::Lerp(currenPos, nextPos, engine::Clamp01(time)));
 }
 
 void Zindle_WormNode::MoveToPos1(float time) {
@@ -692,6 +697,8 @@ void Zindle_Worm::Dead() {
     if (analytics) analytics->LogEvent(tag + suffix);
     Sfx(SFX::hurt, 1);
     if (head) head->Anim_Die();
+    // Failures go down and shake.
+    if (CameraShake::Instance) CameraShake::Instance->Shake(0.12f, 0.25f);
 }
 
 void Zindle_Worm::DoMoveWin() {

@@ -12,6 +12,7 @@
 #include "engine/Math.h"
 #include "engine/Node.h"
 #include "engine/Routine.h"
+#include "fx/AnimSkeleton.h"
 
 class Zindle_Worm;
 class Teleport;
@@ -37,6 +38,7 @@ public:
     Zindle_Worm* worm = nullptr;
     engine::SpriteRenderer* mainImage = nullptr;  // the head's flat picture
     engine::SkeletonAnimation* anim = nullptr;    // the head's animated skeleton
+    AnimSkeleton* skeleton = nullptr;             // its wrapper, when the scene gives one
     bool isEating = false;
     bool canMove = false;
     Vec3 currenPos;
@@ -52,6 +54,7 @@ public:
         worm = wormm;
         if (!mainImage && nodePtr()) mainImage = node().GetComponent<engine::SpriteRenderer>();
         if (!anim && nodePtr()) anim = node().GetComponent<engine::SkeletonAnimation>();
+        if (!skeleton && nodePtr()) skeleton = node().GetComponent<AnimSkeleton>();
     }
     // Names of the head's animations, by index.
     static constexpr const char* kAnimNames[7] = {"idle", "start", "blocked", "eat", "open_mouth", "die", "win"};
@@ -83,6 +86,11 @@ private:
         maskMode = m;
         if (mainImage) mainImage->maskInteraction = m;
         if (anim) anim->maskInteraction = int(m);
+        if (skeleton) {
+            if (m == engine::MaskInteraction::None) skeleton->SetNoneMask();
+            else if (m == engine::MaskInteraction::VisibleInsideMask) skeleton->SetInsideMask();
+            else skeleton->SetOutsideMask();
+        }
     }
     void Play(int animIndex, bool loop, bool skippedWhileEating);
     engine::Routine EatIE();
@@ -162,7 +170,9 @@ public:
     std::vector<std::string> listTailSprite1, listTailSprite2;
     std::vector<std::string> listCornerSprite1, listCornerSprite2;
     std::vector<std::string> listCornerSprite3, listCornerSprite4;
-    std::vector<float> listEuler{0, 90, 180, 270, 90, 180, 270};
+    // Entry 0 faces right, 4 up, 5 left, 6 down; 1-3 turn the corner pieces
+    // (drawn joining below and right) to join below-left, left-above and above-right.
+    std::vector<float> listEuler{0, 270, 180, 90, 90, 180, 270};
     int currentNodeCount = 0;
     bool moveTail = false;
     bool dropDie = false;

@@ -406,9 +406,7 @@ def worm_piece(path_kind, own, other, neck, d, tail=False):
             x2, y2 = point(s - 0.45)
             out += '<polyline points="%s" fill="none" stroke="%s" stroke-width="22" stroke-linecap="round"/>' % (poly(s - 0.4, s, 6), OUT)
             fills += '<polyline points="%s" fill="none" stroke="%s" stroke-width="16" stroke-linecap="round"/>' % (poly(s - 0.4, s, 6), col)
-            r = 21
-        else:
-            r = 26
+        r = 26  # the same size in every piece, so a bead crossing a cell edge matches
         out += '<circle cx="%.2f" cy="%.2f" r="%g" fill="%s"/>' % (x, y, r + SW, OUT)
         g = rad([(0, light(col, 0.55)), (0.5, col), (1, dark(col, 0.22))], x, y, r * 1.1, x, y)
         fills += g[0] + '<circle cx="%.2f" cy="%.2f" r="%g" fill="%s"/>' % (x, y, r, g[1])
@@ -419,7 +417,9 @@ def worm_piece(path_kind, own, other, neck, d, tail=False):
 def worm_head(skin):
     name, (t1, t0), neck, hat = skin
     g = rad([(0, light(t0, 0.5)), (0.55, t1 if name != "zebra" else "#8A8DA0"), (1, dark(t1, 0.25))], 32, 30, 40, 26, 24)
-    body = g[0] + '<circle cx="36" cy="36" r="28" fill="%s" stroke="%s" stroke-width="%g"/>' % (g[1], OUT, SW)
+    # A neck stub behind the head joins it to the first bead.
+    body = '<rect x="-4" y="22" width="30" height="28" fill="%s" stroke="%s" stroke-width="%g"/>' % (neck, OUT, SW)
+    body += g[0] + '<circle cx="36" cy="36" r="28" fill="%s" stroke="%s" stroke-width="%g"/>' % (g[1], OUT, SW)
     body += '<ellipse cx="26" cy="20" rx="9" ry="5" fill="#FFFFFF" fill-opacity="0.4" transform="rotate(-30 26 20)"/>'
     # cheek
     body += '<circle cx="52" cy="46" r="5" fill="%s" fill-opacity="0.45"/>' % RPURP

@@ -4,6 +4,7 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/Log.h"
 
@@ -40,11 +41,20 @@ public:
         Mix_PlayChannel(channel_, chunk, loop_ ? -1 : 0);
         playing_ = chunk;
     }
-    void Pause() override { if (channel_ >= 0) Mix_Pause(channel_); }
-    void UnPause() override { if (channel_ >= 0) Mix_Resume(channel_); }
+    // Pausing a source pauses what it fired too: a paused game keeps no effect running.
+    void Pause() override {
+        if (channel_ >= 0) Mix_Pause(channel_);
+        ForShots([](int ch) { Mix_Pause(ch); });
+    }
+    void UnPause() override {
+        if (channel_ >= 0) Mix_Resume(channel_);
+        ForShots([](int ch) { Mix_Resume(ch); });
+    }
     void Stop() override {
         if (channel_ >= 0) Mix_HaltChannel(channel_);
         playing_ = nullptr;
+        ForShots([](int ch) { Mix_HaltChannel(ch); });
+        shots_.clear();
     }
     bool IsPlaying() const override {
         return channel_ >= 0 && playing_ && Mix_Playing(channel_) && !Mix_Paused(channel_) &&
@@ -55,13 +65,32 @@ public:
         int ch = chunk ? audio_.OneShotChannel() : -1;
         if (ch < 0) return;
         Mix_Volume(ch, MixVolume(std::clamp(volume, 0.f, 1.f) * volume_));
-        Mix_PlayChannel(ch, chunk, 0);
+        int played = Mix_PlayChannel(ch, chunk, 0);
+        if (played < 0) return;
+        ForShots([](int) {});  // forget the ones that ended
+        shots_.push_back({played, chunk});
     }
 
 private:
+    // Calls f on each channel still playing a one-shot of this source.
+    template <class F>
+    void ForShots(F f) {
+        std::vector<Shot> live;
+        for (auto& s : shots_)
+            if (Mix_Playing(s.channel) && Mix_GetChunk(s.channel) == s.chunk) {
+                f(s.channel);
+                live.push_back(s);
+            }
+        shots_.swap(live);
+    }
+    struct Shot {
+        int channel;
+        Mix_Chunk* chunk;
+    };
     SdlAudio& audio_;
     int channel_;
     Mix_Chunk* playing_ = nullptr;
+    std::vector<Shot> shots_;
 };
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include "engine/RichText.h"
 #include "engine/View.h"
 #include "engine/sdl/SdlAudio.h"
+#include "engine/sdl/SdlRumble.h"
 
 namespace engine::sdl {
 namespace fs = std::filesystem;
@@ -94,6 +95,10 @@ class SdlPlatform final : public DesktopPlatform {
 public:
     explicit SdlPlatform(Backend::Impl& impl) : impl_(impl) {}
     Vec2 ScreenSize() const override;
+    void Vibrate(float strength, float seconds) override {
+        Platform::Vibrate(strength, seconds);
+        rumble_.Play(strength, seconds);
+    }
     std::array<float, 4> SafeArea() const override {
         Vec2 s = ScreenSize();
         return {0, 0, s.x, s.y};
@@ -101,6 +106,7 @@ public:
 
 private:
     Backend::Impl& impl_;
+    sdl::Rumble rumble_;
 };
 
 struct Backend::Impl {
@@ -824,7 +830,7 @@ void Backend::Run(int maxFrames, bool fixedStep, std::function<void(int)> afterF
         m.world.Step(dt);
         if (afterFrame) afterFrame(frame);
         Present();
-        if (!fixedStep) {
+        if (!fixedStep || m.opt.realTime) {
             // Frames keep to a fixed beat; a frame that ran late does not make the next ones hurry.
             double period = 1.0 / std::max(1, m.world.targetFrameRate);
             deadline += period;

@@ -24,6 +24,9 @@ struct Options {
     std::filesystem::path boldFont;  // empty: the bold one next to it
     bool sound = true;
     bool hidden = false;             // no window shown (screenshots)
+    // Run with a fixed step still keeps to the clock: a sound capture (SDL's
+    // disk audio driver) needs real time to pass.
+    bool realTime = false;
 };
 
 class Backend {

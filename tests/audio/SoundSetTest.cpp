@@ -9,6 +9,8 @@
 #include <set>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include "audio/SoundCatalog.h"
 #include "audio/SoundManager.h"
 #include "engine/Log.h"
@@ -108,6 +110,30 @@ TEST(SoundSet, TheFilesAreWhatTheRecipesMake) {
                       "' --scores '" + src.string() + "' --out '" + (fs::path(WRIGGLE_ASSETS) / "Audio").string() +
                       "' > /dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << "rebuild them with: cmake --build build --target sounds";
+}
+
+TEST(SoundSet, TheListCommandNamesEveryClipWithItsLength) {
+    TempDir dir("list");
+    std::string cmd = std::string("'") + WRIGGLE_BINARY + "' sounds --list --assets '" + WRIGGLE_ASSETS + "' > '" +
+                      (dir.path / "list.json").string() + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream in(dir.path / "list.json");
+    auto list = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_TRUE(list.is_array());
+    ASSERT_EQ(list.size(), size_t(kSfxCount));
+    engine::Assets assets(WRIGGLE_ASSETS);
+    for (int i = 0; i < kSfxCount; ++i) {
+        const auto& e = list[size_t(i)];
+        EXPECT_EQ(e["id"], i);
+        EXPECT_EQ(e["name"], SFXName(SFX(i)));
+        ASSERT_FALSE(e["clips"].empty()) << SFXName(SFX(i));
+        for (auto& c : e["clips"]) {
+            std::vector<float> s;
+            int rate = 0;
+            ASSERT_TRUE(synth::DecodeAny(*assets.LoadText(c["file"].get<std::string>()), s, rate));
+            EXPECT_NEAR(c["seconds"].get<double>(), double(s.size()) / rate, 0.002) << c["file"];
+        }
+    }
 }
 
 struct CatalogCase {
