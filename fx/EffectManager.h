@@ -40,7 +40,7 @@ public:
     void SetupSprite(const std::string&) override {}
     void Play() override;
     void Play(engine::Vec3 position) override;
-    void Play(int val, engine::Vec3 pos) override { Play(pos); }
+    void Play(int /*val*/, engine::Vec3 pos) override { Play(pos); }
     void Stop() override;
     // Switches the effect's object off; a hidden auto-hiding effect is free again.
     void Deactive();

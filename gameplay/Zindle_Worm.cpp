@@ -543,6 +543,26 @@ void Zindle_Worm::SetupMovePositionTele(const std::vector<Vec2Int>& listNewPos, 
             n->currenPos = CellPoint(exit->CurrentPosInMap + exit->Direction);
             n->node().SetLocalPosition(n->currenPos);
         }
+    // The head is past the entry: the first segment leaving the entry is
+    // mirrored there, so the body still runs into the teleport's wall.
+    if (nodeFakeNode) {
+        for (size_t i = 0; i < from.size() && i + 1 < listNewPos.size(); ++i) {
+            if (!crossing(from[i], listNewPos[i + 1])) continue;
+            Teleport* in = TeleportAt(from[i]);
+            if (!in || headFrom == from[i]) break;
+            const Vec2Int entry = from[i];
+            Zindle_WormNode* seg = listNode[i];
+            nodeFakeNode->SetType(seg->type);
+            nodeFakeNode->SetupPos(CellPoint(entry), entry);
+            nodeFakeNode->tail = seg->tail;
+            nodeFakeNode->nextToTail = seg->nextToTail;
+            nodeFakeNode->ChangeSpriteOrder(seg->GetSpriteOrder());
+            const Vec2Int next = i + 1 < from.size() ? from[i + 1] : entry;
+            nodeFakeNode->SetupSprite(entry + in->Direction, next, false);
+            nodeFakeNode->SetMoveable();
+            break;
+        }
+    }
 }
 
 void Zindle_Worm::SetupMovePpositionSlideBar(const std::vector<Vec2Int>& listNewPos, float mapOffsetX,
