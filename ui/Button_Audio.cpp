@@ -11,12 +11,13 @@ const char* Button_Audio::KeyOf(AudioType type) {
     }
 }
 
+// Through the sound manager when there is one: it pauses or starts the music
+// and keeps its mirror of the settings; the store alone otherwise.
 bool Button_Audio::IsActivating(AudioType type) {
     if (auto* s = SoundManager::Instance) return s->IsActivating(type);
     return PrefInfo::ReadInt(KeyOf(type), 1) == 1;
 }
 
-// The sound manager also stops or starts what plays.
 void Button_Audio::SetActivating(AudioType type, bool on) {
     if (auto* s = SoundManager::Instance) { s->SetActivating(type, on); return; }
     PrefInfo::Store().SetInt(KeyOf(type), on ? 1 : 0);
