@@ -45,7 +45,8 @@ TEST_P(PlayScripts, Pass) {
     EXPECT_EQ(box.Run(GetParam().script, err, GetParam().extra), 0) << err;
 }
 INSTANTIATE_TEST_SUITE_P(Screens, PlayScripts,
-                         ::testing::Values(ScriptCase{"play_mouse.txt", ""}),
+                         ::testing::Values(ScriptCase{"play_mouse.txt", ""}, ScriptCase{"play_keyboard.txt", ""},
+                                           ScriptCase{"play_touch.txt", ""}),
                          [](const auto& info) {
                              std::string n = info.param.script;
                              return n.substr(0, n.find('.'));
