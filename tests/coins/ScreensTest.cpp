@@ -25,7 +25,8 @@
 namespace {
 
 struct Screens : ::testing::Test {
-    Game game{testing_support::TestGameOptions()};
+    testing_support::PlayLevelAssets assets;
+    Game game{assets.Options()};
     FakeRewardedAds* ad = nullptr;
     GameUI& hud = *GameUI::Instance;
     Screens() {

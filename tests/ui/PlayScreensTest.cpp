@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "../support/Levels.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -20,11 +22,12 @@ struct PlayBox {
         fs::create_directories(path);
     }
     ~PlayBox() { fs::remove_all(path); }
+    testing_support::PlayLevelAssets assets;
     int Run(const std::string& script, std::string& err, const std::string& extra = "") const {
         const fs::path errFile = path / "stderr.txt";
         const fs::path file = fs::path(WRIGGLE_TEST_DATA) / "ui" / "scripts" / script;
         const std::string cmd = "cd '" + path.string() + "' && '" + std::string(WRIGGLE_BINARY) + "' --script '" +
-                                file.string() + "' --data-dir '" + (path / "data").string() + "' " + extra + " 2> '" +
+                                file.string() + "' --data-dir '" + (path / "data").string() + "' --assets '" + assets.dir.string() + "' " + extra + " 2> '" +
                                 errFile.string() + "'";
         const int rc = std::system(cmd.c_str());
         std::ifstream in(errFile);
