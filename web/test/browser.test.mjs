@@ -52,12 +52,13 @@ async function pagePoint(page, s, x, y) {
   }, [s.screen[0], s.screen[1], x, y]);
 }
 
-// A real mouse click at the middle of the button whose path ends with `name`.
-async function click(page, s, name) {
+// A real mouse click (or a finger's tap) at the middle of the button whose path ends with `name`.
+async function click(page, s, name, how = 'mouse') {
   const b = buttons(s).find((b) => (b.path === name || b.path.endsWith('/' + name)) && b.pressable);
   assert.ok(b, `no pressable button ${name} among ${buttons(s).map((b) => b.path).join(', ')}`);
   const p = await pagePoint(page, s, b.rect[0] + b.rect[2] / 2, b.rect[1] + b.rect[3] / 2);
-  await page.mouse.click(p.x, p.y);
+  if (how === 'touch') await page.touchscreen.tap(p.x, p.y);
+  else await page.mouse.click(p.x, p.y);
 }
 
 async function open(page, how) {
@@ -75,7 +76,7 @@ test('a level won in the browser stays won after a reload', async (t) => {
     args: ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
   });
   t.after(() => browser.close());
-  const page = await browser.newPage({ viewport: { width: 540, height: 960 } });
+  const page = await browser.newPage({ viewport: { width: 540, height: 960 }, hasTouch: true });
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   page.on('console', (m) => { if (m.type() === 'error') console.log('page:', m.text()); });
@@ -89,7 +90,8 @@ test('a level won in the browser stays won after a reload', async (t) => {
 
   await t.test('a click on play starts level 1, and the arrow keys win it', async () => {
     await click(page, await state(page), 'Button_PlayNow');
-    let s = await until(page, 'level 1 to take moves', (s) => !onHome(s) && s.level === 1 && s.canMove && !s.levelDone);
+    let s = await until(page, 'level 1 to take moves',
+      (s) => panels(s).includes('GameUI') && !onHome(s) && s.level === 1 && s.canMove && !s.levelDone);
     await shot(page, '2-level-1');
     for (const key of solution) {
       const before = JSON.stringify(s.head);
@@ -99,18 +101,11 @@ test('a level won in the browser stays won after a reload', async (t) => {
       s = await until(page, `${key} to move the worm`,
         (n) => n.levelDone || (JSON.stringify(n.head) !== before && n.canMove));
     }
-    s = await until(page, 'the win', (s) => s.levelDone);
-    await page.waitForTimeout(700);
+    s = await until(page, 'the win screen', (s) => panels(s).includes('WinUI') &&
+      buttons(s).some((b) => b.path.endsWith('Button_Next') && b.pressable), 8000);
+    assert.ok(s.levelDone);
+    await page.waitForTimeout(800);  // its entrance and the coins' flight
     await shot(page, '3-won');
-    // The win screen (a build without one stops at the win itself).
-    const winScreen = await until(page, 'the win screen', (s) => panels(s).includes('WinUI') || s.level === 2, 4000)
-      .then(() => true, () => false);
-    if (winScreen) {
-      await page.waitForTimeout(700);  // its entrance
-      await shot(page, '3-won');
-    } else {
-      console.log('no win screen in this build: the win itself stands for it');
-    }
   });
 
   await t.test('after a reload level 2 is unlocked', async () => {
@@ -128,6 +123,9 @@ test('a level won in the browser stays won after a reload', async (t) => {
               labels(s).some((l) => l.path.includes('LevelButton_2/') && l.text === '2'),
               JSON.stringify(labels(s).filter((l) => l.path.includes('LevelButton_'))));
     assert.ok(!labels(s).some((l) => l.path.includes('LevelButton_3/') && l.text === '3'), 'level 3 is still locked');
+    // A finger works the buttons as the mouse does.
+    await click(page, s, 'Buutton_Back', 'touch');
+    await until(page, 'the home screen after a tap', (s) => onHome(s) && !panels(s).includes('SelectLevelUI'));
     assert.deepEqual(errors, []);
   });
 
