@@ -28,6 +28,7 @@
 #include "flow/LevelManager.h"
 #include "game/Game.h"
 #include "game/HeadlessPlayer.h"
+#include "game/PlayableLevel.h"
 #include "game/Solver.h"
 
 extern char** environ;
@@ -58,7 +59,7 @@ nlohmann::ordered_json CheckOne(const Job& job, const std::filesystem::path& ass
     j["level"] = job.number;
     LevelFile level;
     std::string error;
-    if (!ReadLevelFile(job.file, level, error)) {
+    if (!ReadPlayableLevel(job.file, assets, level, error)) {
         j["ok"] = false;
         j["error"] = error;
         return j;

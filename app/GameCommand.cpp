@@ -23,6 +23,7 @@
 #include "engine/World.h"
 #include "engine/sdl/SdlBackend.h"
 #include "game/Game.h"
+#include "game/PlayableLevel.h"
 #include "flow/Controller.h"
 #include "ui/FocusNavigator.h"
 #include "ui/HomeUI.h"
@@ -280,9 +281,11 @@ int RunGame(int argc, char** argv) {
     }
 
     if (a.play && a.level.empty()) return Usage("--play needs --level FILE");
+    const fs::path assetsRoot = a.assets.empty() ? Assets::FindRoot(argv[0]) : a.assets;
     LevelFile level;
     std::string error;
-    if (!a.level.empty() && !ReadLevelFile(a.level, level, error)) {
+    // Looked at, played or pictured: read as `wriggle play` reads it, with the scene's limits.
+    if (!a.level.empty() && !ReadPlayableLevel(a.level, assetsRoot, level, error)) {
         std::fprintf(stderr, "wriggle: %s\n", error.c_str());
         return 2;
     }
@@ -314,7 +317,7 @@ int RunGame(int argc, char** argv) {
     options.maxAspect = 0.8f;
     std::unique_ptr<sdl::Backend> backend;
     GameOptions game;
-    game.assets = a.assets.empty() ? Assets::FindRoot(argv[0]) : a.assets;
+    game.assets = assetsRoot;
     // Playing a loose level file must not touch the player's progress.
     game.dataFolder = !a.dataDir.empty() ? a.dataDir : a.play ? fs::path{} : DefaultDataFolder();
     game.remoteConfig = a.remoteConfig;

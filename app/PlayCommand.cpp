@@ -12,6 +12,7 @@
 #include "game/FlowPlayer.h"
 #include "game/Game.h"
 #include "game/HeadlessPlayer.h"
+#include "game/PlayableLevel.h"
 #include "services/AnalyticsManager.h"
 #include "undo_hint/HintManager.h"
 
@@ -107,14 +108,17 @@ int RunPlay(int argc, char** argv) {
             return Bad("bad move letter '" + std::string(1, moves[i]) + "' at index " + std::to_string(i) +
                        " (letters are U, D, L, R and Z)");
 
-    engine::LogCapture log;
-    Game game;
-    // The scene configuration (pool sizes) comes with the assets.
-    game.world.GetAssets().SetRoot(engine::Assets::FindRoot(argv[0]));
+    // The scene configuration (pool sizes) comes with the assets; the level is
+    // read, and refused, before anything is built.
+    const auto assetsRoot = engine::Assets::FindRoot(argv[0]);
     LevelFile level;
     std::string error;
-    if (!ReadLevelFile(levelPath, level, error, game.Capacities())) return Bad(error);
+    if (!ReadPlayableLevel(levelPath, assetsRoot, level, error)) return Bad(error);
     if (useHint && level.hintData.allStep.empty()) return Bad(levelPath + ": the level has no recorded solution");
+
+    engine::LogCapture log;
+    Game game;
+    game.world.GetAssets().SetRoot(assetsRoot);
 
     HeadlessPlayer player(game);
     player.Open(level, number, mode);

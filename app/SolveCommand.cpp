@@ -11,6 +11,7 @@
 #include "core/LevelFile.h"
 #include "engine/Assets.h"
 #include "game/Solver.h"
+#include "game/PlayableLevel.h"
 #include "undo_hint/HintManager.h"
 
 namespace {
@@ -67,7 +68,7 @@ int RunSolve(int argc, char** argv) {
 
     LevelFile level;
     std::string error;
-    if (!ReadLevelFile(levelPath, level, error)) return Bad(error);
+    if (!ReadPlayableLevel(levelPath, limits.assets, level, error)) return Bad(error);
 
     const bool terminal = isatty(2);
     if (terminal)

@@ -23,6 +23,11 @@ std::string CodeText(char16_t c) {
     return s.str();
 }
 
+std::string TooLarge(std::uintmax_t bytes) {
+    return "the file is " + std::to_string(bytes) + " bytes; a level file may hold at most " +
+           std::to_string(kMaxLevelFileBytes) + " bytes";
+}
+
 std::string Cell(int x, int y) { return "row " + std::to_string(y) + ", column " + std::to_string(x); }
 
 // Collects the first problem; every check returns false once one is found.
@@ -77,6 +82,9 @@ public:
         if (it == obj.end()) return true;
         const std::string where = "mapData \"" + std::string(key) + "\"";
         if (!it->is_array()) return Fail(where + " must be a list of [x, y] positions");
+        if (it->size() > size_t(kMaxLevelListEntries))
+            return Fail(where + " has " + std::to_string(it->size()) + " entries; a level may list at most " +
+                        std::to_string(kMaxLevelListEntries));
         std::vector<engine::Vec2Int> list;
         for (size_t i = 0; i < it->size(); ++i) {
             const json& p = (*it)[i];
@@ -100,6 +108,9 @@ public:
         auto it = obj.find(key);
         if (it == obj.end()) return true;
         if (!it->is_array()) return Fail("mapData \"" + std::string(key) + "\" must be a list of true/false");
+        if (it->size() > size_t(kMaxLevelListEntries))
+            return Fail("mapData \"" + std::string(key) + "\" has " + std::to_string(it->size()) +
+                        " entries; a level may list at most " + std::to_string(kMaxLevelListEntries));
         std::vector<bool> list;
         for (auto& b : *it) {
             if (!b.is_boolean()) return Fail("mapData \"" + std::string(key) + "\" must be a list of true/false");
@@ -260,6 +271,21 @@ bool ParseInto(const json& root, Reader& r, LevelFile& level, const LevelCapacit
     if (!over(teleports, caps.teleports, "teleports") || !over(int(d.listOpenDoorPos.size()), caps.doors, "doors") ||
         !over(int(d.listButtonOpenDoorPos.size()), caps.doorButtons, "door buttons"))
         return false;
+    int lasers = 0, slideBarButtons = 0;
+    for (char16_t c : d.Data) {
+        if (ZindleData::Matches(ZindleData::VALS_LASER, c)) ++lasers;
+        if (ZindleData::Matches(ZindleData::VALS_BUTTON2, c)) ++slideBarButtons;
+    }
+    auto tooMany = [&](int n, int limit, const char* what) {
+        if (n > limit)
+            return r.Fail("the level has " + std::to_string(n) + " " + what + "; a level may have at most " +
+                          std::to_string(limit));
+        return true;
+    };
+    if (!tooMany(lasers, kMaxLevelLasers, "lasers") ||
+        !tooMany(int(d.listSlideBarDirectionHorzontal.size()), kMaxLevelSlideBars, "slide bars") ||
+        !tooMany(slideBarButtons, kMaxLevelSlideBarButtons, "slide-bar buttons"))
+        return false;
 
     // The recorded solution.
     if (auto hit = root.find("hintData"); hit != root.end()) {
@@ -267,6 +293,9 @@ bool ParseInto(const json& root, Reader& r, LevelFile& level, const LevelCapacit
         if (!r.Known(*hit, {"allStep"}, "hintData")) return false;
         if (auto sit = hit->find("allStep"); sit != hit->end()) {
             if (!sit->is_array()) return r.Fail("hintData \"allStep\" must be a list of steps");
+            if (sit->size() > size_t(kMaxLevelHintSteps))
+                return r.Fail("hintData \"allStep\" has " + std::to_string(sit->size()) +
+                              " steps; a recorded solution may have at most " + std::to_string(kMaxLevelHintSteps));
             for (size_t i = 0; i < sit->size(); ++i) {
                 const json& s = (*sit)[i];
                 const std::string where = "hintData step " + std::to_string(i) + " ";
@@ -294,6 +323,11 @@ bool IsLevelFileCode(char16_t code) { return code != 0 && kKnownCodes.find(code)
 bool ParseLevel(std::string_view text, const std::string& sourceName, LevelFile& out, std::string& error,
                 const LevelCapacities& capacities) {
     Reader r(sourceName);
+    if (text.size() > kMaxLevelFileBytes) {
+        r.Fail(TooLarge(text.size()));
+        error = r.Error();
+        return false;
+    }
     json root;
     try {
         root = json::parse(text.begin(), text.end());
@@ -345,18 +379,31 @@ bool ReadLevelFile(const std::filesystem::path& path, LevelFile& out, std::strin
         error = path.string() + ": not a file";
         return false;
     }
+    // The size first: a huge file is refused before a byte of it is held.
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec && size > kMaxLevelFileBytes) {
+        error = path.string() + ": " + TooLarge(size);
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = path.string() + ": cannot open the file";
         return false;
     }
-    std::ostringstream buf;
-    buf << in.rdbuf();
+    // And a bounded read, for a file that grows while it is read.
+    std::string text;
+    char chunk[65536];
+    while (text.size() <= kMaxLevelFileBytes && in.read(chunk, sizeof chunk).gcount() > 0)
+        text.append(chunk, size_t(in.gcount()));
     if (in.bad()) {
         error = path.string() + ": cannot read the file";
         return false;
     }
-    return ParseLevel(buf.str(), path.string(), out, error, capacities);
+    if (text.size() > kMaxLevelFileBytes) {
+        error = path.string() + ": " + TooLarge(text.size()) + " (or more)";
+        return false;
+    }
+    return ParseLevel(text, path.string(), out, error, capacities);
 }
 
 std::string WriteLevel(const LevelFile& level) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/HintData.h"
+#include "core/LevelLimits.h"
 #include "core/MapData.h"
 
 struct LevelFile {
@@ -16,24 +17,15 @@ struct LevelFile {
     HintData hintData;
 };
 
-// How many teleports, doors and door buttons the scene can show; a negative
-// value means no limit.
-struct LevelCapacities {
-    int teleports = -1;
-    int doors = -1;
-    int doorButtons = -1;
-};
-
-// The largest grid side a level may have.
-inline constexpr int kMaxLevelSide = 256;
-
 // True when `code` may stand in a level file's grid.
 bool IsLevelFileCode(char16_t code);
 
-// Parses level text; `sourceName` names the file in the message. On failure
+// Parses level text; `sourceName` names the file in the message. Text longer
+// than kMaxLevelFileBytes is refused unread. On failure
 // `out` is left untouched and `error` holds the one message.
 bool ParseLevel(std::string_view text, const std::string& sourceName, LevelFile& out, std::string& error,
                 const LevelCapacities& capacities = {});
+// Reads at most kMaxLevelFileBytes: a larger file is refused by its size.
 bool ReadLevelFile(const std::filesystem::path& path, LevelFile& out, std::string& error,
                    const LevelCapacities& capacities = {});
 

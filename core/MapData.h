@@ -10,6 +10,15 @@
 using engine::Vec2Int;
 using engine::Vec3;
 
+// Where a rule that follows the grid cell by cell collects the cells written
+// while it listens. Never copied with the grid: a copy does not report.
+struct CellWriteLog {
+    std::vector<int>* cells = nullptr;
+    CellWriteLog() = default;
+    CellWriteLog(const CellWriteLog&) {}
+    CellWriteLog& operator=(const CellWriteLog&) { return *this; }
+};
+
 struct MapData {
     int SizeX = 0;
     int SizeY = 0;
@@ -25,6 +34,7 @@ struct MapData {
     std::vector<bool> listOpenDoorStateClose;
     std::vector<bool> listSlideBarDirectionHorzontal;
     bool IsGravityReversed = false;
+    CellWriteLog writeLog;
 
     // Cell access, bounds-checked: a position off the grid names no cell, it
     // reads as OUTSIDE and a write there is dropped. Never wrapped into another row.
@@ -35,6 +45,7 @@ struct MapData {
     bool Set(Vec2Int p, char16_t code) {
         if (!InBounds(p)) return false;
         Data[size_t(p.y * SizeX + p.x)] = code;
+        if (writeLog.cells) writeLog.cells->push_back(p.y * SizeX + p.x);
         return true;
     }
     bool Set(int x, int y, char16_t code) { return Set(Vec2Int{x, y}, code); }

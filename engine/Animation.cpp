@@ -10,6 +10,7 @@ namespace engine {
 
 void Animator::Play(const std::string& state) {
     current_ = state;
+    if (history.size() >= 2 * kHistoryKept) history.erase(history.begin(), history.begin() + long(kHistoryKept));
     history.push_back("play:" + state);
     if (auto it = onState.find(state); it != onState.end() && it->second) {
         auto f = it->second;
@@ -18,6 +19,7 @@ void Animator::Play(const std::string& state) {
 }
 
 void Animator::SetTrigger(const std::string& trigger) {
+    if (history.size() >= 2 * kHistoryKept) history.erase(history.begin(), history.begin() + long(kHistoryKept));
     history.push_back("trigger:" + trigger);
     if (auto it = onTrigger.find(trigger); it != onTrigger.end() && it->second) {
         auto f = it->second;

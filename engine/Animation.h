@@ -30,7 +30,9 @@ public:
     void ResetTrigger(const std::string& trigger) { pending_.erase(trigger); }
     bool IsTriggerPending(const std::string& trigger) const { return pending_.count(trigger) != 0; }
     const std::string& CurrentState() const { return current_; }
-    // "play:<state>" and "trigger:<name>" in order, for tests.
+    // "play:<state>" and "trigger:<name>" in order, for tests: the latest
+    // kHistoryKept at least, so a long session does not grow it without end.
+    static constexpr size_t kHistoryKept = 256;
     std::vector<std::string> history;
 
     void OnEnable() override;

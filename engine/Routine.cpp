@@ -67,9 +67,11 @@ void RoutineRunner::StopEverything() {
 
 bool RoutineRunner::IsRunning(RoutineHandle handle) const {
     if (!handle) return false;
-    for (auto& t : tasks_)
-        if (t && t->id == handle.id) return !t->done;
-    return false;
+    // Tasks stay in the order they were started, so by id: thousands of
+    // routines (a level of falling rocks) are asked about without a scan each.
+    auto it = std::lower_bound(tasks_.begin(), tasks_.end(), handle.id,
+                               [](const std::unique_ptr<RoutineTask>& t, uint64_t id) { return t && t->id < id; });
+    return it != tasks_.end() && *it && (*it)->id == handle.id && !(*it)->done;
 }
 
 size_t RoutineRunner::Count() const {

@@ -1,6 +1,8 @@
 #include "gameplay/GameplayController_Zindle.h"
 
 #include <algorithm>
+#include <set>
+#include <unordered_set>
 
 #include "audio/SoundManager.h"
 #include "engine/Log.h"
@@ -639,12 +641,29 @@ engine::Routine GC::WaitMove() {
     if (GameUI::Instance) GameUI::Instance->CheckButtonAvailable();
 }
 
+// Rocks in list order, each that falls starting a fresh pass over all of them
+// at once (what it held may now fall, as a group of its own), then bombs in
+// list order; a pass that dropped anything starts its group when it ends, so
+// the innermost group starts first. Kept as an explicit stack of passes, not
+// as calls: its depth is the number of falling rocks. A pass does not scan
+// every rock again: the objects that can fall are kept in two ordered sets,
+// and a grid write only changes whether the object just above the written cell
+// can fall, so each write re-checks that one object.
 bool GC::CheckDropObjects() {
-    std::vector<IMovable*> group;
-    int max = -1;
-    const Vec2Int g = Gravity();
     MapPreviewer* mp = MapPreviewer::Instance;
     if (!mp) return false;
+    const Vec2Int g = Gravity();
+    const auto& rocks = mp->listRockObject;
+    const auto& bombs = mp->listBombObject;
+    const int rockCount = int(rocks.size());
+    const int objectCount = rockCount + int(bombs.size());
+    auto object = [&](int id) -> LooseObject* {
+        return id < rockCount ? static_cast<LooseObject*>(rocks[size_t(id)]) : bombs[size_t(id - rockCount)];
+    };
+    std::unordered_set<const IMovable*> falling;
+    if (!listDropObj.empty()) falling.insert(listDropObj.begin(), listDropObj.end());
+    if (dropRoutines_.size() > 64) RunningDropGroups();  // forgets the groups that ended
+
     // Free cells below `from`, one at a time, until something stops the object.
     auto fallCount = [&](Vec2Int from) {
         int n = 0;
@@ -656,40 +675,111 @@ bool GC::CheckDropObjects() {
         }
         return n;
     };
-    auto alreadyFalling = [&](IMovable* o) { return std::find(listDropObj.begin(), listDropObj.end(), o) != listDropObj.end(); };
-    for (size_t i = 0; i < mp->listRockObject.size(); ++i) {
-        RockObject* r = mp->listRockObject[i];
-        if (!r || !r->IsShown() || mp->CheckSpiderNet(r->CurrentPosInMap)) continue;
-        posTemp1 = r->CurrentPosInMap;
-        int n = fallCount(posTemp1);
-        if (n >= 1 && !alreadyFalling(r)) {
-            max = std::max(max, n);
-            r->SetupDrop(n);
-            UpdateNewPosRock(posTemp1, r->CurrentPosInMap, true);
-            listDropObj.push_back(r);
-            group.push_back(r);
-            CheckDropObjects();
+    // Whether the object would fall one cell or more now.
+    auto canFall = [&](int id) {
+        LooseObject* o = object(id);
+        if (!o || !o->IsShown() || mp->CheckSpiderNet(o->CurrentPosInMap)) return false;
+        const Vec2Int below = o->CurrentPosInMap + g;
+        if (!CurrentMapData.InBounds(below) || IsRockBlocked(CurrentMapData.Get(below)) || !mp->CheckMove(below, g))
+            return false;
+        return !falling.count(o);
+    };
+
+    std::set<int> rocksThatFall, bombsThatFall;  // bombs by their own index
+    auto recheck = [&](int id) {
+        const bool fall = canFall(id);
+        auto& set = id < rockCount ? rocksThatFall : bombsThatFall;
+        const int key = id < rockCount ? id : id - rockCount;
+        if (fall) set.insert(key);
+        else set.erase(key);
+    };
+    for (int id = 0; id < objectCount; ++id)
+        if (canFall(id)) (id < rockCount ? rocksThatFall : bombsThatFall).insert(id < rockCount ? id : id - rockCount);
+    if (rocksThatFall.empty() && bombsThatFall.empty()) return false;
+    // Objects by the cell they stand on, to find the one above a written cell.
+    const int cells = CurrentMapData.SizeX * CurrentMapData.SizeY;
+    std::vector<int> firstAt(size_t(std::max(cells, 0)), -1), nextAt(size_t(objectCount), -1);
+    std::vector<int> offGrid;
+    for (int id = objectCount - 1; id >= 0; --id) {
+        LooseObject* o = object(id);
+        if (!o) continue;
+        if (CurrentMapData.InBounds(o->CurrentPosInMap)) {
+            const size_t at = size_t(CurrentMapData.Index(o->CurrentPosInMap));
+            nextAt[size_t(id)] = firstAt[at];
+            firstAt[at] = id;
+        } else {
+            offGrid.push_back(id);
         }
     }
-    for (size_t i = 0; i < mp->listBombObject.size(); ++i) {
-        BombObject* b = mp->listBombObject[i];
-        if (!b || !b->IsShown() || mp->CheckSpiderNet(b->CurrentPosInMap)) continue;
-        posTemp1 = b->CurrentPosInMap;
-        int n = fallCount(posTemp1);
-        if (n >= 1 && !alreadyFalling(b)) {
-            b->SetupDrop(n);
-            UpdateNewPosRock(posTemp1, b->CurrentPosInMap, false);
-            listDropObj.push_back(b);
-            group.push_back(b);
-            max = std::max(max, n);
+
+    std::vector<int> written;
+    struct Listening {
+        MapData& grid;
+        std::vector<int>* before;
+        ~Listening() { grid.writeLog.cells = before; }
+    } listening{CurrentMapData, CurrentMapData.writeLog.cells};
+    CurrentMapData.writeLog.cells = &written;
+    auto followWrites = [&] {
+        for (size_t k = 0; k < written.size(); ++k) {
+            const Vec2Int above = CurrentMapData.PosOf(written[k]) - g;
+            if (!CurrentMapData.InBounds(above)) continue;
+            for (int id = firstAt[size_t(CurrentMapData.Index(above))]; id >= 0; id = nextAt[size_t(id)]) recheck(id);
         }
+        written.clear();
+        for (int id : offGrid) recheck(id);
+    };
+
+    struct Pass {
+        std::vector<IMovable*> group;
+        int max = -1;
+        int nextRock = 0, nextBomb = 0;
+        bool rocksDone = false;
+    };
+    auto drop = [&](Pass& pass, LooseObject* o, bool isRock, int index) {
+        posTemp1 = o->CurrentPosInMap;
+        const int n = fallCount(posTemp1);
+        pass.max = std::max(pass.max, n);
+        o->SetupDrop(n);
+        UpdateNewPosRock(posTemp1, o->CurrentPosInMap, isRock);
+        listDropObj.push_back(o);
+        falling.insert(o);
+        pass.group.push_back(o);
+        (isRock ? rocksThatFall : bombsThatFall).erase(index);
+        followWrites();
+    };
+
+    bool dropped = false;
+    std::vector<Pass> passes(1);
+    while (!passes.empty()) {
+        Pass& pass = passes.back();
+        if (!pass.rocksDone) {
+            auto it = rocksThatFall.lower_bound(pass.nextRock);
+            if (it != rocksThatFall.end()) {
+                const int i = *it;
+                pass.nextRock = i + 1;
+                drop(pass, rocks[size_t(i)], true, i);
+                passes.emplace_back();  // what the rock held, from the first rock on
+                continue;
+            }
+            pass.rocksDone = true;
+        }
+        for (auto it = bombsThatFall.lower_bound(pass.nextBomb); it != bombsThatFall.end();
+             it = bombsThatFall.lower_bound(pass.nextBomb)) {
+            const int i = *it;
+            pass.nextBomb = i + 1;
+            drop(pass, bombs[size_t(i)], false, i);
+        }
+        if (pass.max > 0) {
+            ++lastDropID;
+            auto h = StartCoroutine(
+                DropObjects(std::move(pass.group), float(pass.max - 1) * 0.1f + Zindle_Settings::Time_Move, lastDropID));
+            if (h) dropRoutines_.push_back(h);
+            followWrites();  // a beam the group's start re-traced may have lit or freed cells
+        }
+        if (passes.size() == 1) dropped = pass.max > 0;
+        passes.pop_back();
     }
-    if (max > 0) {
-        ++lastDropID;
-        auto h = StartCoroutine(DropObjects(group, float(max - 1) * 0.1f + Zindle_Settings::Time_Move, lastDropID));
-        if (h) dropRoutines_.push_back(h);
-    }
-    return max > 0;
+    return dropped;
 }
 
 engine::Routine GC::DropObjects(std::vector<IMovable*> listDrop, float timeMax, int id) {
@@ -831,11 +921,11 @@ void GC::DropCompleted() {
 }
 
 int GC::RunningDropGroups() const {
-    int n = 0;
-    if (auto* w = engine::World::Current())
-        for (auto h : dropRoutines_)
-            if (w->Routines().IsRunning(h)) ++n;
-    return n;
+    auto* w = engine::World::Current();
+    if (!w) return 0;
+    // Groups that ended are forgotten, so the answer costs what still falls.
+    std::erase_if(dropRoutines_, [&](engine::RoutineHandle h) { return !w->Routines().IsRunning(h); });
+    return int(dropRoutines_.size());
 }
 
 // ---------------------------------------------------------------- winning

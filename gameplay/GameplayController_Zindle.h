@@ -195,5 +195,5 @@ private:
     bool IsFirstLevelTutorial() const;
     void RefreshFirstLevelTutorial();
     bool firstLevelTutorial_ = false;
-    std::vector<engine::RoutineHandle> dropRoutines_;
+    mutable std::vector<engine::RoutineHandle> dropRoutines_;
 };

@@ -15,6 +15,11 @@ engine::Vec3 CellToLocal(Vec2Int cell) {
 
 void LooseObject::Awake() { instanceId_ = NextInstanceID(); }
 
+void LooseObject::Active() {
+    BaseObject::Active();
+    if (auto* mp = MapPreviewer::Instance) mp->NoteObjectCell(this);
+}
+
 void LooseObject::SetupPos(engine::Vec3 pos, Vec2Int posMap) {
     CurrentPosInMap = NextPosInMap = posMap;
     canMove = false;
@@ -55,7 +60,10 @@ void LooseObject::SetupMoveNewPos(Vec2Int newPos, Teleport* tele) {
 
 void LooseObject::MoveToPos(float time) {
     if (!canMove) return;
-    CurrentPosInMap = NextPosInMap;
+    if (CurrentPosInMap != NextPosInMap) {
+        CurrentPosInMap = NextPosInMap;
+        if (auto* mp = MapPreviewer::Instance) mp->NoteObjectCell(this);
+    }
     node().SetLocalPosition(engine::Vec3::Lerp(currenPos, nextPos, engine::Clamp01(time)));
     if (time >= 1) HideIfOnOpenEdge();
 }
@@ -73,6 +81,7 @@ void LooseObject::SetupDrop(int dropCount) {
     engine::Vec3 target = CellToLocal(NextPosInMap);
     nextPos = {currenPos.x, target.y, 0};
     CurrentPosInMap = NextPosInMap;
+    if (auto* mp = MapPreviewer::Instance) mp->NoteObjectCell(this);
 }
 
 void LooseObject::DropToPos(float time) {

@@ -15,6 +15,9 @@ public:
     float timeDrop = 0;
 
     void Awake() override;
+    // Coming into use, like every change of cell, is told to the scene builder
+    // (it keeps the objects that rest in spider nets).
+    void Active() override;
     void SetupPos(engine::Vec3 pos, Vec2Int posMap) override;
     void SetupMoveNewPos(Vec2Int newPos) override;
     // A carry through teleport `tele`: the picture starts just behind the

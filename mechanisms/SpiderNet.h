@@ -19,4 +19,7 @@ public:
     }
     bool IsTouchNet(Vec2Int pos) const { return pos == PosInMap; }
     void ShowEffect();
+    // The scene builder keeps the nets by cell; it hears of every change.
+    void Active() override;
+    void Deactive() override;
 };

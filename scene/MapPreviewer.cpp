@@ -11,6 +11,7 @@
 #include "mechanisms/BoxObject.h"
 #include "mechanisms/Hazards.h"
 #include "mechanisms/Laser.h"
+#include "mechanisms/LooseObject.h"
 #include "mechanisms/OpenDoor.h"
 #include "mechanisms/RockObject.h"
 #include "mechanisms/SlideBar.h"
@@ -99,11 +100,7 @@ void MapPreviewer::EnsurePools() {
 
 LevelCapacities MapPreviewer::Capacities() {
     EnsurePools();
-    LevelCapacities c;
-    c.teleports = pools_.Capacity(PoolKind::Teleport).value_or(-1);
-    c.doors = pools_.Capacity(PoolKind::Door).value_or(-1);
-    c.doorButtons = pools_.Capacity(PoolKind::DoorButton).value_or(-1);
-    return c;
+    return pools_.LevelCapacity();
 }
 
 engine::Vec3 MapPreviewer::CellToLocal(Vec2Int cell) const {
@@ -139,6 +136,7 @@ void MapPreviewer::PlaceRock(Vec2Int pos) {
 void MapPreviewer::PreviewMap(const MapData& data) {
     EnsurePools();
     currentMapData = data;
+    NetsChanged();
     Clear(true, false);
     if (GravityObject) GravityObject->SetActive(data.IsGravityReversed);
     std::vector<Vec2Int> teleports;
@@ -252,6 +250,7 @@ void MapPreviewer::PlaceAgainAboveDoors() {
 void MapPreviewer::PreviewMapNoChangeSprite(const MapData& data, bool isUndo) {
     EnsurePools();
     currentMapData = data;
+    NetsChanged();
     Clear(false, isUndo);
     RemoveBlockDone();
     for (auto* box : listBoxObject)
@@ -591,37 +590,101 @@ bool MapPreviewer::CheckMove(Vec2Int posTemp, Vec2Int direction) const {
     return true;
 }
 
+void MapPreviewer::IndexNets() const {
+    netsIndexed_ = true;
+    netHoldersKnown_ = false;  // nets elsewhere hold other objects
+    netsInUse_ = 0;
+    netsShareCells_ = false;
+    netIndexSizeX_ = std::max(currentMapData.SizeX, 0);
+    netIndexSizeY_ = std::max(currentMapData.SizeY, 0);
+    netAt_.assign(size_t(netIndexSizeX_) * size_t(netIndexSizeY_), nullptr);
+    netsOffGrid_.clear();
+    for (auto* n : listSpiderNet) {
+        if (!n || !n->isUsing) continue;
+        ++netsInUse_;
+        const Vec2Int p = n->PosInMap;
+        if (p.x < 0 || p.y < 0 || p.x >= netIndexSizeX_ || p.y >= netIndexSizeY_) {
+            netsOffGrid_.push_back(n);
+            continue;
+        }
+        SpiderNet*& slot = netAt_[size_t(p.y) * size_t(netIndexSizeX_) + size_t(p.x)];
+        if (slot) netsShareCells_ = true;
+        else slot = n;
+    }
+}
+
+SpiderNet* MapPreviewer::NetAt(Vec2Int pos) const {
+    if (!netsIndexed_ || netIndexSizeX_ != currentMapData.SizeX || netIndexSizeY_ != currentMapData.SizeY) IndexNets();
+    if (netsInUse_ == 0) return nullptr;
+    if (pos.x >= 0 && pos.y >= 0 && pos.x < netIndexSizeX_ && pos.y < netIndexSizeY_) {
+        if (SpiderNet* n = netAt_[size_t(pos.y) * size_t(netIndexSizeX_) + size_t(pos.x)]) return n;
+    }
+    for (auto* n : netsOffGrid_)
+        if (n->IsTouchNet(pos)) return n;
+    return nullptr;
+}
+
 bool MapPreviewer::CheckSpiderNet(const std::vector<Vec2Int>& listSnakePos) const {
     for (const auto& p : listSnakePos)
         if (CheckSpiderNet(p)) return true;
     return false;
 }
 
-bool MapPreviewer::CheckSpiderNet(Vec2Int pos) const {
-    for (auto* n : listSpiderNet)
-        if (n->isUsing && n->IsTouchNet(pos)) return true;
-    return false;
-}
+bool MapPreviewer::CheckSpiderNet(Vec2Int pos) const { return NetAt(pos) != nullptr; }
 
 void MapPreviewer::CheckSpiderNetEffect(const std::vector<Vec2Int>& listSnakePos) {
-    for (auto* n : listSpiderNet)
-        if (n->isUsing && std::any_of(listSnakePos.begin(), listSnakePos.end(), [&](Vec2Int p) { return n->IsTouchNet(p); }))
-            n->ShowEffect();
+    NetAt({0, 0});  // brings the index up to date
+    if (netsInUse_ == 0) return;
+    if (netsShareCells_) {
+        for (auto* n : listSpiderNet)
+            if (n->isUsing &&
+                std::any_of(listSnakePos.begin(), listSnakePos.end(), [&](Vec2Int p) { return n->IsTouchNet(p); }))
+                n->ShowEffect();
+        return;
+    }
+    // Each net touched fires once, however many of the cells touch it.
+    std::vector<SpiderNet*> touched;
+    for (const auto& p : listSnakePos)
+        if (SpiderNet* n = NetAt(p); n && std::find(touched.begin(), touched.end(), n) == touched.end())
+            touched.push_back(n);
+    for (auto* n : touched) n->ShowEffect();
 }
 
 void MapPreviewer::CheckSpiderNetEffect(Vec2Int pos) {
-    for (auto* n : listSpiderNet)
-        if (n->isUsing && n->IsTouchNet(pos)) {
-            n->ShowEffect();
-            return;
-        }
+    if (SpiderNet* n = NetAt(pos)) n->ShowEffect();
 }
 
 void MapPreviewer::CheckRockSpiderNet() {
-    for (auto* r : listRockObject)
-        if (r->isUsing) CheckSpiderNetEffect(r->CurrentPosInMap);
-    for (auto* b : listBombObject)
-        if (b->isUsing) CheckSpiderNetEffect(b->CurrentPosInMap);
+    NetAt({0, 0});
+    if (netsInUse_ == 0) return;  // most levels: nothing to look at
+    if (!netHoldersKnown_) {
+        netHolders_.clear();
+        netHolderSet_.clear();
+        for (auto* r : listRockObject)
+            if (r->isUsing && NetAt(r->CurrentPosInMap) && netHolderSet_.insert(r).second) netHolders_.push_back(r);
+        for (auto* b : listBombObject)
+            if (b->isUsing && NetAt(b->CurrentPosInMap) && netHolderSet_.insert(b).second) netHolders_.push_back(b);
+        netHoldersKnown_ = true;
+    }
+    // Every object in use in a net fires its net once, as a look at every
+    // rock and bomb would; objects that left their net are dropped here.
+    size_t kept = 0;
+    for (size_t i = 0; i < netHolders_.size(); ++i) {
+        LooseObject* o = netHolders_[i];
+        SpiderNet* net = o->isUsing ? NetAt(o->CurrentPosInMap) : nullptr;
+        if (!net) {
+            netHolderSet_.erase(o);
+            continue;
+        }
+        netHolders_[kept++] = o;
+        net->ShowEffect();
+    }
+    netHolders_.resize(kept);
+}
+
+void MapPreviewer::NoteObjectCell(LooseObject* object) {
+    if (!object || !netHoldersKnown_ || !NetAt(object->CurrentPosInMap)) return;
+    if (netHolderSet_.insert(object).second) netHolders_.push_back(object);
 }
 
 void MapPreviewer::CheckObjects(int source) {

@@ -4,6 +4,7 @@
 // level to level, and hosts the scene-wide queries the rules use.
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/LevelFile.h"
@@ -27,6 +28,7 @@ class OpenDoor;
 class SpiderNet;
 class BombObject;
 class BombRemote;
+class LooseObject;
 
 class MapPreviewer : public engine::ComponentT<MapPreviewer> {
 public:
@@ -107,12 +109,17 @@ public:
     // Slide bars: false when a bar in use stops a movement in `direction` into `posTemp`.
     bool CheckMove(Vec2Int posTemp, Vec2Int direction) const;
 
-    // Spider nets.
+    // Spider nets. Looked up by cell: the falls ask about every cell they pass.
+    // A net placed, moved or hidden says so here.
+    void NetsChanged() { netsIndexed_ = false; }
+    SpiderNet* NetAt(Vec2Int pos) const;
     bool CheckSpiderNet(const std::vector<Vec2Int>& listSnakePos) const;
     bool CheckSpiderNet(Vec2Int pos) const;
     void CheckSpiderNetEffect(const std::vector<Vec2Int>& listSnakePos);
     void CheckSpiderNetEffect(Vec2Int pos);
     void CheckRockSpiderNet();
+    // A rock or bomb took a cell or came into use.
+    void NoteObjectCell(LooseObject* object);
 
     // Laser fan-outs.
     void CheckObjects(int source);
@@ -147,6 +154,21 @@ private:
     void PlaceListTeleports(const MapData& data, std::vector<Vec2Int>& teleports);
     template <class T>
     T* Grow(std::vector<T*>& pool, PoolKind kind);
+
+    void IndexNets() const;
+    mutable bool netsIndexed_ = false;
+    mutable int netsInUse_ = 0;
+    mutable bool netsShareCells_ = false;
+    mutable int netIndexSizeX_ = 0, netIndexSizeY_ = 0;
+    mutable std::vector<SpiderNet*> netAt_;       // the first net in use at each cell
+    mutable std::vector<SpiderNet*> netsOffGrid_;  // nets in use outside the grid (none in a real level)
+
+    // Every rock and bomb that may rest in a net (a superset: each is checked
+    // again when asked), so the nets holding objects are found without
+    // looking at every object after every fall.
+    std::vector<LooseObject*> netHolders_;
+    std::unordered_set<const LooseObject*> netHolderSet_;
+    mutable bool netHoldersKnown_ = false;
 
     ScenePools pools_;
     bool poolsBuilt_ = false;

@@ -76,3 +76,10 @@ ScenePools ScenePools::FromAssets() {
     if (!text) return ScenePools{};
     return FromConfigText(*text);
 }
+
+ScenePools ScenePools::FromAssetsFolder(const std::filesystem::path& root) {
+    engine::Assets assets(root);
+    auto text = assets.LoadText("scene.json");
+    if (!text) return ScenePools{};
+    return FromConfigText(*text);
+}

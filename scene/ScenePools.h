@@ -4,9 +4,12 @@
 // not grow holds at most that many, so levels needing more are refused when
 // they are read (see LevelCapacity).
 #include <array>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "core/LevelLimits.h"
 
 enum class PoolKind {
     WallTile, Laser, SlideBarButton, SlideBar, Rock, ToxicWater, Spike, Teleport,
@@ -29,6 +32,15 @@ struct ScenePools {
         return s.grows ? std::nullopt : std::optional<int>(s.count);
     }
 
+    // What one level may use of the pools that do not grow, for the level reader.
+    LevelCapacities LevelCapacity() const {
+        LevelCapacities c;
+        c.teleports = Capacity(PoolKind::Teleport).value_or(-1);
+        c.doors = Capacity(PoolKind::Door).value_or(-1);
+        c.doorButtons = Capacity(PoolKind::DoorButton).value_or(-1);
+        return c;
+    }
+
     static std::array<PoolSize, size_t(PoolKind::Count)> Defaults();
     // The key of a kind in the configuration file ("teleports", "doors", ...).
     static std::string_view KeyOf(PoolKind k);
@@ -39,4 +51,6 @@ struct ScenePools {
     static ScenePools FromConfigText(const std::string& text);
     // The scene configuration asset "scene.json" of the live world's assets.
     static ScenePools FromAssets();
+    // The scene configuration of an assets folder, before any world exists.
+    static ScenePools FromAssetsFolder(const std::filesystem::path& root);
 };

@@ -47,4 +47,31 @@ TEST(PlayCommandMechanisms, ALevelNeedingMoreTeleportsThanTheSceneHasIsRefused) 
     EXPECT_TRUE(r.out.empty());
 }
 
+// The whole command line (no "play"), standard error only.
+CommandResult WriggleErrors(const std::string& args) {
+    CommandResult r;
+    FILE* p = popen((std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ") + WRIGGLE_BINARY + " " + args +
+                     " 2>&1 >/dev/null").c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    int rc = pclose(p);
+    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return r;
+}
+
+TEST(PlayCommandMechanisms, EveryPlayerOfALevelFileRefusesWhatTheSceneCannotShowAlike) {
+    const std::string path = ::testing::TempDir() + "/fourteen_teleports.json";
+    std::ofstream(path) << R"({"mapData": {"SizeX": 16, "SizeY": 2, "Data": ["39cccccccddddddd", "1111111111111111"]}})";
+    const std::string expected = path + ": the level has 14 teleports but the scene can show only 8\n";
+    EXPECT_EQ(WriggleErrors("play --level " + path + " --moves R").out, "wriggle play: " + expected);
+    for (const std::string& args : {"--level " + path + " --play --frames 1", "--level " + path + " --frames 1",
+                                    "--level " + path + " --screenshot " + ::testing::TempDir() + "/t.png"}) {
+        CommandResult r = WriggleErrors(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_EQ(r.out, "wriggle: " + expected) << args;
+    }
+}
+
 }  // namespace
