@@ -165,7 +165,8 @@ void MapPreviewer::PreviewMap(const MapData& data) {
                 if (box->topRightObject) box->topRightObject->SetActive(wall_layout::ShowTopRightCorner(n));
             } else if (IsRockCode(code)) {
                 // A rock may start on spikes or in toxic water: both pictures are placed.
-                if (code == ZindleData::VAL_ROCKNSPIKE) SetupSpike(pos, ZindleData::VALS_SPIKE[0]);
+                // The spikes under a rock stand on the floor (the ceiling with gravity reversed).
+                if (code == ZindleData::VAL_ROCKNSPIKE) SetupSpike(pos, ZindleData::VALS_SPIKE[data.IsGravityReversed ? 0 : 1]);
                 if (code == ZindleData::VAL_ROCKNTOXIC) SetupToxic(pos);
                 PlaceRock(pos);
             } else if (code == ZindleData::VAL_DESTINATION) {
