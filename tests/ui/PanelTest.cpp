@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 
+#include "audio/SoundManager.h"
 #include "engine/Log.h"
 #include "flow/Controller.h"
 #include "flow/FlowScreens.h"
@@ -418,8 +419,10 @@ TEST_F(Menus, SettingsTogglesFlipAndStoreTheirKeys) {
     EXPECT_EQ(PrefInfo::ReadInt("Vibration", 1), 1);
     EXPECT_FALSE(s.buttonMusic->activeObj->ActiveSelf());
     EXPECT_TRUE(s.buttonMusic->deactiveObj->ActiveSelf());
-    // Changed elsewhere, shown as stored when the dialog opens again.
-    PrefInfo::Store().SetInt("Music", 1);
+    // Changed elsewhere (settings change through the sound manager), shown when the dialog opens again.
+    ASSERT_TRUE(SoundManager::Instance);
+    SoundManager::Instance->SetActivating(AudioType::Music, true);
+    EXPECT_EQ(PrefInfo::ReadInt("Music", 0), 1);
     s.Button_Close();
     Run(0.3f);
     s.Active();
