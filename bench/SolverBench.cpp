@@ -45,7 +45,10 @@ void Solve(benchmark::State& state, const LevelFile& level) {
     if (r.solvable != false) state.SkipWithError("the room must be searched to exhaustion");
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(r.states));
     state.counters["states"] = double(r.states);
-    state.counters["us/state"] = r.seconds * 1e6 / double(r.states ? r.states : 1);
+    // Processor time per unique state (the machine may be busy with others).
+    state.counters["us/state"] = benchmark::Counter(double(r.states) * 1e-6,
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
     state.counters["bytes/state"] = double(r.bytes) / double(r.states ? r.states : 1);
 }
 

@@ -8,6 +8,7 @@
 #include "core/LevelMap.h"
 #include "engine/Log.h"
 #include "engine/World.h"
+#include "flow/CoinGrant.h"
 #include "flow/Controller.h"
 #include "flow/FlowScreens.h"
 #include "flow/GamePlayManager.h"
@@ -164,6 +165,8 @@ void GameController::FinishLevel() {
     }
     CheckRandom();
     currentEarnedCoin = coins;
+    // Stored now, with the level's pass: the win screen's coin flight only shows them.
+    CoinGrant::Grant(coins);
     StartCoroutine(WinIE());
 }
 
@@ -343,9 +346,8 @@ void GameController::DoneLevel() {
 }
 
 void GameController::StopShowWinToPlayChallenge() {
+    // The level's coins were stored at the win.
     StopAllCoroutines();
-    // The win screen will not pay them now.
-    PrefInfo::Store().SetInt("GEM", PrefInfo::SaturatingAdd(PrefInfo::ReadCount("GEM", 0), currentEarnedCoin));
 }
 
 void GameController::Revive() {

@@ -1,5 +1,6 @@
 #include "ui/Button_Audio.h"
 
+#include "audio/SoundManager.h"
 #include "flow/PrefInfo.h"
 
 const char* Button_Audio::KeyOf(int type) {
@@ -10,11 +11,17 @@ const char* Button_Audio::KeyOf(int type) {
     }
 }
 
-bool Button_Audio::IsActivating(int type) { return PrefInfo::ReadInt(KeyOf(type), 1) == 1; }
+// Through the sound manager when there is one: it pauses or starts the music
+// and keeps its mirror of the settings; the store alone otherwise.
+bool Button_Audio::IsActivating(int type) {
+    if (auto* s = SoundManager::Instance) return s->IsActivating(AudioType(type));
+    return PrefInfo::ReadInt(KeyOf(type), 1) == 1;
+}
 
-// The sound manager reads these keys whenever it plays (a sound off plays
-// nothing from the next call on).
-void Button_Audio::SetActivating(int type, bool on) { PrefInfo::Store().SetInt(KeyOf(type), on ? 1 : 0); }
+void Button_Audio::SetActivating(int type, bool on) {
+    if (auto* s = SoundManager::Instance) s->SetActivating(AudioType(type), on);
+    else PrefInfo::Store().SetInt(KeyOf(type), on ? 1 : 0);
+}
 
 void Button_Audio::ShowState(bool on) {
     if (activeObj) activeObj->SetActive(on);

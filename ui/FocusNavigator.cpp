@@ -109,7 +109,10 @@ void FocusNavigator::Update(float) {
     if (in.GetKeyDown(Key::Escape)) Back();
     else if (in.GetKeyDown(Key::Tab)) NextFocus();
     else if (in.GetKeyDown(Key::Enter) && panels && panels->TopPanel()) Press();
-    else if (ArrowsNavigate()) {
+    // Asked only when an arrow is pressed: finding the top panel every frame costs the game's moves.
+    else if ((in.GetKeyDown(Key::Left) || in.GetKeyDown(Key::Right) || in.GetKeyDown(Key::Up) ||
+              in.GetKeyDown(Key::Down)) &&
+             ArrowsNavigate()) {
         if (in.GetKeyDown(Key::Left)) MoveFocus(-1, 0);
         else if (in.GetKeyDown(Key::Right)) MoveFocus(1, 0);
         else if (in.GetKeyDown(Key::Up)) MoveFocus(0, -1);

@@ -103,8 +103,9 @@ ButtonParts AddButton(engine::Node& parent, const std::string& name, const std::
 }
 
 void LabelShadow::Update(float) {
-    auto* own = node().GetComponent<engine::Label>();
-    if (own && source && own->text != source->text) own->text = source->text;
+    // A copy made by Instantiate carries the original's pointer: check it is ours.
+    if (!own_ || own_->nodePtr() != nodePtr()) own_ = node().GetComponent<engine::Label>();
+    if (own_ && source && own_->text != source->text) own_->text = source->text;
 }
 
 std::string Format(std::string text, const std::string& a, const std::string& b) {

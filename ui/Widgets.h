@@ -50,6 +50,9 @@ class LabelShadow : public engine::ComponentT<LabelShadow> {
 public:
     engine::Label* source = nullptr;
     void Update(float) override;
+
+private:
+    engine::Label* own_ = nullptr;  // looked up once: components stay with their node (checked after a copy)
 };
 
 // "{0}" (and "{1}") filled in.

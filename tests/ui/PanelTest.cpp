@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 
+#include "audio/SoundManager.h"
 #include "engine/Log.h"
 #include "flow/Controller.h"
 #include "flow/FlowScreens.h"
@@ -245,7 +246,7 @@ TEST_F(Menus, ALevelButtonStartsItsLevelAndTheHomePlayButtonTheFurthest) {
     HomeUI::Instance->Button_SelectLevel();
     ButtonOf(*SelectLevelUI::Instance, 1)->Select();
     Run(0.1f);
-    EXPECT_EQ(On(), std::vector<std::string>{});
+    EXPECT_EQ(On(), std::vector<std::string>{"GameUI"}) << "the play screen alone";
     EXPECT_EQ(GameController::Instance->currentLevel, 1);
     EXPECT_EQ(GameController::Instance->loadedLevelCount, 1);
     HomeUI::Instance->Active();
@@ -418,8 +419,10 @@ TEST_F(Menus, SettingsTogglesFlipAndStoreTheirKeys) {
     EXPECT_EQ(PrefInfo::ReadInt("Vibration", 1), 1);
     EXPECT_FALSE(s.buttonMusic->activeObj->ActiveSelf());
     EXPECT_TRUE(s.buttonMusic->deactiveObj->ActiveSelf());
-    // Changed elsewhere, shown as stored when the dialog opens again.
-    PrefInfo::Store().SetInt("Music", 1);
+    // Changed elsewhere (settings change through the sound manager), shown when the dialog opens again.
+    ASSERT_TRUE(SoundManager::Instance);
+    SoundManager::Instance->SetActivating(AudioType::Music, true);
+    EXPECT_EQ(PrefInfo::ReadInt("Music", 0), 1);
     s.Button_Close();
     Run(0.3f);
     s.Active();
