@@ -157,11 +157,13 @@ void GameController::FinishLevel() {
         isFirstTimePassLevel = true;
         PrefInfo::PassLevel(level, mode);
         coins = COIN_REWARD_ENDGAME;
-        const bool beyondUnlocked = mode == GameMode::Challenge && level + 1 > Controller::GetMaxLevel();
-        if (!beyondUnlocked && !PrefInfo::IsLevelOpenned(level + 1, mode)) {
-            PrefInfo::OpenLevel(level + 1, mode);
-            PrefInfo::SetTotalUnlockedLevel(PrefInfo::SaturatingAdd(PrefInfo::GetTotalUnlockedLevel(mode), 1), mode);
-        }
+    }
+    // Also on a repeat win: a store that holds a passed level with its
+    // successor still shut (damaged or edited) must not strand the player.
+    const bool beyondUnlocked = mode == GameMode::Challenge && level + 1 > Controller::GetMaxLevel();
+    if (!beyondUnlocked && !PrefInfo::IsLevelOpenned(level + 1, mode)) {
+        PrefInfo::OpenLevel(level + 1, mode);
+        PrefInfo::SetTotalUnlockedLevel(PrefInfo::SaturatingAdd(PrefInfo::GetTotalUnlockedLevel(mode), 1), mode);
     }
     CheckRandom();
     currentEarnedCoin = coins;

@@ -850,6 +850,9 @@ void GC::UpdateTeleportUnderHead() {
 bool GC::CheckDrop() {
     engine::Log("GP CONTROLLER: Check Drop");
     if (isTeleporting) return false;
+    // A worm killed during its move (a blast, a beam) stays where it died: the
+    // level is over, and a fall now would change it after its end.
+    if (!isAlive) return false;
     UpdateTeleportUnderHead();
     minDistanceToGround = -1;
     MapPreviewer* mp = MapPreviewer::Instance;
