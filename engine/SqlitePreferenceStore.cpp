@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <unistd.h>
 
 #include "engine/Log.h"
 
@@ -240,24 +241,46 @@ int SqlitePreferenceStore::OpenReadOnly() {
     sqlite3* ro = nullptr;
     int rc = SQLITE_CANTOPEN;
     bool empty = true;
-    for (bool immutable : {false, true}) {
-        if (!immutable && !journal) continue;
-        const std::string uri = "file:" + UriPath(fs::absolute(file_, ec).string()) + "?mode=ro" +
-                                (immutable ? "&immutable=1" : "");
-        rc = sqlite3_open_v2(uri.c_str(), &ro, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    fs::path copy;  // a private copy of file and journal, when one is read
+    auto attempt = [&](const std::string& name, int flags) {
+        rc = sqlite3_open_v2(name.c_str(), &ro, flags | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc == SQLITE_OK) {
             Harden(ro);
             rc = CheckSchema(ro, empty);
             if (rc == SQLITE_OK) rc = QuickCheck(ro);
         }
-        if (rc == SQLITE_OK || !IsUnwritable(rc)) break;
-        sqlite3_close_v2(ro);
-        ro = nullptr;
+        if (rc != SQLITE_OK && ro) {
+            sqlite3_close_v2(ro);
+            ro = nullptr;
+        }
+        return rc == SQLITE_OK;
+    };
+    const std::string uri = "file:" + UriPath(fs::absolute(file_, ec).string()) + "?mode=ro";
+    if (!journal) {
+        attempt(uri + "&immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    } else if (!attempt(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI) && IsUnwritable(rc)) {
+        // A journal that only a writer may replay (the game was stopped in
+        // the middle of a run): it is replayed in a copy, never in place.
+        static int copies = 0;
+        copy = fs::temp_directory_path(ec) /
+               ("wriggle-prefs-read-" + std::to_string(::getpid()) + "-" + std::to_string(++copies));
+        fs::remove_all(copy, ec);
+        fs::create_directories(copy, ec);
+        fs::path copyWal = copy / "prefs.db";
+        copyWal += "-wal";
+        if (!ec) fs::copy_file(file_, copy / "prefs.db", ec);
+        if (!ec) fs::copy_file(wal, copyWal, ec);
+        if (!ec) attempt((copy / "prefs.db").string(), SQLITE_OPEN_READWRITE);
+        else rc = SQLITE_CANTOPEN;
     }
-    if (rc != SQLITE_OK) {
-        if (ro) sqlite3_close_v2(ro);
-        return rc;
-    }
+    struct RemoveCopy {
+        fs::path& dir;
+        ~RemoveCopy() {
+            std::error_code e;
+            if (!dir.empty()) fs::remove_all(dir, e);
+        }
+    } removeCopy{copy};
+    if (rc != SQLITE_OK) return rc;
     // This run works on a copy in memory, every value as the file holds it.
     OpenInMemory();
     if (!empty && db_ && put_) {
