@@ -60,6 +60,8 @@ public:
     void DeleteKey(const std::string& key) override;
     void DeleteAll() override;
     std::map<std::string, Value> All() override;
+    void BeginBatch() override;
+    void CommitBatch() override;
 
 private:
     int Open(const std::filesystem::path& path);  // SQLite result code
@@ -87,6 +89,8 @@ private:
     bool readOnly_ = false;
     std::string fileProblem_;
     std::string saveProblem_;
+    int batchDepth_ = 0;
+    bool batchOpen_ = false;  // a BEGIN is pending on db_
 };
 
 }  // namespace engine
