@@ -1,5 +1,5 @@
 // wriggle [--level FILE [--play]] [--screenshot OUT.png [--frames N] [--moves UDLRZH]] [--assets DIR]
-//         [--data-dir DIR] [--font FILE] [--remote-config FILE] [--size WxH] [--script FILE]
+//         [--data-dir DIR] [--font FILE] [--remote-config FILE] [--size WxH] [--script FILE] [--test-store]
 // The game in a window. With --level it shows that level file as coloured
 // cells under its name (a quick look at a level while designing it), or with
 // --play plays it. --script runs a UI script (app/ScriptRunner.h) off-screen.
@@ -24,6 +24,7 @@
 #include "engine/sdl/SdlBackend.h"
 #include "game/Game.h"
 #include "game/PlayableLevel.h"
+#include "services/ads/Purchases.h"
 #include "flow/Controller.h"
 #include "ui/FocusNavigator.h"
 #include "ui/HomeUI.h"
@@ -48,7 +49,7 @@ int Usage(const char* why) {
                  "usage: wriggle [--level FILE [--play]] [--screenshot OUT.png [--frames N] [--moves UDLRZH...]] [--assets DIR]\n"
                  "               [--data-dir DIR] [--font FILE] [--remote-config FILE] [--size WxH]\n"
                  "               [--vision deutan|protan]\n"
-                 "       wriggle --script FILE [--data-dir DIR] [--size WxH]\n"
+                 "       wriggle --script FILE [--data-dir DIR] [--size WxH] [--test-store]\n"
                  "       wriggle play ...    wriggle prefs ...\n");
     return 2;
 }
@@ -217,11 +218,7 @@ InterimScreens& BuildInterimScreens(World& world) {
     if (!flow.setHud) flow.setHud = [n = &canvasNode](bool on) { n->SetActive(on); };
     if (!flow.showWin)
         flow.showWin = [s] {
-            // The coins of the level are paid when its win screen is left; this
-            // caption stands in for that screen, so it pays them itself.
             int earned = GameController::Instance ? GameController::Instance->currentEarnedCoin : 0;
-            if (earned > 0)
-                PrefInfo::Store().SetInt("GEM", PrefInfo::SaturatingAdd(PrefInfo::ReadCount("GEM", 0), earned));
             std::string text = "LEVEL COMPLETE";
             if (earned > 0) text += "<br><size=60%>+" + std::to_string(earned) + " COINS";
             s->Say(text, 1.2f, [s] { if (s->next) s->next(); });
@@ -253,6 +250,7 @@ int RunGame(int argc, char** argv) {
         else if (arg == "--remote-config") { if (!value(a.remoteConfig)) return Usage("--remote-config needs a file"); }
         else if (arg == "--font") { if (!value(a.font)) return Usage("--font needs a file"); }
         else if (arg == "--play") a.play = true;
+        else if (arg == "--test-store") LocalTestStore::forceOn = true;
         else if (arg == "--script") { if (!value(a.script)) return Usage("--script needs a file"); }
         else if (arg == "--size") {
             if (i + 1 >= argc) return Usage("--size needs WxH, e.g. 540x960");

@@ -53,6 +53,13 @@ struct Runner {
         std::fprintf(stderr, "%s:%d: %s\n", file.string().c_str(), line, why.c_str());
         return status;
     }
+    // A finger, through the window's touch events.
+    void TouchAt(Vec2 p) {
+        backend.PushTouch(0, p);
+        Frame();
+        backend.PushTouch(2, p);
+        Frame();
+    }
     void PressAt(Vec2 p) {
         Input& in = world.GetInput();
         in.PressPointer(p);
@@ -108,6 +115,13 @@ int RunScript(Game& game, sdl::Backend& backend, const fs::path& file) {
                 if (!target.ok) return r.Fail(3, "tap: " + target.why);
                 r.PressAt(target.point);
             }
+        } else if (cmd == "touch") {
+            std::string a, rest;
+            words >> a >> rest;
+            if (a.empty() || !rest.empty()) return r.Fail(2, "touch needs a button path");
+            auto target = ui::FindTapTarget(r.world, a);
+            if (!target.ok) return r.Fail(3, "touch: " + target.why);
+            r.TouchAt(target.point);
         } else if (cmd == "swipe") {
             std::string dir;
             words >> dir;

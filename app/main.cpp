@@ -7,6 +7,7 @@
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "play") == 0) return RunPlay(argc - 1, argv + 1);
     if (argc >= 2 && std::strcmp(argv[1], "prefs") == 0) return RunPrefs(argc - 1, argv + 1);
+    if (argc >= 2 && std::strcmp(argv[1], "generate") == 0) return RunGenerate(argc - 1, argv + 1);
     if (argc >= 2 && std::strcmp(argv[1], "art") == 0) return RunArt(argc - 1, argv + 1);
     if (argc >= 2 && std::strcmp(argv[1], "solve") == 0) return RunSolve(argc - 1, argv + 1);
     if (argc >= 2 && std::strcmp(argv[1], "check-levels") == 0) return RunCheckLevels(argc - 1, argv + 1);

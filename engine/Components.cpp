@@ -4,7 +4,7 @@
 
 namespace engine {
 Camera* Camera::main = nullptr;
-std::vector<std::string> Label::spriteAssets = {"UI/coin.svg"};
+std::vector<std::string> Label::spriteAssets = {"ui/coin.svg"};
 
 bool Image::SetNativeSize() {
     World* w = World::Current();

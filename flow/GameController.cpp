@@ -8,6 +8,7 @@
 #include "core/LevelMap.h"
 #include "engine/Log.h"
 #include "engine/World.h"
+#include "flow/CoinGrant.h"
 #include "flow/Controller.h"
 #include "flow/FlowScreens.h"
 #include "flow/GamePlayManager.h"
@@ -156,14 +157,18 @@ void GameController::FinishLevel() {
         isFirstTimePassLevel = true;
         PrefInfo::PassLevel(level, mode);
         coins = COIN_REWARD_ENDGAME;
-        const bool beyondUnlocked = mode == GameMode::Challenge && level + 1 > Controller::GetMaxLevel();
-        if (!beyondUnlocked && !PrefInfo::IsLevelOpenned(level + 1, mode)) {
-            PrefInfo::OpenLevel(level + 1, mode);
-            PrefInfo::SetTotalUnlockedLevel(PrefInfo::SaturatingAdd(PrefInfo::GetTotalUnlockedLevel(mode), 1), mode);
-        }
+    }
+    // Also on a repeat win: a store that holds a passed level with its
+    // successor still shut (damaged or edited) must not strand the player.
+    const bool beyondUnlocked = mode == GameMode::Challenge && level + 1 > Controller::GetMaxLevel();
+    if (!beyondUnlocked && !PrefInfo::IsLevelOpenned(level + 1, mode)) {
+        PrefInfo::OpenLevel(level + 1, mode);
+        PrefInfo::SetTotalUnlockedLevel(PrefInfo::SaturatingAdd(PrefInfo::GetTotalUnlockedLevel(mode), 1), mode);
     }
     CheckRandom();
     currentEarnedCoin = coins;
+    // Stored now, with the level's pass: the win screen's coin flight only shows them.
+    CoinGrant::Grant(coins);
     StartCoroutine(WinIE());
 }
 
@@ -343,9 +348,8 @@ void GameController::DoneLevel() {
 }
 
 void GameController::StopShowWinToPlayChallenge() {
+    // The level's coins were stored at the win.
     StopAllCoroutines();
-    // The win screen will not pay them now.
-    PrefInfo::Store().SetInt("GEM", PrefInfo::SaturatingAdd(PrefInfo::ReadCount("GEM", 0), currentEarnedCoin));
 }
 
 void GameController::Revive() {

@@ -59,14 +59,11 @@ bool PlayThroughFlow(const FlowPlayOptions& options, std::string& json, std::str
     const PlayResult result = player.Result();
 
     // Let the flow finish the level (its report comes a second after the win,
-    // the screen half a second later), then collect the coins as the win
-    // screen would, and wait until every event has been sent.
+    // the screen half a second later), and wait until every event has been sent.
     if (result.outcome == "won") RunUntil(game, 10, [&] { return gc.loadedLevelCount == 0; });
     if (result.outcome == "lost") RunUntil(game, 10, [&] { return gc.isLevelDone; });
     if (result.outcome != "playing") game.world.StepFrames(int((gc.timeWaitShowWin + 1.3) * 60));
     const int earned = gc.currentEarnedCoin;
-    if (result.outcome == "won" && earned > 0)
-        PrefInfo::Store().SetInt("GEM", PrefInfo::SaturatingAdd(PrefInfo::ReadCount("GEM", 0), earned));
     RunUntil(game, 60, [&] { return game.analytics->sendingCount == 0; });
 
     auto out = nlohmann::ordered_json::parse(result.ToJson());

@@ -24,6 +24,7 @@
 #include "scene/SkinArt.h"
 #include "services/AnalyticsManager.h"
 #include "services/ads/MasterControl.h"
+#include "shop/CoinManage.h"
 #include "ui/GameUI.h"
 #include "ui/Panel.h"
 #include "ui/Screens.h"
@@ -53,6 +54,7 @@ void Game::Create(const GameOptions& options) {
     if (full) {
         appController = &root.AddChild("Controller").AddComponent<Controller>();
         prefInfo = &root.AddChild("PrefInfo").AddComponent<PrefInfo>();
+        coins = &root.AddChild("CoinManage").AddComponent<CoinManage>();
         gameData = &root.AddChild("GameDataManger").AddComponent<GameDataManger>();
     }
     // The level manager holds the level objects; the game controller inits it.
@@ -173,7 +175,6 @@ void Game::Create(const GameOptions& options) {
     hint = &root.AddChild("HintManager").AddComponent<HintManager>();
     hint->hintTransform = &HintManager::CreateArrow(field);
     hint->Init();
-    gameUI = &root.AddChild("GameUI").AddComponent<GameUI>();
 
     // The camera rig: the zooms move the rig, the camera sits on it.
     engine::Node& rig = root.AddChild("CameraRig");
@@ -193,6 +194,7 @@ void Game::Create(const GameOptions& options) {
 
     // Every screen and pop-up; the panel manager opens the home screen at start-up.
     panels = &ui::BuildScreens(root);
+    gameUI = GameUI::Instance;
 }
 
 void Game::StartUp() { world.StartPending(); }

@@ -17,6 +17,7 @@ class Controller;
 class LevelManager;
 class GamePlayManager;
 class PrefInfo;
+class CoinManage;
 class GameDataManger;
 class DailyRewardController;
 class MasterControl;
@@ -64,6 +65,7 @@ public:
     GameController* gameController = nullptr;
     GamePlayManager* gamePlayManager = nullptr;
     PrefInfo* prefInfo = nullptr;
+    CoinManage* coins = nullptr;
     GameDataManger* gameData = nullptr;
     DailyRewardController* dailyReward = nullptr;
     MasterControl* ads = nullptr;

@@ -1,24 +1,105 @@
 #pragma once
-// The in-game HUD as the rules see it: button refreshes and the move buttons'
-// press protocol.
-#include "engine/Node.h"
+// The play screen's HUD: four move buttons (press, hold, release), the hint,
+// undo and skip boosters with their count and advertisement faces, replay,
+// home, the coin counter, the no-ads and hint-shop buttons, the tutorial
+// overlays of levels 1, 7 and 101, and, for level designers, the
+// hint-recording switch. It decides at every moment which buttons may be
+// pressed. The keyboard's Z, H and R press the same buttons.
+#include <array>
+#include <string>
 
-class GameUI : public engine::ComponentT<GameUI> {
+#include "engine/Animation.h"
+#include "engine/Components.h"
+#include "engine/Routine.h"
+#include "ui/AdsButton.h"
+#include "ui/BoosterButton.h"
+#include "ui/Panel.h"
+
+class LabelCoin;
+
+class GameUI : public engine::ComponentT<GameUI, Panel> {
 public:
     static GameUI* Instance;
-    void Awake() override;
     ~GameUI() override;
+    void PostInit() override;
+    void Active() override;
+    void Deactive() override;
+    void Start() override;
+    void Update(float dt) override;
+    void OnApplicationPause(bool) override { ClearHeld(); }
+    void OnApplicationFocus(bool) override { ClearHeld(); }
+    // Escape on the play screen goes home, as the home button does.
+    void OnBack() override { Button_Home(); }
 
-    void SetupNewLevel() { ++setupCalls; lockedDirection = 0; }
-    void CheckButtonAvailable() { ++checkCalls; }
-    // Every button locked but the move button of `direction` (1 up, 2 down, 3 left, 4 right).
-    void LockButtonForHint(int direction) { lockedDirection = direction; }
+    AdsButton *moveLeftButton = nullptr, *moveRightButton = nullptr, *moveUpButton = nullptr, *moveDownButton = nullptr;
+    AdsButton *undoButton = nullptr, *hintButton = nullptr, *skipButton = nullptr;
+    engine::Animator *animBtnUp = nullptr, *animBtnDown = nullptr, *animBtnLeft = nullptr, *animBtnRight = nullptr;
+    BoosterButton *HintButon = nullptr, *UndoButton = nullptr, *SkipButton = nullptr;
+    engine::Animator* handTutAnimator = nullptr;
+    engine::Node *tutLevel2 = nullptr, *tutLevel60 = nullptr, *tutLevel101 = nullptr;
+    engine::Node* BackgroundObject = nullptr;
+    engine::Label* recordHintText = nullptr;
+    engine::Node* recordHintButton = nullptr;
+    engine::Node* buttonNoAds = nullptr;
+    engine::Label* levelText = nullptr;
+    int lockMove = -1;
+    int hintTut1 = -1;
+    float delayTimer = 0;
 
-    // On-screen move buttons (1 up, 2 down, 3 left, 4 right).
+    void CheckHint();
+    void CheckUndo();
+    void CheckSkip();
+    void SetupNewLevel();
+    void CheckButtonAvailable();
+    void LockButtonForHint(int NextDirection);
+    void LockAllButton();
+    void FreeAllButton();
+    void LockBooster();
+
+    void Button_Replay();
+    void Button_Home();
+    void Button_Hint();
+    void Button_Undo();
+    void Button_Skip();
+    void Button_ShopHint();
+    void Button_NoAds();
+    void Button_Record_Hint();
+    void Button_Move_Up() { MovePress(1); }
+    void Button_Move_Down() { MovePress(2); }
+    void Button_Move_Left() { MovePress(3); }
+    void Button_Move_Right() { MovePress(4); }
+    void Button_Move_Up_Release() { MoveRelease(1); }
+    void Button_Move_Down_Release() { MoveRelease(2); }
+    void Button_Move_Left_Release() { MoveRelease(3); }
+    void Button_Move_Right_Release() { MoveRelease(4); }
+    void UndoReward();
+    void SkipReward();
+    void HintReward();
+
+    // The move buttons' press protocol without the HUD's gates (the rules' tests).
     void OnMoveButtonDown(int direction);
     void OnMoveButtonUp(int direction);
 
+    // The hint-recording switch is shown with the setting "DESIGNER" = 1.
+    static bool DesignerMode();
+    // "#000" level tag of the events: mode number, "_", level.
+    static std::string ModeLevel();
+
+    // Kept for the rules' tests: how often the rules asked for a refresh.
     int setupCalls = 0;
     int checkCalls = 0;
     int lockedDirection = 0;
+
+    static void Build(engine::Node& manager);
+
+private:
+    void MovePress(int direction);
+    void MoveRelease(int direction);
+    AdsButton* MoveButton(int direction) const;
+    engine::Animator* MoveAnim(int direction) const;
+    void ClearHeld();
+    void ShowAddEffect(engine::Node* at, const std::string& text);
+    void ApplyTutorialGates(int m, int c);
+    int HeldDirection() const { return heldDirection_; }
+    int heldDirection_ = 0;
 };

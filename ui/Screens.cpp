@@ -9,6 +9,7 @@
 #include "ui/RateUI.h"
 #include "ui/SelectLevelUI.h"
 #include "ui/SettingUI.h"
+#include "ui/StoreDialogs.h"
 #include "ui/UiArt.h"
 #include "ui/Widgets.h"
 
@@ -24,14 +25,17 @@ PanelManager& BuildScreens(engine::Node& root) {
     HomeUI::Build(canvasNode);
     SelectLevelUI::Build(canvasNode);
     SelectLevelChallengeUI::Build(canvasNode);
+    BuildPlayScreens(canvasNode);
     // ...then pop-ups over them, the message box on top of everything.
     SettingUI::Build(canvasNode);
     RateUI::Build(canvasNode);
     ChallengeModeCompletedCheckPointUI::Build(canvasNode);
     ChallengeModeUnlockUI::Build(canvasNode);
+    BuildPlayPopups(canvasNode);
     MessageUI::Build(canvasNode);
 
     manager.Init();
+    BuildCoinEffects(root, kPanelsSortingOrder + 1);
 
     engine::Node& overlay = root.AddChild("Focus");
     overlay.AddComponent<engine::Canvas>().sortingOrder = kFocusSortingOrder;

@@ -697,6 +697,22 @@ int Backend::SpritesDrawn() const { return impl_->spritesDrawn; }
 
 void Backend::RequestQuit() { impl_->quit = true; }
 
+void Backend::PushTouch(int phase, Vec2 p) {
+    Impl& m = *impl_;
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(m.window, &ww, &wh);
+    // The inverse of ToGame, then the window fraction a finger event carries.
+    const float sx = float(m.outW) / float(std::max(1, ww)), sy = float(m.outH) / float(std::max(1, wh));
+    SDL_Event e{};
+    e.type = phase == 0 ? SDL_FINGERDOWN : phase == 1 ? SDL_FINGERMOTION : SDL_FINGERUP;
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = 1;
+    e.tfinger.x = (p.x + float(m.viewport.x)) / sx / float(std::max(1, ww));
+    e.tfinger.y = (p.y + float(m.viewport.y)) / sy / float(std::max(1, wh));
+    e.tfinger.pressure = phase == 2 ? 0.f : 1.f;
+    SDL_PushEvent(&e);
+}
+
 bool Backend::PumpEvents() {
     Impl& m = *impl_;
     bool running = !m.quit;

@@ -48,6 +48,10 @@ public:
     // window or the game asked to quit.
     bool PumpEvents();
     void RequestQuit();
+    // Queues a finger touching (0), moving on (1) or leaving (2) the screen at
+    // a pixel of the game's area, as a touch screen reports it; the next
+    // PumpEvents hands it to the game as every touch is.
+    void PushTouch(int phase, Vec2 gamePixel);
     // Draws the world as it is now into the back buffer (the world's Step
     // calls this through onRender).
     void Draw();

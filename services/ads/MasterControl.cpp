@@ -10,6 +10,12 @@
 int MasterAdsController::countGame = 0;
 std::vector<int> GDPRHandler::checkedLevels;
 MasterControl* MasterControl::Instance = nullptr;
+int GameReviewController::requests = 0;
+
+void GameReviewController::ShowReview() {
+    ++requests;
+    engine::Log("REVIEW: REQUESTED (NO PROMPT ON DESKTOP)");
+}
 
 bool MasterAdsController::ParseList(const std::string& text, std::vector<int>& out) {
     std::vector<int> values;
@@ -94,4 +100,18 @@ RewardedAds& MasterControl::Rewarded() {
 
 void MasterControl::ShowRewardedAd(RewardedAds::Callback callback, const std::string& placement) {
     Rewarded().Show(placement, std::move(callback));
+}
+
+PurchaseService& MasterControl::Purchases() {
+    if (!purchases_) purchases_ = std::make_unique<LocalTestStore>();
+    return *purchases_;
+}
+
+void MasterControl::BuyPack(int packId, std::function<void(int)> reward) {
+    Purchases().Buy(packId, [packId, reward = std::move(reward)](bool completed) {
+        if (!completed) return;
+        engine::Log("IAP: PURCHASED PACK " + std::to_string(packId));
+        if (packId == 0) PrefInfo::SetAd(false);
+        if (reward) reward(packId);
+    });
 }

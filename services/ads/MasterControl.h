@@ -3,11 +3,13 @@
 // desktop: a game counter, interstitials a desktop build declines, the consent
 // check by level (recorded, no form), rewarded advertisements behind one
 // interface, and the start of the analytics service.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/Node.h"
+#include "services/ads/Purchases.h"
 #include "services/ads/RewardedAds.h"
 
 // The rules the layer reads from the remote settings (stored copies).
@@ -35,6 +37,13 @@ public:
     static std::vector<int> checkedLevels;
 };
 
+// The store-review prompt. Desktop has none: a request is logged and counted.
+class GameReviewController {
+public:
+    static void ShowReview();
+    static int requests;
+};
+
 class MasterControl : public engine::ComponentT<MasterControl> {
 public:
     static MasterControl* Instance;
@@ -52,6 +61,13 @@ public:
     void SetRewardedAds(std::unique_ptr<RewardedAds> ads) { rewarded_ = std::move(ads); }
     int interstitialRequests = 0;
 
+    // Purchases: a completed one switches advertisements off for pack 0 and
+    // then hands the pack to `reward` (the coin shop's RewardPack).
+    PurchaseService& Purchases();
+    void SetPurchases(std::unique_ptr<PurchaseService> p) { purchases_ = std::move(p); }
+    void BuyPack(int packId, std::function<void(int packId)> reward);
+
 private:
     std::unique_ptr<RewardedAds> rewarded_;
+    std::unique_ptr<PurchaseService> purchases_;
 };

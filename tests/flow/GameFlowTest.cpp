@@ -367,10 +367,12 @@ TEST_F(GameFlow, TheFirstMilestoneShowsTheUnlockDialogWhichCanCutTheWinShort) {
     dialog.Button_Close();
     EXPECT_FALSE(dialog.IsShown());
 
-    // Its play button during a win sequence: the coins are credited at once.
+    // Its play button during a win sequence: the coins, stored at the win, are
+    // credited exactly once.
     Play(2, R::RoridAdove);
-    gc().FinishLevel();
     const int gems = Gems();
+    gc().FinishLevel();
+    EXPECT_EQ(Gems(), gems + 30) << "stored the moment the level is won";
     dialog.Active();
     dialog.Button_PlayChallenge();
     EXPECT_EQ(Gems(), gems + 30);

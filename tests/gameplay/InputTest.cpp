@@ -130,3 +130,47 @@ TEST(Input, NothingHappensWhileTheOpeningRunsOrAfterDeath) {
 }
 
 }  // namespace
+
+namespace {
+// A key pressed and released before the next frame looks at the input.
+void Tap(engine::World& w, Key k) {
+    w.GetInput().PressKey(k);
+    w.GetInput().ReleaseKey(k);
+}
+}  // namespace
+
+TEST(Input, AKeyTappedBetweenTwoFramesMovesOnce) {
+    PlayFixture f(kCorridor);
+    f.player.perFrame = true;
+    auto& w = f.game.world;
+    const Vec2Int start = f.game.controller->listSnakePosition[0];
+    Tap(w, Key::Right);
+    w.StepFrames(60);
+    EXPECT_EQ(f.game.controller->listSnakePosition[0], (start + Vec2Int{1, 0}));
+    EXPECT_FALSE(f.game.controller->isRight);
+}
+
+TEST(Input, ThreeQuickTapsDuringAMoveEachMoveInTurn) {
+    PlayFixture f(kCorridor);
+    f.player.perFrame = true;
+    auto& w = f.game.world;
+    const Vec2Int start = f.game.controller->listSnakePosition[0];
+    for (int i = 0; i < 3; ++i) {
+        Tap(w, Key::Right);
+        w.Step();
+    }
+    w.StepFrames(90);
+    EXPECT_EQ(f.game.controller->listSnakePosition[0], (start + Vec2Int{3, 0}));
+    EXPECT_EQ(Slides(f.game), 3);
+}
+
+TEST(Input, ATapDuringTheOpeningIsDroppedNotPlayedLater) {
+    Game game{testing_support::TestGameOptions()};
+    HeadlessPlayer player(game);
+    game.LoadLevel(testing_support::LevelFromRows(kCorridor));
+    ASSERT_TRUE(game.controller->isMoving);
+    const Vec2Int start = game.controller->listSnakePosition[0];
+    Tap(game.world, Key::Right);
+    game.world.StepFrames(240);
+    EXPECT_EQ(game.controller->listSnakePosition[0], start);
+}

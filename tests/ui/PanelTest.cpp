@@ -246,7 +246,7 @@ TEST_F(Menus, ALevelButtonStartsItsLevelAndTheHomePlayButtonTheFurthest) {
     HomeUI::Instance->Button_SelectLevel();
     ButtonOf(*SelectLevelUI::Instance, 1)->Select();
     Run(0.1f);
-    EXPECT_EQ(On(), std::vector<std::string>{});
+    EXPECT_EQ(On(), std::vector<std::string>{"GameUI"}) << "the play screen alone";
     EXPECT_EQ(GameController::Instance->currentLevel, 1);
     EXPECT_EQ(GameController::Instance->loadedLevelCount, 1);
     HomeUI::Instance->Active();

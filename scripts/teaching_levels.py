@@ -1,0 +1,208 @@
+# The hand-made levels that teach: each mechanism's first levels and the
+# tutorial levels. Written and checked by scripts/levelkit.py.
+N = "normal"
+LEVELS = [
+    # 1: right only (the first level's buttons); the first apple.
+    dict(mode=N, number=1, moves="RRRRRR", rows=[
+        "0000000000",
+        "0000000000",
+        "0000000000",
+        "3902000X00",
+        "1111111111"]),
+    # 2: right and up; the first climb, possible only once the apple is eaten.
+    dict(mode=N, number=2, moves="RRRRUURRRRR", rows=[
+        "000000000000",
+        "000000000000",
+        "000000000000",
+        "0000000000X0",
+        "000000111111",
+        "390200111111",
+        "111111111111"]),
+    # 3: left, right and up; the apple is behind the worm.
+    dict(mode=N, number=3, moves="LLLURRRRRUURRRRR", rows=[
+        "000000000000",
+        "000000000000",
+        "000000000000",
+        "0000000000X0",
+        "000000111111",
+        "200930111111",
+        "111111111111"]),
+    # 4: every direction; down through the hole, the way is below.
+    dict(mode=N, number=4, moves="RRRDDLLLLL", rows=[
+        "000000000",
+        "000000000",
+        "000000000",
+        "339000000",
+        "111110111",
+        "000000000",
+        "000000000",
+        "X00000000",
+        "111111111"]),
+]
+LEVELS += [
+    # 5: two apples, one down in a dip, to grow long enough for a high step.
+    dict(mode=N, number=5, moves="RRRRDRURUUURRRR", rows=[
+        "0000000000000",
+        "0000000000000",
+        "0000000000000",
+        "0000000000000",
+        "00000000000X0",
+        "0000000011111",
+        "0000000011111",
+        "3902000011111",
+        "1111120111111",
+        "1111111111111"]),
+    # 6: the apple behind the worm makes it long enough to bridge the gap.
+    dict(mode=N, number=6, moves="ULLLURRRRRRRRRRR", rows=[
+        "000000000000",
+        "000000000000",
+        "000000000000",
+        "000000000000",
+        "20390000000X",
+        "111111001111"]),
+    # 7 (the spikes overlay): spikes kill; a longer worm climbs over them.
+    dict(mode=N, number=7, moves="RURRDRRRRR", rows=[
+        "00000000000",
+        "00000000000",
+        "00000000000",
+        "00000000000",
+        "3392h00000X",
+        "11111111111"]),
+    # 11: the first rock, pushed against the wall as a step.
+    dict(mode=N, number=11, moves="RRURURRRRRD", rows=[
+        "000000000000",
+        "000000000000",
+        "000000000000",
+        "000000111000",
+        "0390501110X0",
+        "111111111111"]),
+    # 14: a rock pushed onto spikes covers them.
+    dict(mode=N, number=14, moves="URRRRRRRRRR", rows=[
+        "000000000000",
+        "000000000000",
+        "000000000000",
+        "000500000000",
+        "39110000000X",
+        "1111hh111111",
+        "111111111111"]),
+    # 17: the VIP apple adds two segments at once.
+    dict(mode=N, number=17, moves="ULLLURRRRRUUURRRR", rows=[
+        "000000000000",
+        "000000000000",
+        "000000000000",
+        "0000000000X0",
+        "000000011111",
+        "000000011111",
+        "080390011111",
+        "111111111111"]),
+    # 21: a spider net holds the worm over the gap.
+    dict(mode=N, number=21, moves="RRRRRRURRDR", rows=[
+        "0000000000000",
+        "0000000000000",
+        "0000000000000",
+        "0000000000000",
+        "039000A0010X0",
+        "1111100011111",
+        "1111100011111"]),
+    # 26: toxic water; the apple on the pillar makes the worm long enough.
+    dict(mode=N, number=26, moves="URRRRRRRR", rows=[
+        "000000000000",
+        "000000000000",
+        "000000000000",
+        "000000000000",
+        "000200000000",
+        "0391000000X0",
+        "111111661111",
+        "111111111111"]),
+    # 31: the first teleport, through the wall.
+    dict(mode=N, number=31, moves="RRRRRR", rows=[
+        "00000100000",
+        "00000100000",
+        "00000100000",
+        "00000100000",
+        "0390f1e00X0",
+        "11111111111"]),
+    # 36: two teleport pairs, one up into the ceiling.
+    dict(mode=N, number=36, moves="RURRRRR", rows=[
+        "00000100001000",
+        "00000100001000",
+        "00000100001000",
+        "00010100001000",
+        "039C010D0f1e0X",
+        "11111111111111"]),
+    # 41: the first door: stand on its button and it opens.
+    dict(mode=N, number=41, moves="RRRRRRURRDR", doors=[[7, 5]], buttons=[[5, 5]], rows=[
+        "000000010000",
+        "000000010000",
+        "000000010000",
+        "000000010000",
+        "000000000000",
+        "03900M0l010X",
+        "111111111111"]),
+    # 42: a door hanging from its lintel, held open by a rock on the button.
+    dict(mode=N, number=42, moves="RRURRRRRURRDR", doors=[[8, 4]], buttons=[[5, 5]], rows=[
+        "0000000010000",
+        "0000000010000",
+        "0000000010000",
+        "0000000010000",
+        "00000000m0000",
+        "03905M000010X",
+        "1111111111111"]),
+    # 44: a floor door that closes into a bridge while its button is pressed.
+    dict(mode=N, number=44, moves="RRURRRRRRRRR", doors=[[6, 5]], doorsClosed=[False], buttons=[[4, 4]], rows=[
+        "0000000000000",
+        "0000000000000",
+        "0000000000000",
+        "0000000000000",
+        "3905M0000000X",
+        "111111o001111",
+        "1111110001111"]),
+    # 51: the first laser; a rock pushed into the beam stops it.
+    dict(mode=N, number=51, moves="RRRRRRURRDR", rows=[
+        "000000000000",
+        "000000000000",
+        "000000000000",
+        "000000000000",
+        "03905000010X",
+        "111111q11111",
+        "111111111111"]),
+    # 60: the first bomb: take the remote far from it.
+    dict(mode=N, number=60, moves="ULLLURRRRRRRRURRR", rows=[
+        "000000001000",
+        "000000001000",
+        "000000001000",
+        "000000001000",
+        "k039000K100X",
+        "111111111111",
+        "111111111111"]),
+    # 66: the first slide bar: its button slides it out of the doorway.
+    dict(mode=N, number=66, moves="RRRRRRURRDR", bars=[[7, 3], [7, 1]], rows=[
+        "000000010000",
+        "000000010000",
+        "000000010000",
+        "000000000000",
+        "0390Q000010X",
+        "111111111111",
+        "111111111111"]),
+    # 101 (the reversed-gravity overlay): everything falls up.
+    dict(mode=N, number=101, flip=True, moves="RRRRRDDDLLLLLUUULL", rows=[
+        "000000000000",
+        "339020000000",
+        "111111101111",
+        "000000000000",
+        "X00000000000",
+        "110000000000",
+        "110000000000",
+        "110000000000",
+        "111111111111"]),
+]
+LEVELS += [
+    # 52: a beam along the floor from a gun on the left wall; a rock dropped into it.
+    dict(mode=N, number=52, moves="URRRRRRRRRR", rows=[
+        "000000000000",
+        "000000000000",
+        "093500000000",
+        "111111000000",
+        "t0000000000X",
+        "111111111111"]),
+]

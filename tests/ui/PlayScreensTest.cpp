@@ -1,0 +1,53 @@
+// The play screen, the end screens and the coin shop as a player meets them:
+// UI scripts on the real program, each with a fresh data folder.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+struct PlayBox {
+    fs::path path;
+    explicit PlayBox(const std::string& tag) {
+        path = fs::temp_directory_path() / ("wriggle-play-" + tag + "-" + std::to_string(::getpid()));
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~PlayBox() { fs::remove_all(path); }
+    int Run(const std::string& script, std::string& err, const std::string& extra = "") const {
+        const fs::path errFile = path / "stderr.txt";
+        const fs::path file = fs::path(WRIGGLE_TEST_DATA) / "ui" / "scripts" / script;
+        const std::string cmd = "cd '" + path.string() + "' && '" + std::string(WRIGGLE_BINARY) + "' --script '" +
+                                file.string() + "' --data-dir '" + (path / "data").string() + "' " + extra + " 2> '" +
+                                errFile.string() + "'";
+        const int rc = std::system(cmd.c_str());
+        std::ifstream in(errFile);
+        err.assign(std::istreambuf_iterator<char>(in), {});
+        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    }
+};
+
+struct ScriptCase {
+    const char* script;
+    const char* extra;
+};
+class PlayScripts : public ::testing::TestWithParam<ScriptCase> {};
+
+TEST_P(PlayScripts, Pass) {
+    PlayBox box(std::string(GetParam().script).substr(0, std::string(GetParam().script).find('.')));
+    std::string err;
+    EXPECT_EQ(box.Run(GetParam().script, err, GetParam().extra), 0) << err;
+}
+INSTANTIATE_TEST_SUITE_P(Screens, PlayScripts,
+                         ::testing::Values(ScriptCase{"play_mouse.txt", ""}),
+                         [](const auto& info) {
+                             std::string n = info.param.script;
+                             return n.substr(0, n.find('.'));
+                         });
+}  // namespace
