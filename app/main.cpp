@@ -3,8 +3,14 @@
 #include <cstring>
 
 #include "app/Commands.h"
+#ifdef WRIGGLE_WEB
+#include "engine/web/Browser.h"
+#endif
 
 int main(int argc, char** argv) {
+#ifdef WRIGGLE_WEB
+    engine::web::PersistStoreWrites();
+#endif
     if (argc >= 2 && std::strcmp(argv[1], "play") == 0) return RunPlay(argc - 1, argv + 1);
     if (argc >= 2 && std::strcmp(argv[1], "prefs") == 0) return RunPrefs(argc - 1, argv + 1);
     if (argc >= 2 && std::strcmp(argv[1], "generate") == 0) return RunGenerate(argc - 1, argv + 1);

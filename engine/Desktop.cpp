@@ -2,6 +2,9 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <cstdlib>
 
@@ -43,6 +46,10 @@ void DesktopPlatform::OpenURL(const std::string& url) {
         LogError("OPEN URL REFUSED " + url);
         return;
     }
+#ifdef __EMSCRIPTEN__
+    // In the browser the page's own window opener is the system's.
+    EM_ASM({ window.open(UTF8ToString($0), '_blank', 'noopener'); }, url.c_str());
+#else
     std::string program = opener_;
     std::string address = url;
     char* argv[] = {program.data(), address.data(), nullptr};
@@ -53,6 +60,7 @@ void DesktopPlatform::OpenURL(const std::string& url) {
         return;
     }
     children_.push_back(int(pid));
+#endif
 }
 
 }  // namespace engine

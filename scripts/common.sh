@@ -7,9 +7,15 @@ BUILD_DIR="${WRIGGLE_BUILD_DIR:-$ROOT/build}"
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev libsdl2-dev libsdl2-image-dev
           libsdl2-ttf-dev libsdl2-mixer-dev libvorbis-dev nlohmann-json3-dev libsqlite3-dev fonts-dejavu-core zlib1g-dev libzstd-dev)
 
+# The browser build (scripts/web) adds these; the browser test adds chromium and npm.
+WEB_PACKAGES=(cmake ninja-build g++ make emscripten tcl xz-utils nlohmann-json3-dev python3)
+BROWSER_TEST_PACKAGES=(chromium)  # npm: installed with Node.js where missing
+
+# Installs PACKAGES, or the packages named.
 install_packages() {
-    local missing=()
-    for p in "${PACKAGES[@]}"; do
+    local missing=() wanted=("${PACKAGES[@]}")
+    [ $# -gt 0 ] && wanted=("$@")
+    for p in "${wanted[@]}"; do
         if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
             missing+=("$p")
         fi

@@ -18,15 +18,16 @@ LEVELS = [
         "000000111111",
         "390200111111",
         "111111111111"]),
-    # 3: left, right and up; the apple is behind the worm.
-    dict(mode=N, number=3, moves="LLLURRRRRUURRRRR", rows=[
-        "000000000000",
-        "000000000000",
-        "000000000000",
-        "0000000000X0",
-        "000000111111",
-        "200930111111",
-        "111111111111"]),
+    # 3: left, right and up; the apple behind the worm makes it long enough
+    # to bridge the gap and climb the step.
+    dict(mode=N, number=3, moves="LLLURRRRRRRUURRRR", rows=[
+        "0000000000000",
+        "0000000000000",
+        "0000000000000",
+        "00000000000X0",
+        "0000000011111",
+        "2009300011111",
+        "1111100111111"]),
     # 4: every direction; down through the hole, the way is below.
     dict(mode=N, number=4, moves="RRRDDLLLLL", rows=[
         "000000000",

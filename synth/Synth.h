@@ -90,7 +90,7 @@ struct Effect {
 bool ParseEffects(const std::string& text, std::vector<Effect>& effects, std::string& error);
 std::vector<float> RenderEffect(const Effect& effect, int variant, int sampleRate);
 
-// Music score: see assets/Audio/src/README.md for the format.
+// Music score (format: assets/Audio/src/README.md).
 struct Score {
     double tempo = 110;
     int stepsPerBar = 8;

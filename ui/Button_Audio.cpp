@@ -3,24 +3,24 @@
 #include "audio/SoundManager.h"
 #include "flow/PrefInfo.h"
 
-const char* Button_Audio::KeyOf(int type) {
+const char* Button_Audio::KeyOf(AudioType type) {
     switch (type) {
-        case kMusic: return "Music";
-        case kVibration: return "Vibration";
+        case AudioType::Music: return "Music";
+        case AudioType::Vibration: return "Vibration";
         default: return "SoundOn";
     }
 }
 
 // Through the sound manager when there is one: it pauses or starts the music
 // and keeps its mirror of the settings; the store alone otherwise.
-bool Button_Audio::IsActivating(int type) {
-    if (auto* s = SoundManager::Instance) return s->IsActivating(AudioType(type));
+bool Button_Audio::IsActivating(AudioType type) {
+    if (auto* s = SoundManager::Instance) return s->IsActivating(type);
     return PrefInfo::ReadInt(KeyOf(type), 1) == 1;
 }
 
-void Button_Audio::SetActivating(int type, bool on) {
-    if (auto* s = SoundManager::Instance) s->SetActivating(AudioType(type), on);
-    else PrefInfo::Store().SetInt(KeyOf(type), on ? 1 : 0);
+void Button_Audio::SetActivating(AudioType type, bool on) {
+    if (auto* s = SoundManager::Instance) { s->SetActivating(type, on); return; }
+    PrefInfo::Store().SetInt(KeyOf(type), on ? 1 : 0);
 }
 
 void Button_Audio::ShowState(bool on) {

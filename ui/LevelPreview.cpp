@@ -1,6 +1,8 @@
 #include "ui/LevelPreview.h"
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <sstream>
 
 #include "core/LevelFile.h"
@@ -8,6 +10,8 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "flow/LevelManager.h"
+#include "scene/SkinArt.h"
+#include "scene/WallLayout.h"
 
 namespace ui {
 namespace {
@@ -36,37 +40,127 @@ const char* Fill(char16_t c) {
 }
 }  // namespace
 
+namespace {
+// The scene's pictures, inlined into the preview (an SVG picture cannot point
+// at another file): each one's inside, its size, and its ids made its own.
+struct Inlined {
+    std::string body;
+    float w = 0, h = 0;
+};
+
+const Inlined* Picture(const std::string& name) {
+    static std::map<std::string, std::optional<Inlined>> cache;
+    static std::string cachedFor;  // the assets folder the cache was read from
+    engine::World* world = engine::World::Current();
+    if (!world || name.empty()) return nullptr;
+    if (cachedFor != world->GetAssets().Root().string()) {
+        cache.clear();
+        cachedFor = world->GetAssets().Root().string();
+    }
+    auto it = cache.find(name);
+    if (it != cache.end()) return it->second ? &*it->second : nullptr;
+    std::optional<Inlined> pic;
+    auto& assets = world->GetAssets();
+    if (assets.Exists(name)) {
+        auto text = assets.LoadText(name);
+        auto size = assets.PictureSize(name);
+        size_t open = text ? text->find("<svg") : std::string::npos;
+        size_t head = open == std::string::npos ? open : text->find('>', open);
+        size_t close = text ? text->rfind("</svg>") : std::string::npos;
+        if (size && head != std::string::npos && close != std::string::npos && close > head) {
+            std::string body = text->substr(head + 1, close - head - 1);
+            const std::string prefix = "p" + std::to_string(cache.size()) + "_";
+            for (const char* key : {"id=\"", "url(#", "href=\"#"}) {
+                const std::string k = key;
+                for (size_t at = body.find(k); at != std::string::npos; at = body.find(k, at + k.size() + prefix.size()))
+                    body.insert(at + k.size(), prefix);
+            }
+            pic = Inlined{std::move(body), size->first, size->second};
+        }
+    }
+    auto& slot = cache[name] = std::move(pic);
+    return slot ? &*slot : nullptr;
+}
+
+constexpr int kCell = 16;
+
+// A picture of (w, h) cells centred at cell (x, y) + (dx, dy); false when it is missing.
+bool Place(std::ostringstream& s, const std::string& name, float x, float y, float w, float h, float dx = 0,
+           float dy = 0) {
+    const Inlined* p = Picture(name);
+    if (!p || p->w <= 0 || p->h <= 0) return false;
+    const float cx = (x + 0.5f + dx) * kCell, cy = (y + 0.5f - dy) * kCell;
+    const float pw = w * kCell, ph = h * kCell;
+    s << "<g transform=\"translate(" << cx - pw / 2 << ' ' << cy - ph / 2 << ") scale(" << pw / p->w << ' ' << ph / p->h
+      << ")\">" << p->body << "</g>";
+    return true;
+}
+
+const char* Direction(int i) {
+    static const char* names[4] = {"up", "down", "left", "right"};
+    return i >= 0 && i < 4 ? names[i] : "up";
+}
+}  // namespace
+
 std::string LevelPreviewSvg(const MapData& map) {
     const int w = std::max(1, map.SizeX), h = std::max(1, map.SizeY);
-    constexpr int kCell = 16;
+    const SkinArt& skins = SkinArt::Shipped();
+    const BlockMapData* block = skins.Block(0);
+    const WormSkinData* worm = skins.Worm(0);
     std::ostringstream s;
     s << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << w * kCell << "\" height=\"" << h * kCell
       << "\" viewBox=\"0 0 " << w * kCell << ' ' << h * kCell << "\">";
     s << "<rect width=\"" << w * kCell << "\" height=\"" << h * kCell << "\" fill=\"#CFEAF7\"/>";
+    using Z = ZindleData;
     for (int y = 0; y < map.SizeY; ++y)
         for (int x = 0; x < map.SizeX; ++x) {
             const char16_t c = map.Get(x, y);
-            const int px = x * kCell, py = y * kCell;
-            if (c == ZindleData::VAL_BLOCK) {
-                // Walls as a mass with a grass top where the cell above is open.
-                s << "<rect x=\"" << px << "\" y=\"" << py << "\" width=\"" << kCell << "\" height=\"" << kCell
-                  << "\" fill=\"#8A6245\"/>";
-                if (y > 0 && map.Get(x, y - 1) != ZindleData::VAL_BLOCK)
-                    s << "<rect x=\"" << px << "\" y=\"" << py << "\" width=\"" << kCell << "\" height=\"5\" fill=\"#5DBB4A\"/>";
+            const float fx = float(x), fy = float(y);
+            if (c == Z::VAL_BLOCK) {
+                // Walls as the level shows them: the body of their neighbour layout and the open edges.
+                const auto n = wall_layout::FlatNeighbours(map, {x, y});
+                const auto& bodies = block ? block->Body(wall_layout::LayoutNumber(n)) : std::vector<std::string>{};
+                if (bodies.empty() || !Place(s, bodies.front(), fx, fy, 1, 1)) {
+                    s << "<rect x=\"" << x * kCell << "\" y=\"" << y * kCell << "\" width=\"" << kCell
+                      << "\" height=\"" << kCell << "\" fill=\"#8A6245\"/>";
+                    continue;
+                }
+                if (wall_layout::ShowTopEdge(n)) {
+                    const auto top = wall_layout::ChooseTop(n);
+                    Place(s, top == wall_layout::TopPiece::TopLeft ? block->TopLeft
+                             : top == wall_layout::TopPiece::TopMid ? block->TopMid : block->TopRight,
+                          fx, fy, 1, 0.203f, 0, 0.45f);
+                }
+                if (wall_layout::ShowLeftEdge(n)) {
+                    const auto left = wall_layout::ChooseLeft(n);
+                    Place(s, left == wall_layout::LeftPiece::LeftTop ? block->LeftTop
+                             : left == wall_layout::LeftPiece::LeftMid ? block->LeftMid : block->LeftBot,
+                          fx, fy, 0.203f, 1, -0.45f, 0);
+                }
+                if (wall_layout::ShowTopRightCorner(n)) Place(s, block->TopRightCorner, fx, fy, 0.203f, 0.203f, 0.45f, 0.45f);
                 continue;
             }
+            std::string picture;
+            float size = 0.95f;
+            if (c == Z::VAL_SNAKEHEAD && worm) picture = worm->headSprite, size = 1.1f;
+            else if (c == Z::VAL_SNAKE && worm && !worm->listBodySprite1.empty()) picture = worm->listBodySprite1.front(), size = 0.9f;
+            else if (c == Z::VAL_APPLE) picture = "Sprites/objects/apple.svg", size = 0.75f;
+            else if (c == Z::VAL_APPLEVIP) picture = "Sprites/objects/apple_vip.svg", size = 0.85f;
+            else if (c == Z::VAL_DESTINATION) picture = "Sprites/objects/portal.svg", size = 1;
+            else if (c == Z::VAL_ROCK || c == Z::VAL_ROCKNSPIKE || c == Z::VAL_ROCKNTOXIC) picture = "Sprites/objects/rock.svg";
+            else if (c == Z::VAL_TOXIC) picture = "Sprites/objects/toxic_0.svg", size = 1;
+            else if (c == Z::VAL_SPIDER_NET) picture = "Sprites/objects/spider_net.svg", size = 1;
+            else if (c == Z::VAL_BOMB) picture = "Sprites/objects/bomb.svg";
+            else if (c == Z::VAL_BOMB_REMOTE) picture = "Sprites/objects/bomb_remote.svg", size = 0.8f;
+            else if (int d = Z::DirectionIndex(Z::VALS_SPIKE, c); d >= 0) picture = std::string("Sprites/objects/spike_") + Direction(d) + ".svg", size = 0.9f;
+            else if (int t = Z::DirectionIndex(Z::VALS_TELEPORT, c); t >= 0) picture = std::string("Sprites/teleport/teleport_a_") + Direction(t) + ".svg", size = 1;
+            else if (int u = Z::DirectionIndex(Z::VALS_TELEPORT1, c); u >= 0) picture = std::string("Sprites/teleport/teleport_b_") + Direction(u) + ".svg", size = 1;
+            if (!picture.empty() && Place(s, picture, fx, fy, size, size)) continue;
+            // Anything without a picture of its own: a small shape in its colour.
             const char* fill = Fill(c);
             if (!fill) continue;
-            const bool round = c == ZindleData::VAL_APPLE || c == ZindleData::VAL_APPLEVIP ||
-                               c == ZindleData::VAL_SNAKE || c == ZindleData::VAL_SNAKEHEAD ||
-                               c == ZindleData::VAL_DESTINATION || c == ZindleData::VAL_BOMB;
-            if (round)
-                s << "<circle cx=\"" << px + kCell / 2 << "\" cy=\"" << py + kCell / 2 << "\" r=\""
-                  << (c == ZindleData::VAL_SNAKEHEAD || c == ZindleData::VAL_DESTINATION ? 8 : 6) << "\" fill=\"" << fill
-                  << "\"/>";
-            else
-                s << "<rect x=\"" << px + 2 << "\" y=\"" << py + 2 << "\" width=\"" << kCell - 4 << "\" height=\""
-                  << kCell - 4 << "\" rx=\"3\" fill=\"" << fill << "\"/>";
+            s << "<rect x=\"" << x * kCell + 2 << "\" y=\"" << y * kCell + 2 << "\" width=\"" << kCell - 4
+              << "\" height=\"" << kCell - 4 << "\" rx=\"3\" fill=\"" << fill << "\"/>";
         }
     s << "</svg>";
     return s.str();

@@ -366,7 +366,8 @@ void SelectLevelChallengeUI::Build(engine::Node& manager) {
         ui::AddImage(content, "PreviewFrame", "", {0, 40}, {262, 262}, {207, 234, 247, 255});
         b.levelImg = &ui::AddImage(content, "Preview", "", {0, 40}, {256, 256});
         b.levelText = &ui::AddLabel(content, "LevelText", "", {0, -150}, {280, 60}, 46);
-        b.lockIcon = &ui::AddImage(content, "Lock", ui::art::kLock, {0, 40}, {100, 120});
+        // In a corner, so the locked level's picture still shows.
+        b.lockIcon = &ui::AddImage(content, "Lock", ui::art::kLock, {105, 135}, {80, 96});
         parts.button->AddListener([&b] { b.Select(); });
         s.buttons.push_back(&b);
     }

@@ -12,7 +12,7 @@ namespace {
 void Click() { if (auto* s = SoundManager::Instance) s->PlaySFX(SFX::clickSFX); }
 
 // A row: the setting's name on the left, its switch on the right.
-Button_Audio& AddToggle(engine::Node& body, const std::string& name, const std::string& caption, float y, int type) {
+Button_Audio& AddToggle(engine::Node& body, const std::string& name, const std::string& caption, float y, AudioType type) {
     ui::AddLabel(body, name + "Label", caption, {-150, y}, {440, 100}, 56, true, ui::kInk).alignment =
         engine::TextAlign::Left;
     auto parts = ui::AddButton(body, name, "", {230, y}, {220, 110}, "", 0, nullptr);

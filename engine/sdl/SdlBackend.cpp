@@ -13,6 +13,10 @@
 #include <set>
 #include <unordered_map>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "engine/Desktop.h"
 #include "engine/Log.h"
 #include "engine/RichText.h"
@@ -768,6 +772,11 @@ bool Backend::PumpEvents() {
                     case SDL_WINDOWEVENT_MINIMIZED: m.world.SendPause(true); break;
                     case SDL_WINDOWEVENT_RESTORED: m.world.SendPause(false); break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED: m.UpdateViewport(); break;
+#ifdef __EMSCRIPTEN__
+                    // A browser tab in the background is the page's way of being minimised.
+                    case SDL_WINDOWEVENT_HIDDEN: m.world.SendPause(true); break;
+                    case SDL_WINDOWEVENT_SHOWN: m.world.SendPause(false); break;
+#endif
                     default: break;
                 }
                 break;
@@ -828,7 +837,45 @@ bool Backend::SaveScreenshot(const fs::path& png, const std::function<uint32_t(u
     return true;
 }
 
+#ifdef __EMSCRIPTEN__
+namespace {
+// The browser calls us once per animation frame; a page that looped here
+// would never draw. The loop's state outlives Run, which does not return.
+struct BrowserLoop {
+    Backend* backend;
+    World* world;
+    int maxFrames;
+    bool fixedStep;
+    std::function<void(int)> afterFrame;
+    int frame = 0;
+    double last = 0;
+};
+
+void BrowserFrame(void* arg) {
+    auto& loop = *static_cast<BrowserLoop*>(arg);
+    double start = emscripten_get_now() / 1000.0;
+    // A page cannot close itself: a request to quit leaves the game running.
+    loop.backend->PumpEvents();
+    float dt = -1;
+    if (!loop.fixedStep)
+        dt = loop.frame == 0 ? loop.world->FixedDeltaTime() : float(std::clamp(start - loop.last, 0.0, 0.1));
+    loop.last = start;
+    loop.world->Step(dt);
+    if (loop.afterFrame) loop.afterFrame(loop.frame);
+    loop.backend->Present();
+    // The page counts frames and their cost (first-frame time, frame rate) through this hook.
+    EM_ASM({ if (Module.onGameFrame) Module.onGameFrame($0, $1); }, loop.frame, emscripten_get_now() - start * 1000.0);
+    if (++loop.frame == loop.maxFrames) emscripten_cancel_main_loop();
+}
+}  // namespace
+#endif
+
 void Backend::Run(int maxFrames, bool fixedStep, std::function<void(int)> afterFrame) {
+#ifdef __EMSCRIPTEN__
+    auto* loop = new BrowserLoop{this, &impl_->world, maxFrames, fixedStep, std::move(afterFrame)};
+    emscripten_set_main_loop_arg(BrowserFrame, loop, 0, true);
+    return;
+#endif
     Impl& m = *impl_;
     const double freq = double(SDL_GetPerformanceFrequency());
     auto now = [freq] { return double(SDL_GetPerformanceCounter()) / freq; };
