@@ -356,14 +356,8 @@ int RunGame(int argc, char** argv) {
         for (Canvas* c : canvases) hasHud = hasHud || c->node().name == "GameUI";
         InterimScreens* screens = hasHud ? nullptr : &BuildInterimScreens(*world);
         HomeUI::quitGame = [&] { backend->RequestQuit(); };
-        if (auto* nav = FocusNavigator::Instance) {
-            // Back from a level goes home; a loose level file has no home to go to.
-            nav->backFromPlay = [&] {
-                if (a.play) { backend->RequestQuit(); return; }
-                FlowScreens::Get().SetHud(false);
-                if (auto* c = Controller::Instance) c->SetUpHome();
-            };
-        }
+        // A loose level file has no home to go back to.
+        if (auto* nav = FocusNavigator::Instance; nav && a.play) nav->backFromPlay = [&] { backend->RequestQuit(); };
         if (a.play) {
             auto load = [&] { scene->LoadLevel(level, 1, GameMode::RoridAdove); };
             if (screens) screens->next = screens->replay = load;
