@@ -28,6 +28,7 @@
 #include "flow/Controller.h"
 #include "ui/FocusNavigator.h"
 #include "ui/HomeUI.h"
+#include "ui/Panel.h"
 #include "gameplay/GameplayController_Zindle.h"
 
 namespace fs = std::filesystem;
@@ -350,10 +351,8 @@ int RunGame(int argc, char** argv) {
     if (viewer) {
         BuildLevelView(*world, level.mapData, a.level.stem().string());
     } else {
-        std::vector<Canvas*> canvases;
-        world->Root().GetComponentsInChildren(canvases);
-        bool hasHud = false;
-        for (Canvas* c : canvases) hasHud = hasHud || c->node().name == "GameUI";
+        // The stand-in screens only while the game has no HUD panel of its own.
+        const bool hasHud = PanelManager::Instance && PanelManager::Instance->Find("GameUI");
         InterimScreens* screens = hasHud ? nullptr : &BuildInterimScreens(*world);
         HomeUI::quitGame = [&] { backend->RequestQuit(); };
         // A loose level file has no home to go back to.
