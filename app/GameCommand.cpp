@@ -141,97 +141,6 @@ void BuildLevelView(World& world, const MapData& map, const std::string& name) {
     label.bold = true;
 }
 
-// Until the game has its HUD and end screens: the level's name at the top, a
-// caption for a win or a loss, and the keys at the bottom, shown while a level
-// is played. A win moves on to the next level, a loss plays the level again;
-// Z undoes a move, H shows the hint, R restarts (Escape, "back", goes home).
-class InterimScreens : public ComponentT<InterimScreens> {
-public:
-    Label* title = nullptr;
-    Label* caption = nullptr;
-    // What a win and a loss lead to; the game flow's next level and replay by default.
-    std::function<void()> next = [] { if (auto* gc = GameController::Instance) gc->NextLevel(); };
-    std::function<void()> replay = [] { if (auto* gc = GameController::Instance) gc->Replay(); };
-
-    void Update(float) override {
-        Input& in = World::Current()->GetInput();
-        GameController* gc = GameController::Instance;
-        if (!gc) return;
-        // Like the HUD's replay button: not while the level is ending (a win would
-        // not be recorded, a loss's screen would come over the new attempt).
-        if (in.GetKeyDown(Key::R) && !busy_ && !gc->isLevelDone && replay) replay();
-        // Stand-ins for the HUD's undo and hint buttons; the controller refuses
-        // what the buttons would not offer (nothing to undo, a hint showing).
-        if (auto* play = GameplayController_Zindle::Instance; play && !busy_ && !gc->isLevelDone) {
-            if (in.GetKeyDown(Key::Z)) play->Undo();
-            if (in.GetKeyDown(Key::H)) play->Hint();
-        }
-        if (title) {
-            title->text = std::string(gc->currentMode == GameMode::Challenge ? "CHALLENGE " : "LEVEL ") +
-                          std::to_string(gc->currentLevel);
-        }
-    }
-
-    void Say(const std::string& text, float seconds, std::function<void()> then) {
-        StopAllCoroutines();
-        busy_ = bool(then);
-        StartCoroutine(SayIE(text, seconds, std::move(then)));
-    }
-
-private:
-    Routine SayIE(std::string text, float seconds, std::function<void()> then) {
-        if (caption) {
-            caption->text = text;
-            caption->node().SetActive(true);
-        }
-        co_await WaitForSeconds(seconds);
-        if (caption) caption->node().SetActive(false);
-        busy_ = false;
-        if (then) then();
-    }
-    bool busy_ = false;
-};
-
-InterimScreens& BuildInterimScreens(World& world) {
-    Node& canvasNode = world.Root().AddChild("InterimScreens");
-    canvasNode.AddComponent<Canvas>().sortingOrder = 40;  // under the menus' pop-ups
-    auto label = [&](const char* name, float y, float size) -> Label& {
-        Node& n = canvasNode.AddChild(name);
-        n.transform.localPosition = {0, y, 0};
-        n.AddComponent<RectTransform>().size = {1000, size * 2};
-        auto& l = n.AddComponent<Label>();
-        l.fontSize = size;
-        return l;
-    };
-    auto& screens = canvasNode.AddComponent<InterimScreens>();
-    screens.title = &label("Title", 1920 / 2.f - 130, 64);
-    screens.title->bold = true;
-    screens.caption = &label("Caption", 300, 80);
-    screens.caption->bold = true;
-    screens.caption->color = {255, 221, 87, 255};
-    screens.caption->node().SetActive(false);
-    label("Keys", -1920 / 2.f + 90, 36).text = "Arrows move   Z undo   H hint   R restart   Esc home";
-
-    FlowScreens& flow = FlowScreens::Get();
-    InterimScreens* s = &screens;
-    // Shown only while a level is played.
-    canvasNode.SetActive(false);
-    if (!flow.setHud) flow.setHud = [n = &canvasNode](bool on) { n->SetActive(on); };
-    if (!flow.showWin)
-        flow.showWin = [s] {
-            int earned = GameController::Instance ? GameController::Instance->currentEarnedCoin : 0;
-            std::string text = "LEVEL COMPLETE";
-            if (earned > 0) text += "<br><size=60%>+" + std::to_string(earned) + " COINS";
-            s->Say(text, 1.2f, [s] { if (s->next) s->next(); });
-        };
-    if (!flow.showLose)
-        flow.showLose = [s] { s->Say("TRY AGAIN", 1.2f, [s] { if (s->replay) s->replay(); }); };
-    if (!flow.showMessage)
-        flow.showMessage = [s](const std::string& title, const std::string& text) {
-            s->Say(text.empty() ? title : title + "<br><size=60%>" + text, 2.f, nullptr);
-        };
-    return screens;
-}
 }  // namespace
 
 int RunGame(int argc, char** argv) {
@@ -351,15 +260,11 @@ int RunGame(int argc, char** argv) {
     if (viewer) {
         BuildLevelView(*world, level.mapData, a.level.stem().string());
     } else {
-        // The stand-in screens only while the game has no HUD panel of its own.
-        const bool hasHud = PanelManager::Instance && PanelManager::Instance->Find("GameUI");
-        InterimScreens* screens = hasHud ? nullptr : &BuildInterimScreens(*world);
         HomeUI::quitGame = [&] { backend->RequestQuit(); };
         // A loose level file has no home to go back to.
         if (auto* nav = FocusNavigator::Instance; nav && a.play) nav->backFromPlay = [&] { backend->RequestQuit(); };
         if (a.play) {
             auto load = [&] { scene->LoadLevel(level, 1, GameMode::RoridAdove); };
-            if (screens) screens->next = screens->replay = load;
             if (auto* home = HomeUI::Instance) home->Deactive();
             FlowScreens::Get().SetHud(true);
             load();

@@ -24,6 +24,22 @@ public:
     virtual void DeleteAll() = 0;
     // Every stored key with its typed value, for support tools.
     virtual std::map<std::string, Value> All() = 0;
+    // Writes between the two land together or not at all, so a purchase never
+    // takes the coins without giving the item. Nested pairs count as one.
+    virtual void BeginBatch() {}
+    virtual void CommitBatch() {}
+};
+
+// A batch for the lifetime of a scope.
+class PreferenceBatch {
+public:
+    explicit PreferenceBatch(PreferenceStore& store) : store_(store) { store_.BeginBatch(); }
+    ~PreferenceBatch() { store_.CommitBatch(); }
+    PreferenceBatch(const PreferenceBatch&) = delete;
+    PreferenceBatch& operator=(const PreferenceBatch&) = delete;
+
+private:
+    PreferenceStore& store_;
 };
 
 // Kept in memory only: tests and tools.

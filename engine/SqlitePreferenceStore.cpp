@@ -95,6 +95,23 @@ void SqlitePreferenceStore::Close() {
         if (*s) { sqlite3_finalize(*s); *s = nullptr; }
     if (db_) { sqlite3_close_v2(db_); db_ = nullptr; }
     persistent_ = false;
+    batchOpen_ = false;  // an open batch went with the file; later writes commit one by one
+}
+
+void SqlitePreferenceStore::BeginBatch() {
+    if (batchDepth_++ > 0 || !db_) return;
+    batchOpen_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+void SqlitePreferenceStore::CommitBatch() {
+    if (batchDepth_ == 0 || --batchDepth_ > 0) return;
+    if (!batchOpen_ || !db_) return;
+    batchOpen_ = false;
+    const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        LogError(std::string("PREFS: A GROUPED WRITE FAILED: ") + sqlite3_errstr(rc));
+    }
 }
 
 void SqlitePreferenceStore::OpenInMemory() { Open(":memory:"); }

@@ -44,6 +44,8 @@ public:
     void DeleteKey(const std::string& key) override;
     void DeleteAll() override;
     std::map<std::string, Value> All() override;
+    void BeginBatch() override;
+    void CommitBatch() override;
 
 private:
     int Open(const std::filesystem::path& path);  // SQLite result code
@@ -65,6 +67,8 @@ private:
     sqlite3_stmt* del_ = nullptr;
     bool persistent_ = false;
     bool recovered_ = false;
+    int batchDepth_ = 0;
+    bool batchOpen_ = false;  // a BEGIN is pending on db_
 };
 
 }  // namespace engine

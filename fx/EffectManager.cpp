@@ -212,7 +212,7 @@ EffectManager& EffectManager::Build(engine::Node& parent) {
     // The explosion: a flash of pictures, sparks and smoke; free again when hidden.
     engine::Node& boom = root.AddChild("ExploreEffect");
     auto& flash = boom.AddComponent<engine::SpriteRenderer>();
-    flash.size = {2.4f, 2.4f};
+    flash.size = {1.5f, 1.5f};
     flash.sortingOrder = 60;
     flash.color.a = 0;
     // Not auto-hiding: it is busy while its particles are emitted.
@@ -236,8 +236,8 @@ EffectManager& EffectManager::Build(engine::Node& parent) {
         ps.sortingOrder = order;
         return ps;
     };
-    particles(boom, "Sparks", {240, 180, 40, 255}, 26, 6, 6, 61);
-    particles(boom, "Smoke", {140, 138, 153, 200}, 14, 2.2f, -1, 59);
+    particles(boom, "Sparks", {240, 180, 40, 255}, 10, 5, 6, 61);
+    particles(boom, "Smoke", {140, 138, 153, 200}, 5, 1.8f, -1, 59);
     manager.ExploreEffect = &explode;
 
     // Confetti over the level on a win (Okabe-Ito colours).

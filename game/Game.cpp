@@ -19,12 +19,14 @@
 #include "gameplay/Zindle_Apple.h"
 #include "gameplay/Zindle_Portal.h"
 #include "gameplay/Zindle_Worm.h"
+#include "mechanisms/BoxObject.h"
 #include "scene/LevelObjectTemplates.h"
 #include "scene/MapPreviewer.h"
 #include "scene/SkinArt.h"
 #include "services/AnalyticsManager.h"
 #include "services/ads/MasterControl.h"
 #include "shop/CoinManage.h"
+#include "shop/SkinManager.h"
 #include "ui/GameUI.h"
 #include "ui/Panel.h"
 #include "ui/Screens.h"
@@ -55,6 +57,7 @@ void Game::Create(const GameOptions& options) {
         appController = &root.AddChild("Controller").AddComponent<Controller>();
         prefInfo = &root.AddChild("PrefInfo").AddComponent<PrefInfo>();
         coins = &root.AddChild("CoinManage").AddComponent<CoinManage>();
+        skins = &root.AddChild("SkinManager").AddComponent<SkinManager>();
         gameData = &root.AddChild("GameDataManger").AddComponent<GameDataManger>();
     }
     // The level manager holds the level objects; the game controller inits it.
@@ -191,10 +194,43 @@ void Game::Create(const GameOptions& options) {
         if (CameraShake::Instance) CameraShake::Instance->Shake(0.15f, 0.3f);
     };
     mapPreviewer->OnBackgroundChanged();
+    WireSkins();
 
     // Every screen and pop-up; the panel manager opens the home screen at start-up.
     panels = &ui::BuildScreens(root);
     gameUI = GameUI::Instance;
+}
+
+// The worm and the scene wear what the skin manager has selected, and redraw
+// the moment a selection changes, also in the middle of a level.
+void Game::WireSkins() {
+    if (!skins) return;
+    Zindle_Worm::currentSkin = [] {
+        const SkinData* s = SkinManager::Instance ? SkinManager::Instance->GetSkinData(SkinManager::currentSkinID) : nullptr;
+        return s && !s->art.listBodySprite1.empty() ? &s->art : SkinArt::Shipped().Worm(0);
+    };
+    mapPreviewer->currentBlockSkin = [] {
+        const BlockShopData* b = SkinManager::Instance ? SkinManager::Instance->GetBlockData(SkinManager::currentBlockID, true) : nullptr;
+        if (b && !b->art.Body(1).empty()) return b->art;
+        const BlockMapData* d = SkinArt::Shipped().Block(0);
+        return d ? *d : BlockMapData{};
+    };
+    mapPreviewer->currentBackgroundSprite = [] {
+        const BackgroundDataSO* b = SkinManager::Instance ? SkinManager::Instance->GetBackgroundData(SkinManager::currentBackgroundID, true) : nullptr;
+        return b && !b->BackgroundSprite.empty() ? b->BackgroundSprite : SkinArt::Shipped().Background(0);
+    };
+    Zindle_Worm* w = worm;
+    MapPreviewer* m = mapPreviewer;
+    SkinManager::onSkinChanged += [w] {
+        w->SetupSkin();
+        w->UpdateSprite();
+    };
+    SkinManager::onBlockChanged += [m] {
+        m->ResetBlocksForChangeSkin();
+        for (BoxObject* b : m->listBoxObject)
+            if (b && b->nodePtr() && b->node().ActiveSelf()) m->SetupSpriteAgain(b);
+    };
+    SkinManager::onBackgroundChanged += [m] { m->OnBackgroundChanged(); };
 }
 
 void Game::StartUp() { world.StartPending(); }

@@ -18,6 +18,7 @@ class LevelManager;
 class GamePlayManager;
 class PrefInfo;
 class CoinManage;
+class SkinManager;
 class GameDataManger;
 class DailyRewardController;
 class MasterControl;
@@ -66,6 +67,7 @@ public:
     GamePlayManager* gamePlayManager = nullptr;
     PrefInfo* prefInfo = nullptr;
     CoinManage* coins = nullptr;
+    SkinManager* skins = nullptr;
     GameDataManger* gameData = nullptr;
     DailyRewardController* dailyReward = nullptr;
     MasterControl* ads = nullptr;
@@ -95,5 +97,6 @@ private:
     void Create(const GameOptions& options);
     // Then the start-up steps.
     void StartUp();
+    void WireSkins();
     engine::Node* levelRoot_ = nullptr;
 };

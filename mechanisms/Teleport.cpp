@@ -53,6 +53,17 @@ void Teleport::Setup(engine::Vec3 position, Vec2Int pos, char16_t val, int typee
     node().SetActive(true);
 }
 
+void Teleport::ShowFamily(int family) {
+    Bind();
+    auto* sr = mainTransform ? mainTransform->GetComponent<engine::SpriteRenderer>() : nullptr;
+    if (!sr || sr->sprite.empty()) return;
+    const char* side = Direction == GameplayController_Zindle::Up     ? "up"
+                       : Direction == GameplayController_Zindle::Down ? "down"
+                       : Direction == GameplayController_Zindle::Left ? "left"
+                                                                      : "right";
+    sr->sprite = std::string("Sprites/teleport/teleport_") + (family == 2 ? "b_" : "a_") + side + ".svg";
+}
+
 void Teleport::Clear() {
     node().SetActive(false);
     other = nullptr;

@@ -18,6 +18,9 @@ public:
 
     void Setup(engine::Vec3 position, Vec2Int pos, char16_t val, int typee);
     void SetOther(Teleport* o) { other = o; }
+    // The picture of a family (1 ring, 2 diamond) for the current direction;
+    // list-form pairs all have type 1, so their families alternate by pair.
+    void ShowFamily(int family);
     void Clear();
     bool IsActive() const { return nodePtr() && nodePtr()->ActiveSelf() && type != -1; }
 

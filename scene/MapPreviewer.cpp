@@ -165,7 +165,8 @@ void MapPreviewer::PreviewMap(const MapData& data) {
                 if (box->topRightObject) box->topRightObject->SetActive(wall_layout::ShowTopRightCorner(n));
             } else if (IsRockCode(code)) {
                 // A rock may start on spikes or in toxic water: both pictures are placed.
-                if (code == ZindleData::VAL_ROCKNSPIKE) SetupSpike(pos, ZindleData::VALS_SPIKE[0]);
+                // The spikes under a rock stand on the floor (the ceiling with gravity reversed).
+                if (code == ZindleData::VAL_ROCKNSPIKE) SetupSpike(pos, ZindleData::VALS_SPIKE[data.IsGravityReversed ? 0 : 1]);
                 if (code == ZindleData::VAL_ROCKNTOXIC) SetupToxic(pos);
                 PlaceRock(pos);
             } else if (code == ZindleData::VAL_DESTINATION) {
@@ -219,6 +220,8 @@ void MapPreviewer::PlaceListTeleports(const MapData& data, std::vector<Vec2Int>&
         SetupTeleport(b, data.listTeleportPos[index + 1], data.TeleportDirection[index + 1]);
         a->SetOther(b);
         b->SetOther(a);
+        a->ShowFamily(p % 2 == 0 ? 1 : 2);
+        b->ShowFamily(p % 2 == 0 ? 1 : 2);
         teleports.push_back(data.listTeleportPos[index]);
         teleports.push_back(data.listTeleportPos[index + 1]);
     }

@@ -8,6 +8,7 @@
 #include "services/AnalyticsManager.h"
 #include "services/ads/MasterControl.h"
 #include "ui/UiArt.h"
+#include "ui/WinUI.h"
 #include "ui/Widgets.h"
 
 ChallengeModeCompletedCheckPointUI* ChallengeModeCompletedCheckPointUI::Instance = nullptr;
@@ -126,6 +127,8 @@ void ChallengeModeUnlockUI::Button_PlayChallenge() {
     auto* gc = GameController::Instance;
     if (gc) gc->StopShowWinToPlayChallenge();
     Close();
+    // The win screen under this pop-up goes (its coins were stored at the win).
+    if (auto* win = WinUI::Instance; win && win->IsShown()) win->Deactive();
     FlowScreens::Get().SetHud(true);
     if (gc) gc->SetUp(1, GameMode::Challenge);
     PrefInfo::ClearNotiChallenge();

@@ -397,7 +397,9 @@ void GameUI::Button_Hint() {
         return;
     }
     Sfx(SFX::buttonClick);
-    if (HintButon && HintButon->hasAmount) {
+    // The stored count decides (a count set without its notice must not give a free hint).
+    CheckHint();
+    if (PrefInfo::GetHint() > 0) {
         PrefInfo::AddHint(-1);
         LogEvent("BOOSTER_HINT_" + ModeLevel());
         gc->Hint();
@@ -420,7 +422,8 @@ void GameUI::HintReward() {
 void GameUI::Button_Undo() {
     if (LevelDone() || !undoButton || !undoButton->IsAvailable()) return;
     Sfx(SFX::buttonClick);
-    if (UndoButton && UndoButton->hasAmount) {
+    CheckUndo();
+    if (PrefInfo::GetUndo() > 0) {
         // Spent only when a move was really taken back.
         if (CanUndo() && !ShowingHint())
             if (auto* gc = GC::Instance; gc && gc->Undo()) PrefInfo::AddUndo(-1);
@@ -443,7 +446,8 @@ void GameUI::UndoReward() {
 
 void GameUI::Button_Skip() {
     if (LevelDone() || delayTimer > 0 || !skipButton || !skipButton->IsAvailable()) return;
-    if (SkipButton && SkipButton->hasAmount) {
+    CheckSkip();
+    if (PrefInfo::GetSkip() > 0) {
         PrefInfo::AddSkip(-1);
         Sfx(SFX::buttonClick);
         delayTimer = 0.1f;

@@ -12,6 +12,7 @@
 #include "flow/PrefInfo.h"
 #include "gameplay/GameplayController_Zindle.h"
 #include "services/AnalyticsManager.h"
+#include "ui/LabelCoin.h"
 #include "ui/Layout.h"
 #include "ui/MessageUI.h"
 #include "ui/SelectLevelUI.h"
@@ -75,6 +76,7 @@ void HomeUI::Build(engine::Node& manager) {
                   [] { if (Instance) Instance->Button_Setting(); });
     home.buttonNoAds = ui::AddButton(top, "Button_NoAds", ui::art::kSquareOrange, {430, 0}, {150, 150},
                                      "NO<br>ADS", 44, [] { if (Instance) Instance->Button_NoAds(); }).node;
+    AddCoinLabel(top, {150, 0});
     engine::Node& bottom = ui::AddRect(body, "BottomBar", {0, -830}, {1080, 170});
     ScaleCustom2::Edge(bottom, {-230, -170, -110, 0, 0});
     ui::AddButton(bottom, "Button_ShopSkin", ui::art::kSquareGreen, {-400, 0}, {170, 170}, "SKINS", 40,

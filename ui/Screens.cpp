@@ -11,6 +11,7 @@
 #include "ui/RateUI.h"
 #include "ui/SelectLevelUI.h"
 #include "ui/SettingUI.h"
+#include "ui/ShopSkinUI.h"
 #include "ui/StoreDialogs.h"
 #include "ui/UiArt.h"
 #include "ui/Widgets.h"
@@ -28,6 +29,7 @@ PanelManager& BuildScreens(engine::Node& root) {
     SelectLevelUI::Build(canvasNode);
     SelectLevelChallengeUI::Build(canvasNode);
     BuildPlayScreens(canvasNode);
+    ShopSkinUI::Build(canvasNode);
     // ...then pop-ups over them, the message box on top of everything.
     SettingUI::Build(canvasNode);
     RateUI::Build(canvasNode);

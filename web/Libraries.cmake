@@ -98,6 +98,9 @@ add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fexceptions>)
 # Routines hand over to each other by tail calls (symmetric transfer), a wasm
 # feature of every current browser.
 add_compile_options(-mtail-call $<$<COMPILE_LANGUAGE:CXX>:-Wno-deprecated-experimental-coroutine>)
+# g++ lets a braced initialiser narrow a computed int to float (a warning at
+# most); the game is written against it, so clang does the same here.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-c++11-narrowing>)
 add_link_options(-mtail-call)
 
 # The page: index.html, its script, the wasm and the packed assets in one folder.

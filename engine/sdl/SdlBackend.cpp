@@ -31,7 +31,23 @@ namespace {
 struct Picture {
     SDL_Texture* tex = nullptr;
     int w = 0, h = 0;
+    bool opaque = false;  // every pixel fully covered: drawn without blending
 };
+
+// Whether a surface has no transparent pixel (backdrops, inner wall tiles);
+// the software renderer copies those several times faster than it blends.
+bool IsOpaque(SDL_Surface* s) {
+    if (!s || !s->format || s->format->Amask == 0) return s != nullptr;
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
+    bool opaque = s->format->BytesPerPixel == 4;
+    for (int y = 0; opaque && y < s->h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + size_t(y) * size_t(s->pitch));
+        for (int x = 0; x < s->w; ++x)
+            if ((row[x] & s->format->Amask) != s->format->Amask) { opaque = false; break; }
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    return opaque;
+}
 
 // Pictures are rasterised at sizes rounded up to steps of about 1/8, so a
 // shrinking apple does not make a texture per frame but stays crisp.
@@ -204,6 +220,7 @@ struct Backend::Impl {
                 p.tex = SDL_CreateTextureFromSurface(renderer, s);
                 p.w = s->w;
                 p.h = s->h;
+                p.opaque = IsOpaque(s);
                 SDL_FreeSurface(s);
             } else {
                 ReportOnce("PICTURE UNREADABLE " + name + ": " + IMG_GetError());
@@ -279,7 +296,7 @@ struct Backend::Impl {
     void Blit(const Picture& p, const SDL_Rect* src, SDL_FRect dst, float angleCw, SDL_RendererFlip flip, Color col) {
         SDL_SetTextureColorMod(p.tex, col.r, col.g, col.b);
         SDL_SetTextureAlphaMod(p.tex, col.a);
-        SDL_SetTextureBlendMode(p.tex, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureBlendMode(p.tex, p.opaque && col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         if (angleCw == 0 && flip == SDL_FLIP_NONE) {
             SDL_Rect r = Snap(dst);
             SDL_RenderCopy(renderer, p.tex, src, &r);

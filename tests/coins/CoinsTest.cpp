@@ -42,7 +42,8 @@ TEST_F(CoinWorld, ASpendBeyondTheBalanceIsRefusedWithoutANotice) {
 
 // The real game on the shipped levels: level 1 set up through the flow.
 struct WonLevel : ::testing::Test {
-    Game game{testing_support::TestGameOptions()};
+    testing_support::PlayLevelAssets assets;
+    Game game{assets.Options()};
     void Open(int level) {
         game.gameController->SetUp(level, GameMode::RoridAdove);
         game.world.StepFrames(150);

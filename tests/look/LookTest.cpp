@@ -108,6 +108,70 @@ TEST(WormLook, StripesAlternateAlongTheBodyAndAcrossGrowth) {
 
 
 
+
+// A move started by hand, drawn at the game's frame rate. The first frame
+// resets the frame time the headless player's long settling steps leave.
+void StartMove(Game& game, void (GameplayController_Zindle::*move)()) {
+    game.world.Step(1.f / 60);
+    (game.controller->*move)();
+}
+
+TEST(WormLook, SegmentsCrawlInPlaceAndJumpWhenTheStepEnds) {
+    PlayFixture f({"1111111", "1339001", "1111111"});
+    Zindle_Worm& w = *f.game.worm;
+    Zindle_WormNode* n = w.listNode[0];
+    const auto before = n->node().LocalPosition();
+    StartMove(f.game, &GameplayController_Zindle::MoveRight);
+    Frames(f.game.world, 4);
+    EXPECT_EQ(n->node().LocalPosition(), before);
+    EXPECT_GT(n->indexOfSprite, 0);
+    EXPECT_EQ(n->mainImage->sprite, w.listBodySprite1[size_t(n->indexOfSprite)]);
+    // The joint behind the sliding head crawls on its own frames too.
+    EXPECT_TRUE(w.headFakeNode->Shown());
+    f.player.SettleNow();
+    EXPECT_EQ(n->node().LocalPosition(), f.game.controller->PosMapToWordPoint({3, 1}));
+    EXPECT_EQ(n->indexOfSprite, 0);
+    EXPECT_FALSE(w.headFakeNode->Shown());
+}
+
+TEST(WormLook, TheBodyLeavingATeleportIsMirroredAtTheEntry) {
+    // "f" at (4, 1) and its partner "e" at (6, 1) share the wall between them.
+    mech_test::Play p({"1111111111", "1339f1e001", "1111110001", "1111110001", "1111111111", "1111111111"});
+    ASSERT_EQ(p.Moves("RR"), "playing");
+    Zindle_Worm& w = *p.game.worm;
+    ASSERT_FALSE(w.nodeFakeNode->Shown());
+    StartMove(p.game, &GameplayController_Zindle::MoveRight);  // the first segment leaves the entry
+    Frames(p.game.world, 3);
+    ASSERT_TRUE(w.nodeFakeNode->Shown());
+    EXPECT_EQ(w.nodeFakeNode->CurrentPosInMap, (Vec2Int{4, 1}));
+    EXPECT_EQ(w.nodeFakeNode->type, w.listNode[0]->type);
+    // It runs from the wall behind the entry to the next segment on the left.
+    EXPECT_EQ(w.nodeFakeNode->posInCornerCalculate, 11);
+    p.player.SettleNow();
+    EXPECT_FALSE(w.nodeFakeNode->Shown());
+}
+
+TEST(WormLook, TheHeadShowsTheFaceTheRulesAskFor) {
+    PlayFixture f({"111111", "139021", "111111"});
+    f.player.perFrame = true;  // faces are short: settle frame by frame
+    Zindle_WormHead& head = *f.game.worm->head;
+    auto* rig = head.node().GetComponent<WormFaceRig>();
+    ASSERT_NE(rig, nullptr);
+    Frames(f.game.world, 2);
+    EXPECT_EQ(rig->Pose(), "idle");
+    // An apple beside the head: the mouth opens towards it.
+    f.Play("R");
+    Frames(f.game.world, 2);
+    EXPECT_EQ(rig->Pose(), "open_mouth");
+    // It eats, chomping, then the wall in front makes it squint.
+    StartMove(f.game, &GameplayController_Zindle::MoveRight);
+    Frames(f.game.world, 2);
+    EXPECT_EQ(rig->Pose(), "eat");
+    f.player.SettleNow();
+    Frames(f.game.world, 40);
+    EXPECT_EQ(rig->Pose(), "blocked");
+}
+
 // ---- effects
 
 struct Effects {
@@ -158,6 +222,18 @@ TEST(Effects, AnExplosionWhileTheOnlyOneStillPlaysMakesASecond) {
     EXPECT_EQ(e.fx().listExploreEff.size(), 2u);
 }
 
+
+TEST(Effects, ARemoteSetsOffAVisibleBlastOverEveryCellOfIt) {
+    // The worm takes the remote; the bomb beside the wall goes off.
+    PlayFixture f({"11111111", "1390k0K1", "11111111"});
+    f.Play("RR");
+    auto& list = f.game.effects->listExploreEff;
+    ASSERT_FALSE(list.empty());
+    auto* boom = dynamic_cast<BaseEffect*>(list[0]);
+    EXPECT_EQ(boom->node().WorldPosition(), f.game.controller->PosMapToWordPoint({6, 1}));
+    // One burst per cell of the 3 x 3 blast.
+    EXPECT_EQ(list.size(), 9u);
+}
 
 // ---- camera
 

@@ -1,5 +1,7 @@
 #include "Levels.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace testing_support {
@@ -30,6 +32,33 @@ bool HasEventRun(const std::vector<std::string>& events, const std::vector<std::
     for (size_t i = 0; i + expected.size() <= events.size(); ++i)
         if (std::equal(expected.begin(), expected.end(), events.begin() + long(i))) return true;
     return false;
+}
+
+PlayLevelAssets::PlayLevelAssets() {
+    namespace fs = std::filesystem;
+    static int counter = 0;
+    dir = fs::temp_directory_path() / ("wriggle-play-assets-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "RoridAdove" / "Easy");
+#ifdef WRIGGLE_ASSETS
+    for (const auto& e : fs::directory_iterator(WRIGGLE_ASSETS))
+        if (e.path().filename() != "RoridAdove") fs::create_symlink(e.path(), dir / e.path().filename());
+#endif
+#ifdef WRIGGLE_TEST_DATA
+    for (const auto& e : fs::directory_iterator(fs::path(WRIGGLE_TEST_DATA) / "data" / "play_levels"))
+        fs::copy_file(e.path(), dir / "RoridAdove" / "Easy" / e.path().filename());
+#endif
+}
+
+PlayLevelAssets::~PlayLevelAssets() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+GameOptions PlayLevelAssets::Options() const {
+    GameOptions o;
+    o.assets = dir;
+    return o;
 }
 
 PlayFixture::PlayFixture(const std::vector<std::string>& rows, bool gravityReversed, int number, GameMode mode) {

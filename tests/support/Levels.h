@@ -1,6 +1,7 @@
 #pragma once
 // Tiny level fixtures for tests: a level from its grid rows, and a fresh game
 // with a headless player on it.
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -19,6 +20,16 @@ GameOptions TestGameOptions();
 
 // `expected` appears in `events` as one run, in order.
 bool HasEventRun(const std::vector<std::string>& events, const std::vector<std::string>& expected);
+
+// The shipped assets with the normal levels replaced by the files of
+// tests/data/play_levels (three small levels whose solutions the screen tests
+// know), so those tests do not change with the campaign. Removed when gone.
+struct PlayLevelAssets {
+    PlayLevelAssets();
+    ~PlayLevelAssets();
+    std::filesystem::path dir;
+    GameOptions Options() const;
+};
 
 // A game with a level opened and settled, ready for moves.
 struct PlayFixture {

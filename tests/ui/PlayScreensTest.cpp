@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "../support/Levels.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -20,11 +22,13 @@ struct PlayBox {
         fs::create_directories(path);
     }
     ~PlayBox() { fs::remove_all(path); }
-    int Run(const std::string& script, std::string& err, const std::string& extra = "") const {
+    testing_support::PlayLevelAssets assets;
+    int Run(const std::string& script, std::string& err, const std::string& extra = "", bool shipped = false) const {
         const fs::path errFile = path / "stderr.txt";
         const fs::path file = fs::path(WRIGGLE_TEST_DATA) / "ui" / "scripts" / script;
         const std::string cmd = "cd '" + path.string() + "' && '" + std::string(WRIGGLE_BINARY) + "' --script '" +
-                                file.string() + "' --data-dir '" + (path / "data").string() + "' " + extra + " 2> '" +
+                                file.string() + "' --data-dir '" + (path / "data").string() + "' " +
+                                (shipped ? std::string() : "--assets '" + assets.dir.string() + "' ") + extra + " 2> '" +
                                 errFile.string() + "'";
         const int rc = std::system(cmd.c_str());
         std::ifstream in(errFile);
@@ -36,16 +40,19 @@ struct PlayBox {
 struct ScriptCase {
     const char* script;
     const char* extra;
+    bool shippedLevels = false;  // the campaign's own levels instead of the fixture's
 };
 class PlayScripts : public ::testing::TestWithParam<ScriptCase> {};
 
 TEST_P(PlayScripts, Pass) {
     PlayBox box(std::string(GetParam().script).substr(0, std::string(GetParam().script).find('.')));
     std::string err;
-    EXPECT_EQ(box.Run(GetParam().script, err, GetParam().extra), 0) << err;
+    EXPECT_EQ(box.Run(GetParam().script, err, GetParam().extra, GetParam().shippedLevels), 0) << err;
 }
 INSTANTIATE_TEST_SUITE_P(Screens, PlayScripts,
-                         ::testing::Values(ScriptCase{"play_mouse.txt", ""}),
+                         ::testing::Values(ScriptCase{"play_mouse.txt", ""}, ScriptCase{"play_keyboard.txt", ""},
+                                           ScriptCase{"play_touch.txt", ""},
+                                           ScriptCase{"play_mouse_shipped.txt", "", true}),
                          [](const auto& info) {
                              std::string n = info.param.script;
                              return n.substr(0, n.find('.'));

@@ -1,0 +1,119 @@
+// What the art costs: one frame of the busiest shipped level drawn by the
+// SDL software renderer at 540x960 (and its game logic alone), and the first
+// frame after a level opens, which rasterises the level's whole picture set.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "core/LevelFile.h"
+#include "engine/Log.h"
+#include "engine/sdl/SdlBackend.h"
+#include "game/Game.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Quiet {
+    engine::LogSink previous = engine::SetLogSink([](engine::LogLevel, std::string_view) {});
+    ~Quiet() { engine::SetLogSink(previous); }
+};
+
+// The shipped level with the most non-empty cells.
+LevelFile BusiestLevel() {
+    LevelFile best;
+    size_t most = 0;
+    for (const char* dir : {"RoridAdove/Easy", "Challenge"}) {
+        fs::path d = fs::path(WRIGGLE_BENCH_ASSETS) / dir;
+        if (!fs::is_directory(d)) continue;
+        for (const auto& e : fs::directory_iterator(d)) {
+            LevelFile level;
+            std::string error;
+            if (e.path().extension() != ".json" || !ReadLevelFile(e.path(), level, error)) continue;
+            size_t n = 0;
+            for (char16_t c : level.mapData.Data) n += c != u'0';
+            if (n > most) { most = n; best = level; }
+        }
+    }
+    return best;
+}
+
+struct Drawn {
+    std::unique_ptr<engine::sdl::Backend> backend;
+    std::unique_ptr<Game> game;
+    explicit Drawn(bool draw) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_RENDER_DRIVER", "software", 1);
+        setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        GameOptions o;
+        o.assets = WRIGGLE_BENCH_ASSETS;
+        o.prepareWorld = [this, draw](engine::World& w) {
+            w.GetAssets().SetRoot(WRIGGLE_BENCH_ASSETS);
+            if (!draw) return;
+            engine::sdl::Options so;
+            so.hidden = true;
+            so.sound = false;
+            backend = std::make_unique<engine::sdl::Backend>(w, so);
+        };
+        game = std::make_unique<Game>(o);
+    }
+    ~Drawn() {
+        backend.reset();
+        game.reset();
+    }
+};
+
+void HideCanvases(Game& game) {
+    std::vector<engine::Canvas*> canvases;
+    game.world.Root().GetComponentsInChildren(canvases);
+    for (auto* c : canvases) c->node().SetActive(false);
+}
+
+// Arg 0: the game logic of a frame alone (headless); 1: the level drawn (no
+// screens over it); 2: the level with every canvas the scene builds.
+void BM_BusiestLevelFrame(benchmark::State& state) {
+    Quiet quiet;
+    const int mode = int(state.range(0));
+    Drawn d(mode != 0);
+    LevelFile level = BusiestLevel();
+    d.game->LoadLevel(level);
+    if (mode == 1) HideCanvases(*d.game);
+    d.game->world.StepFrames(240);  // past the opening; pictures cached
+    for (auto _ : state) d.game->world.Step();
+    state.SetLabel(mode == 0 ? "logic only" : mode == 1 ? "level, software renderer 540x960" : "level and screens");
+}
+BENCHMARK(BM_BusiestLevelFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The first frame of a level: every picture is rasterised once. Arg 0: on a
+// fresh back end (the backdrop too); 1: after another level was shown.
+void BM_FirstFrameRasterisesTheLevel(benchmark::State& state) {
+    Quiet quiet;
+    LevelFile level = BusiestLevel();
+    LevelFile other;
+    std::string error;
+    ReadLevelFile(fs::path(WRIGGLE_BENCH_ASSETS) / "RoridAdove/Easy/Level 1.json", other, error);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto d = std::make_unique<Drawn>(true);
+        HideCanvases(*d->game);
+        if (state.range(0) == 1) {
+            d->game->LoadLevel(other);
+            d->game->world.StepFrames(5);
+        }
+        d->game->world.onRender = nullptr;
+        d->game->LoadLevel(level);
+        d->game->world.StepFrames(200);
+        state.ResumeTiming();
+        d->backend->Draw();
+        state.PauseTiming();
+        d.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstFrameRasterisesTheLevel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
