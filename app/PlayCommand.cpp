@@ -92,10 +92,14 @@ int RunPlay(int argc, char** argv) {
         if (options.dataFolder.empty()) return Bad("no data folder (give --data-dir DIR)");
         options.useHint = useHint;
         options.moves = moves;
-        std::string json, error, traceText;
-        if (!PlayThroughFlow(options, json, error, trace ? &traceText : nullptr)) return Bad(error);
+        std::string json, error, traceText, saveProblem;
+        if (!PlayThroughFlow(options, json, error, trace ? &traceText : nullptr, &saveProblem)) return Bad(error);
         std::printf("%s\n", json.c_str());
         if (trace) std::fprintf(stderr, "%s", traceText.c_str());
+        if (!saveProblem.empty()) {
+            std::fprintf(stderr, "wriggle play: progress cannot be saved: %s\n", saveProblem.c_str());
+            return 1;
+        }
         return 0;
     }
     if (!dataDir.empty()) return Bad(std::string("--data-dir goes with --number, not --level; ") + kUsage);

@@ -12,6 +12,7 @@
 #include "engine/Log.h"
 #include "engine/sdl/SdlBackend.h"
 #include "game/Game.h"
+#include "gameplay/GameplayController_Zindle.h"
 
 namespace fs = std::filesystem;
 
@@ -73,20 +74,31 @@ void HideCanvases(Game& game) {
     for (auto* c : canvases) c->node().SetActive(false);
 }
 
-// Arg 0: the game logic of a frame alone (headless); 1: the level drawn (no
-// screens over it); 2: the level with every canvas the scene builds.
+// Arg 0: the game logic of a frame alone (headless), 3: the same while the
+// worm keeps moving; 1: the level drawn (no screens over it); 2: the level
+// with every canvas the scene builds.
 void BM_BusiestLevelFrame(benchmark::State& state) {
     Quiet quiet;
     const int mode = int(state.range(0));
-    Drawn d(mode != 0);
+    Drawn d(mode == 1 || mode == 2);
     LevelFile level = BusiestLevel();
     d.game->LoadLevel(level);
     if (mode == 1) HideCanvases(*d.game);
     d.game->world.StepFrames(240);  // past the opening; pictures cached
-    for (auto _ : state) d.game->world.Step();
-    state.SetLabel(mode == 0 ? "logic only" : mode == 1 ? "level, software renderer 540x960" : "level and screens");
+    auto* gc = d.game->controller;
+    bool right = true;
+    for (auto _ : state) {
+        // Mode 3: the worm keeps stepping back and forth (crawl frames, beams, faces).
+        if (mode == 3 && !gc->isMoving) {
+            right ? gc->MoveRight() : gc->MoveLeft();
+            right = !right;
+        }
+        d.game->world.Step();
+    }
+    state.SetLabel(mode == 0 ? "logic only" : mode == 1 ? "level, software renderer 540x960"
+                   : mode == 2 ? "level and screens" : "logic only, worm moving");
 }
-BENCHMARK(BM_BusiestLevelFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BusiestLevelFrame)->Arg(0)->Arg(3)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // The first frame of a level: every picture is rasterised once. Arg 0: on a
 // fresh back end (the backdrop too); 1: after another level was shown.

@@ -406,7 +406,9 @@ bool ParseTiledMap(std::string_view text, const std::string& sourceName, LevelMo
             if (t.contains("tiles") && t["tiles"].is_array())
                 for (const auto& tile : t["tiles"]) {
                     if (!tile.is_object() || !tile.contains("id") || !tile["id"].is_number_integer()) continue;
-                    if (const TiledProperty* code = Find(ReadProperties(tile), "code"))
+                    // The properties outlive the look-up: Find points into them.
+                    const auto properties = ReadProperties(tile);
+                    if (const TiledProperty* code = Find(properties, "code"))
                         s.tileCodes.emplace_back(tile["id"].get<int>(), code->value);
                 }
             m.tilesets.push_back(std::move(s));

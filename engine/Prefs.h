@@ -1,5 +1,6 @@
 #pragma once
 // The key-value preference store every persistent value lives in.
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -24,6 +25,12 @@ public:
     virtual void DeleteAll() = 0;
     // Every stored key with its typed value, for support tools.
     virtual std::map<std::string, Value> All() = 0;
+
+    // Why this run's changes are not being kept (the store opened read-only, is
+    // unavailable, or a write failed); empty while everything is saved.
+    virtual std::string SaveProblem() const { return {}; }
+    // Told once, when the first such problem shows after it is set.
+    std::function<void(const std::string&)> onSaveProblem;
     // Writes between the two land together or not at all, so a purchase never
     // takes the coins without giving the item. Nested pairs count as one.
     virtual void BeginBatch() {}

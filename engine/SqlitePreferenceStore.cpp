@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <unistd.h>
 
 #include "engine/Log.h"
 
@@ -20,6 +21,17 @@ bool IsCorruption(int rc) {
     return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;
 }
 
+// Our own result: a readable database that some other program made.
+constexpr int kForeign = -1;
+
+// What a file we may read but not write, or a folder we cannot add the
+// journal files to, answers.
+bool IsUnwritable(int rc) {
+    rc &= 0xff;
+    return rc == SQLITE_READONLY || rc == SQLITE_CANTOPEN || rc == SQLITE_PERM || rc == SQLITE_IOERR ||
+           rc == SQLITE_AUTH;
+}
+
 std::string Timestamp() {
     std::time_t now = std::time(nullptr);
     std::tm tm{};
@@ -30,10 +42,114 @@ std::string Timestamp() {
 }
 
 int Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+// Whatever the file holds runs nothing on our connection: no triggers, no
+// views, no functions named by its schema.
+void Harden(sqlite3* db) {
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite3_busy_timeout(db, 2000);
+}
+
+std::string Text(sqlite3_stmt* s, int column) {
+    const unsigned char* t = sqlite3_column_text(s, column);
+    return t ? std::string(reinterpret_cast<const char*>(t), size_t(sqlite3_column_bytes(s, column))) : std::string();
+}
+
+// SQLITE_OK for an empty file or one holding just our table (the key column
+// its primary key, the value column beside it), kForeign for anything else,
+// or the SQLite error met while reading the schema (where a damaged or
+// foreign file first shows itself).
+int CheckSchema(sqlite3* db, bool& empty) {
+    empty = true;
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT type, name FROM sqlite_master", -1, &s, nullptr);
+    bool ours = true;
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            empty = false;
+            if (Text(s, 0) != "table" || Text(s, 1) != "prefs") ours = false;
+        }
+        if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+    sqlite3_finalize(s);
+    if (rc != SQLITE_OK) return rc;
+    if (empty) return SQLITE_OK;
+    if (!ours) return kForeign;
+    rc = sqlite3_prepare_v2(db, "SELECT name, pk, hidden FROM pragma_table_xinfo('prefs')", -1, &s, nullptr);
+    std::string columns;
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+            columns += Text(s, 0) + ":" + std::to_string(sqlite3_column_int(s, 1)) + ":" +
+                       std::to_string(sqlite3_column_int(s, 2)) + ";";
+        if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+    sqlite3_finalize(s);
+    if (rc != SQLITE_OK) return rc;
+    return columns == "key:1:0;value:0:0;" ? SQLITE_OK : kForeign;
+}
+
+int QuickCheck(sqlite3* db) {
+    sqlite3_stmt* check = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(check);
+        if (rc == SQLITE_ROW) rc = Text(check, 0) == "ok" ? SQLITE_OK : SQLITE_CORRUPT;
+    }
+    sqlite3_finalize(check);
+    return rc;
+}
+
+// A file name as an SQLite URI path.
+std::string UriPath(const std::string& path) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : path) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x21 || c >= 0x7f) {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
+std::string ProblemText(const fs::path& file, int rc) {
+    const std::string name = file.filename().string();
+    if (rc == kForeign) return name + " is not a store of this game (it holds other tables, triggers or columns)";
+    if (IsCorruption(rc)) return name + " is damaged (" + sqlite3_errstr(rc) + ")";
+    return name + " cannot be read (" + sqlite3_errstr(rc) + ")";
+}
 }  // namespace
 
-SqlitePreferenceStore::SqlitePreferenceStore(fs::path file) : file_(std::move(file)) {
+SqlitePreferenceStore::SqlitePreferenceStore(fs::path file) : SqlitePreferenceStore(std::move(file), Options{}) {}
+
+SqlitePreferenceStore::SqlitePreferenceStore(fs::path file, Options options) : file_(std::move(file)) {
     std::error_code ec;
+    if (options.readOnly) {
+        const auto link = fs::symlink_status(file_, ec);
+        if (fs::exists(link) && !fs::exists(fs::status(file_, ec))) {
+            fileProblem_ = file_.filename().string() + " is a link to a missing file";
+        } else if (fs::exists(link)) {
+            const int rc = OpenReadOnly();
+            if (rc != SQLITE_OK) fileProblem_ = ProblemText(file_, rc);
+        }
+        for (const char* suffix : {"-wal", "-shm"}) {
+            fs::path side = file_;
+            side += suffix;
+            const auto st = fs::symlink_status(side, ec);
+            if (fileProblem_.empty() && fs::exists(st) && !fs::is_regular_file(fs::status(side, ec)))
+                fileProblem_ = side.filename().string() + " is not a file, so the game cannot save progress";
+        }
+        if (!db_) OpenInMemory();
+        readOnly_ = true;
+        saveProblem_ = "the store was opened for reading only";
+        return;
+    }
     if (file_.has_parent_path()) fs::create_directories(file_.parent_path(), ec);
     int rc = Open(file_);
     if (rc == SQLITE_OK) return;
@@ -41,46 +157,70 @@ SqlitePreferenceStore::SqlitePreferenceStore(fs::path file) : file_(std::move(fi
         MoveAsideAndRecreate("NOT A DATABASE");
         return;
     }
-    // Locked, read-only, out of space...: the file may be fine, so leave it be.
-    LogError("PREFS STORE UNAVAILABLE " + file_.string() + " (" + sqlite3_errstr(rc) + "), KEEPING VALUES IN MEMORY");
+    if (rc == kForeign) {
+        MoveAsideAndRecreate("NOT OURS");
+        return;
+    }
+    if (IsUnwritable(rc)) {
+        // Readable but not writable (a read-only folder or file, a journal file
+        // that cannot be made): the player's progress is shown, not lost.
+        const int readRc = OpenReadOnly();
+        if (readRc == SQLITE_OK) {
+            LogError("PREFS STORE READ-ONLY " + file_.string() + " (" + sqlite3_errstr(rc) +
+                     "), PROGRESS IS READ BUT NOT SAVED");
+            ReportSaveProblem(file_.filename().string() + " cannot be written (" + sqlite3_errstr(rc) + ")");
+            return;
+        }
+        if (readRc != SQLITE_CANTOPEN) rc = readRc;
+    }
+    // Locked, out of space, damaged where it cannot be replaced...: the file
+    // may still be fine, so leave it be.
+    LogError("PREFS STORE UNAVAILABLE " + file_.string() + " (" + (rc == kForeign ? "not ours" : sqlite3_errstr(rc)) +
+             "), KEEPING VALUES IN MEMORY");
     OpenInMemory();
+    ReportSaveProblem(file_.filename().string() + " cannot be used (" +
+                      (rc == kForeign ? std::string("not ours") : sqlite3_errstr(rc)) + ")");
 }
 
 SqlitePreferenceStore::~SqlitePreferenceStore() { Close(); }
 
 int SqlitePreferenceStore::Open(const fs::path& path) {
     Close();
+    const bool memory = path == ":memory:";
     int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
     if (rc != SQLITE_OK) {
         Close();
         return rc;
     }
-    sqlite3_busy_timeout(db_, 2000);
-    // The header is read by the first statement: that is where a foreign or
-    // damaged file shows itself.
-    rc = Exec(db_, "PRAGMA journal_mode=WAL");
+    Harden(db_);
+    // The schema is read first, before anything is written: that is where a
+    // damaged or foreign file shows itself, and a file that is not ours is
+    // moved aside exactly as it was.
+    bool empty = true;
+    if (!memory) {
+        rc = CheckSchema(db_, empty);
+        if (rc == SQLITE_OK) rc = QuickCheck(db_);
+        if (rc == SQLITE_OK && sqlite3_db_readonly(db_, "main") == 1) rc = SQLITE_READONLY;
+    }
+    if (rc == SQLITE_OK) rc = Exec(db_, "PRAGMA journal_mode=WAL");
     if (rc == SQLITE_OK) rc = Exec(db_, "PRAGMA synchronous=FULL");
     if (rc == SQLITE_OK)
         rc = Exec(db_, "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID");
-    if (rc == SQLITE_OK) {
-        sqlite3_stmt* check = nullptr;
-        rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr);
-        if (rc == SQLITE_OK) {
-            rc = sqlite3_step(check);
-            if (rc == SQLITE_ROW) {
-                const unsigned char* text = sqlite3_column_text(check, 0);
-                rc = text && std::string(reinterpret_cast<const char*>(text)) == "ok" ? SQLITE_OK : SQLITE_CORRUPT;
-            }
-        }
-        sqlite3_finalize(check);
+    if (rc == SQLITE_OK && !memory) {
+        // A store that reads but cannot take a write (its journal index
+        // cannot be made, say) says so now, not at the first change. A store
+        // busy in another process is fine: writes wait for it.
+        const int write = Exec(db_, "BEGIN IMMEDIATE");
+        if (write == SQLITE_OK) Exec(db_, "ROLLBACK");
+        else if (IsUnwritable(write)) rc = write;
     }
     if (rc == SQLITE_OK) {
         get_ = Prepare("SELECT value FROM prefs WHERE key = ?1");
         put_ = Prepare("INSERT INTO prefs(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = ?2");
         del_ = Prepare("DELETE FROM prefs WHERE key = ?1");
         if (get_ && put_ && del_) {
-            persistent_ = path != ":memory:";
+            persistent_ = !memory;
             return SQLITE_OK;
         }
         rc = sqlite3_errcode(db_);
@@ -88,6 +228,91 @@ int SqlitePreferenceStore::Open(const fs::path& path) {
     }
     Close();
     return rc;
+}
+
+int SqlitePreferenceStore::OpenReadOnly() {
+    Close();
+    // With no journal to replay the file is opened as immutable: no lock and
+    // no journal files are made next to it.
+    std::error_code ec;
+    fs::path wal = file_;
+    wal += "-wal";
+    const bool journal = fs::is_regular_file(wal, ec) && fs::file_size(wal, ec) > 0;
+    sqlite3* ro = nullptr;
+    int rc = SQLITE_CANTOPEN;
+    bool empty = true;
+    fs::path copy;  // a private copy of file and journal, when one is read
+    auto attempt = [&](const std::string& name, int flags) {
+        rc = sqlite3_open_v2(name.c_str(), &ro, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc == SQLITE_OK) {
+            Harden(ro);
+            rc = CheckSchema(ro, empty);
+            if (rc == SQLITE_OK) rc = QuickCheck(ro);
+        }
+        if (rc != SQLITE_OK && ro) {
+            sqlite3_close_v2(ro);
+            ro = nullptr;
+        }
+        return rc == SQLITE_OK;
+    };
+    const std::string uri = "file:" + UriPath(fs::absolute(file_, ec).string()) + "?mode=ro";
+    if (!journal) {
+        attempt(uri + "&immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    } else if (!attempt(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI) && IsUnwritable(rc)) {
+        // A journal that only a writer may replay (the game was stopped in
+        // the middle of a run): it is replayed in a copy, never in place.
+        static int copies = 0;
+        copy = fs::temp_directory_path(ec) /
+               ("wriggle-prefs-read-" + std::to_string(::getpid()) + "-" + std::to_string(++copies));
+        fs::remove_all(copy, ec);
+        fs::create_directories(copy, ec);
+        fs::path copyWal = copy / "prefs.db";
+        copyWal += "-wal";
+        if (!ec) fs::copy_file(file_, copy / "prefs.db", ec);
+        if (!ec) fs::copy_file(wal, copyWal, ec);
+        if (!ec) attempt((copy / "prefs.db").string(), SQLITE_OPEN_READWRITE);
+        else rc = SQLITE_CANTOPEN;
+    }
+    struct RemoveCopy {
+        fs::path& dir;
+        ~RemoveCopy() {
+            std::error_code e;
+            if (!dir.empty()) fs::remove_all(dir, e);
+        }
+    } removeCopy{copy};
+    if (rc != SQLITE_OK) return rc;
+    // This run works on a copy in memory, every value as the file holds it.
+    OpenInMemory();
+    if (!empty && db_ && put_) {
+        sqlite3_stmt* all = nullptr;
+        rc = sqlite3_prepare_v2(ro, "SELECT key, value FROM prefs", -1, &all, nullptr);
+        if (rc == SQLITE_OK) {
+            Exec(db_, "BEGIN");
+            while ((rc = sqlite3_step(all)) == SQLITE_ROW) {
+                sqlite3_reset(put_);
+                sqlite3_bind_value(put_, 1, sqlite3_column_value(all, 0));
+                sqlite3_bind_value(put_, 2, sqlite3_column_value(all, 1));
+                sqlite3_step(put_);
+            }
+            sqlite3_reset(put_);
+            Exec(db_, "COMMIT");
+            if (rc == SQLITE_DONE) rc = SQLITE_OK;
+        }
+        sqlite3_finalize(all);
+    }
+    sqlite3_close_v2(ro);
+    if (rc != SQLITE_OK) {
+        OpenInMemory();
+        return rc;
+    }
+    readOnly_ = true;
+    return SQLITE_OK;
+}
+
+void SqlitePreferenceStore::ReportSaveProblem(const std::string& why) {
+    if (!saveProblem_.empty()) return;
+    saveProblem_ = why;
+    if (onSaveProblem) onSaveProblem(why);
 }
 
 void SqlitePreferenceStore::Close() {
@@ -111,6 +336,7 @@ void SqlitePreferenceStore::CommitBatch() {
     if (rc != SQLITE_OK) {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         LogError(std::string("PREFS: A GROUPED WRITE FAILED: ") + sqlite3_errstr(rc));
+        if (!readOnly_) ReportSaveProblem(std::string("a change could not be saved (") + sqlite3_errstr(rc) + ")");
     }
 }
 
@@ -130,6 +356,7 @@ void SqlitePreferenceStore::MoveAsideAndRecreate(const char* why) {
         LogError("PREFS STORE " + std::string(why) + ": " + file_.string() + " CANNOT BE MOVED (" + ec.message() +
                  "), KEEPING VALUES IN MEMORY");
         OpenInMemory();
+        ReportSaveProblem(file_.filename().string() + " is damaged and cannot be replaced (" + ec.message() + ")");
         return;
     }
     // Its journal files belong to the old file; a fresh database must not pick them up.
@@ -148,6 +375,7 @@ void SqlitePreferenceStore::MoveAsideAndRecreate(const char* why) {
     if (Open(file_) != SQLITE_OK) {
         LogError("PREFS STORE UNAVAILABLE " + file_.string() + ", KEEPING VALUES IN MEMORY");
         OpenInMemory();
+        ReportSaveProblem(file_.filename().string() + " cannot be made again");
     }
 }
 
@@ -157,7 +385,10 @@ bool SqlitePreferenceStore::Failed(int rc, const char* what) {
         MoveAsideAndRecreate("CORRUPT");
         return true;
     }
-    LogError(std::string("PREFS STORE ") + what + " FAILED: " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc)));
+    const std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    LogError(std::string("PREFS STORE ") + what + " FAILED: " + message);
+    if (std::string(what) != "READ" && std::string(what) != "LIST" && !readOnly_)
+        ReportSaveProblem("a change could not be saved (" + message + ")");
     return false;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // The player's preference store: one SQLite database file. Every write is its
 // own committed transaction (WAL, synchronous=FULL), so a crash or power cut
-// loses nothing that was written. A file that is not a readable database is
+// loses nothing that was written. A file that is not a readable database, or a
+// database we did not make (other tables, triggers, views, other columns), is
 // moved aside with a timestamp, reported once, and replaced by a fresh store.
+// A file that can be read but not written is read, and this run's changes are
+// kept in memory; SaveProblem() says so, as it says when a write fails.
 #include <filesystem>
 #include <string>
 
@@ -17,10 +20,17 @@ class SqlitePreferenceStore final : public PreferenceStore {
 public:
     static constexpr const char* FILE_NAME = "prefs.db";
 
+    struct Options {
+        // Only read: the file is never created, written, moved or repaired, and
+        // nothing is added to its folder (support tools).
+        bool readOnly = false;
+    };
+
     // Opens or creates `file`, making its folder when needed. When the file
     // cannot be used at all (no permission, disk gone) the store keeps values
     // in memory for this run and says so in the error log.
     explicit SqlitePreferenceStore(std::filesystem::path file);
+    SqlitePreferenceStore(std::filesystem::path file, Options options);
     ~SqlitePreferenceStore() override;
     SqlitePreferenceStore(const SqlitePreferenceStore&) = delete;
     SqlitePreferenceStore& operator=(const SqlitePreferenceStore&) = delete;
@@ -33,6 +43,12 @@ public:
     bool Persistent() const { return persistent_; }
     // Where a corrupt file was moved this run (empty when none was).
     const std::filesystem::path& MovedAside() const { return movedAside_; }
+    // The file's values were read, but changes stay in memory.
+    bool ReadOnly() const { return readOnly_; }
+    // What is wrong with the file itself (damaged, not ours, unreadable, a side
+    // file that is not a file); empty when it is fine or absent.
+    const std::string& FileProblem() const { return fileProblem_; }
+    std::string SaveProblem() const override { return saveProblem_; }
 
     int GetInt(const std::string& key, int defaultValue = 0) override;
     float GetFloat(const std::string& key, float defaultValue = 0) override;
@@ -49,6 +65,9 @@ public:
 
 private:
     int Open(const std::filesystem::path& path);  // SQLite result code
+    // Reads every value of the file into memory without writing anything.
+    int OpenReadOnly();
+    void ReportSaveProblem(const std::string& why);
     void Close();
     void OpenInMemory();
     void MoveAsideAndRecreate(const char* why);
@@ -67,6 +86,9 @@ private:
     sqlite3_stmt* del_ = nullptr;
     bool persistent_ = false;
     bool recovered_ = false;
+    bool readOnly_ = false;
+    std::string fileProblem_;
+    std::string saveProblem_;
     int batchDepth_ = 0;
     bool batchOpen_ = false;  // a BEGIN is pending on db_
 };

@@ -27,7 +27,8 @@ void RunUntil(Game& game, double seconds, F done) {
 }
 }  // namespace
 
-bool PlayThroughFlow(const FlowPlayOptions& options, std::string& json, std::string& error, std::string* trace) {
+bool PlayThroughFlow(const FlowPlayOptions& options, std::string& json, std::string& error, std::string* trace,
+                     std::string* saveProblem) {
     engine::LogCapture log;
     GameOptions gameOptions;
     gameOptions.assets = options.assets;
@@ -82,5 +83,6 @@ bool PlayThroughFlow(const FlowPlayOptions& options, std::string& json, std::str
                       std::to_string(s.delay) + "\n";
         for (auto& e : game.analytics->sent) *trace += "event: " + e.name + "\n";
     }
+    if (saveProblem) *saveProblem = game.world.Prefs().SaveProblem();
     return true;
 }

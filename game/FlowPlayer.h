@@ -19,5 +19,6 @@ struct FlowPlayOptions {
 // On success fills `json` with the play result plus "earnedCoins", "coins" and
 // "events"; otherwise fills `error` (the level could not be read, or it has no
 // recorded solution when one was asked for) and returns false.
+// `saveProblem` receives why the run's progress was not kept (empty when it was).
 bool PlayThroughFlow(const FlowPlayOptions& options, std::string& json, std::string& error,
-                     std::string* trace = nullptr);
+                     std::string* trace = nullptr, std::string* saveProblem = nullptr);

@@ -12,6 +12,7 @@
 #include "flow/GamePlayManager.h"
 #include "flow/LevelManager.h"
 #include "flow/PrefInfo.h"
+#include "flow/SaveProblemNotice.h"
 #include "fx/AnimSkeleton.h"
 #include "fx/CameraShake.h"
 #include "fx/EffectManager.h"
@@ -39,8 +40,10 @@ Game::Game(GameOptions options) {
     if (!options.assets.empty()) world.GetAssets().SetRoot(options.assets);
     if (!options.dataFolder.empty()) {
         world.App().dataFolder = options.dataFolder;
+        engine::SqlitePreferenceStore::Options storeOptions;
+        storeOptions.readOnly = options.readOnlyStore;
         world.SetPrefs(std::make_unique<engine::SqlitePreferenceStore>(
-            engine::SqlitePreferenceStore::FileIn(options.dataFolder)));
+            engine::SqlitePreferenceStore::FileIn(options.dataFolder), storeOptions));
     }
     Create(options);
     StartUp();
@@ -178,6 +181,7 @@ void Game::Create(const GameOptions& options) {
     hint = &root.AddChild("HintManager").AddComponent<HintManager>();
     hint->hintTransform = &HintManager::CreateArrow(field);
     hint->Init();
+    saveNotice = &root.AddChild("SaveProblemNotice").AddComponent<SaveProblemNotice>();
 
     // The camera rig: the zooms move the rig, the camera sits on it.
     engine::Node& rig = root.AddChild("CameraRig");

@@ -31,6 +31,7 @@ class AnalyticsManager;
 class UndoManager;
 class HintManager;
 class GameUI;
+class SaveProblemNotice;
 class CameraShake;
 class EffectManager;
 class ZindleLevelMap;
@@ -41,6 +42,9 @@ struct GameOptions {
     std::filesystem::path assets;      // assets folder; empty: none (tests load levels themselves)
     std::filesystem::path dataFolder;  // the player's data folder; empty: in-memory preferences
     std::filesystem::path remoteConfig;  // remote settings file; empty: <dataFolder>/remote_config.json
+    // Open the store in the data folder for reading only, as a read-only
+    // folder would have it (nothing of the run is saved, and the game says so).
+    bool readOnlyStore = false;
     // Runs on the fresh world before any component exists (the window's back
     // end attaches its platform, audio and drawing here).
     std::function<void(engine::World&)> prepareWorld;
@@ -80,6 +84,7 @@ public:
     UndoManager* undo = nullptr;
     HintManager* hint = nullptr;
     GameUI* gameUI = nullptr;
+    SaveProblemNotice* saveNotice = nullptr;
     CameraShake* camera = nullptr;
     EffectManager* effects = nullptr;
     PanelManager* panels = nullptr;  // every screen and pop-up (ui/Screens.h)

@@ -10,6 +10,8 @@ PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev libsdl2
 # The browser build (scripts/web) adds these; the browser test adds chromium and npm.
 WEB_PACKAGES=(cmake ninja-build g++ make emscripten tcl xz-utils nlohmann-json3-dev python3)
 BROWSER_TEST_PACKAGES=(chromium)  # npm: installed with Node.js where missing
+# The fuzz targets (scripts/fuzz) are built with clang and its libFuzzer.
+FUZZ_PACKAGES=(clang libclang-rt-dev)
 
 # Installs PACKAGES, or the packages named.
 install_packages() {

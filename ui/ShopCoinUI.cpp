@@ -201,7 +201,7 @@ void ShopCoinUI::Build(engine::Node& manager) {
         ui::AddImage(row, "Plate", hud::art::kShopRow, {0, 0}, {900, 200});
         ui::AddImage(row, "Icon", r.icon, {-340, 4}, {170, 136}).preserveAspect = true;
         if (*r.amount) {
-            auto& amount = ui::AddLabel(row, "Amount", std::string(r.amount) + " <size=80%><sprite=0>", {-90, *r.note ? 22 : 4},
+            auto& amount = ui::AddLabel(row, "Amount", std::string(r.amount) + " <size=80%><sprite=0>", {-90, *r.note ? 22.f : 4.f},
                                         {300, 80}, 64, true, ui::kInk);
             amount.alignment = engine::TextAlign::Left;
         } else {

@@ -6,6 +6,8 @@
 #include "engine/Log.h"
 #include "engine/SqlitePreferenceStore.h"
 
+#include <sqlite3.h>
+
 using namespace engine;
 namespace fs = std::filesystem;
 
@@ -125,4 +127,148 @@ TEST(SqlitePrefs, AnUnwritableFolderFallsBackToMemoryWithoutTouchingFiles) {
     EXPECT_EQ(store.GetInt("A"), 1);
     EXPECT_EQ(log.error.size(), 1u);
     EXPECT_EQ(ReadFile(blocker), "x");
+}
+
+namespace {
+// Runs SQL on a file with a connection of its own, as another program would.
+void Sql(const fs::path& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+// A store of ours holding the player's coins.
+void MakeStoreWithCoins(const fs::path& file) {
+    SqlitePreferenceStore store(file);
+    store.SetInt("GEM", 1234);
+    store.SetString("PlayerName", "Ana");
+}
+}  // namespace
+
+TEST(SqlitePrefs, ADatabaseWeDidNotMakeIsMovedAsideAsItWasAndAFreshStoreWorks) {
+    const std::string kOurs = "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;";
+    const char* forms[] = {
+        // A trigger that hangs every write, one that fails every write.
+        "CREATE TRIGGER t AFTER UPDATE ON prefs BEGIN SELECT count(*) FROM (WITH RECURSIVE c(x) AS "
+        "(SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c); END;",
+        "CREATE TRIGGER t BEFORE INSERT ON prefs BEGIN SELECT RAISE(ABORT, 'no'); END;",
+        "CREATE VIEW v AS SELECT key FROM prefs;",
+        "CREATE TABLE other(a);",
+        "CREATE INDEX i ON prefs(value);",
+    };
+    for (const char* extra : forms) {
+        TempFolder dir;
+        const fs::path file = SqlitePreferenceStore::FileIn(dir.path);
+        Sql(file, kOurs + "INSERT INTO prefs VALUES('GEM', 5);" + extra);
+        const std::string bytes = ReadFile(file);
+        LogCapture log;
+        {
+            SqlitePreferenceStore store(file);
+            EXPECT_TRUE(store.Persistent()) << extra;
+            ASSERT_FALSE(store.MovedAside().empty()) << extra;
+            EXPECT_EQ(ReadFile(store.MovedAside()), bytes) << "moved as it was: " << extra;
+            store.SetInt("GEM", 7);
+            EXPECT_EQ(store.GetInt("GEM"), 7);
+            EXPECT_EQ(store.SaveProblem(), "") << extra;
+        }
+        ASSERT_EQ(log.error.size(), 1u) << extra;
+        EXPECT_NE(log.error[0].find("NOT OURS"), std::string::npos) << log.error[0];
+        EXPECT_EQ(SqlitePreferenceStore(file).GetInt("GEM"), 7) << extra;
+    }
+    // Another table shape: an extra column that every write must fill, a table
+    // keyed by something else.
+    for (const char* table : {"CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value, owner NOT NULL);",
+                              "CREATE TABLE prefs(key TEXT, value);"}) {
+        TempFolder dir;
+        const fs::path file = SqlitePreferenceStore::FileIn(dir.path);
+        Sql(file, table);
+        LogCapture log;
+        SqlitePreferenceStore store(file);
+        EXPECT_FALSE(store.MovedAside().empty()) << table;
+        store.SetInt("GEM", 7);
+        EXPECT_EQ(SqlitePreferenceStore(file).GetInt("GEM"), 7) << table;
+        EXPECT_EQ(log.error.size(), 1u) << table;
+    }
+}
+
+TEST(SqlitePrefs, OpenedForReadingOnlyItShowsTheFileAndChangesNothing) {
+    TempFolder dir;
+    const fs::path file = SqlitePreferenceStore::FileIn(dir.path);
+    MakeStoreWithCoins(file);
+    const std::string bytes = ReadFile(file);
+    const auto files = dir.Files();
+    LogCapture log;
+    {
+        SqlitePreferenceStore::Options options;
+        options.readOnly = true;
+        SqlitePreferenceStore store(file, options);
+        EXPECT_TRUE(store.ReadOnly());
+        EXPECT_FALSE(store.Persistent());
+        EXPECT_EQ(store.GetInt("GEM"), 1234);
+        EXPECT_EQ(store.All().size(), 2u);
+        EXPECT_FALSE(store.SaveProblem().empty());
+        EXPECT_EQ(store.FileProblem(), "");
+        // This run's changes are kept for the run only.
+        store.SetInt("GEM", 1);
+        EXPECT_EQ(store.GetInt("GEM"), 1);
+        EXPECT_EQ(dir.Files(), files) << "no journal or lock file next to it";
+    }
+    EXPECT_EQ(ReadFile(file), bytes);
+    EXPECT_EQ(dir.Files(), files);
+    EXPECT_TRUE(log.error.empty());
+}
+
+TEST(SqlitePrefs, AStoreThatCannotBeWrittenIsReadAndSaysSoOnce) {
+    // A journal index that cannot be made (a folder in its place) stops every
+    // write, whoever runs the game, as a read-only folder would.
+    TempFolder dir;
+    const fs::path file = SqlitePreferenceStore::FileIn(dir.path);
+    MakeStoreWithCoins(file);
+    fs::path shm = file;
+    shm += "-shm";
+    fs::create_directory(shm);
+    const std::string bytes = ReadFile(file);
+    LogCapture log;
+    {
+        SqlitePreferenceStore store(file);
+        EXPECT_TRUE(store.ReadOnly());
+        EXPECT_EQ(store.GetInt("GEM"), 1234) << "the player's coins are shown, not an empty store";
+        EXPECT_EQ(store.GetString("PlayerName"), "Ana");
+        EXPECT_NE(store.SaveProblem().find("cannot be written"), std::string::npos) << store.SaveProblem();
+        int told = 0;
+        store.onSaveProblem = [&](const std::string&) { ++told; };
+        store.SetInt("GEM", 99);
+        store.SetInt("Hint", 3);
+        EXPECT_EQ(store.GetInt("GEM"), 99);
+        EXPECT_EQ(told, 0) << "already said";
+    }
+    ASSERT_EQ(log.error.size(), 1u);
+    EXPECT_NE(log.error[0].find("READ-ONLY"), std::string::npos) << log.error[0];
+    EXPECT_EQ(ReadFile(file), bytes);
+    EXPECT_TRUE(fs::is_directory(shm));
+}
+
+TEST(SqlitePrefs, AFailedWriteIsToldOnceNotOnlyLogged) {
+    TempFolder dir;
+    const fs::path file = SqlitePreferenceStore::FileIn(dir.path);
+    SqlitePreferenceStore store(file);
+    store.SetInt("GEM", 5);
+    std::vector<std::string> told;
+    store.onSaveProblem = [&](const std::string& why) { told.push_back(why); };
+    // Another program holds the store for writing past the store's patience.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    LogCapture log;
+    store.SetInt("GEM", 6);
+    store.SetInt("GEM", 7);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("could not be saved"), std::string::npos) << told[0];
+    EXPECT_EQ(store.SaveProblem(), told[0]);
+    EXPECT_EQ(log.error.size(), 2u) << "each failed write is in the log";
 }

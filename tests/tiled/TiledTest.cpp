@@ -315,3 +315,18 @@ TEST(TiledCommands, ImportWritesTheLevelOrNothing) {
 }
 
 }  // namespace
+
+// Found by the fuzz target: a tile set's per-tile code was read from a list
+// already freed (AddressSanitizer builds stop here when it is).
+TEST(TiledImport, PerTileCodesOfAnEmbeddedTileSetAreRead) {
+    const char* text = R"({"width": 1, "height": 1, "tilewidth": 32, "tileheight": 32, "orientation": "orthogonal",
+        "layers": [{"type": "tilelayer", "name": "level", "width": 1, "height": 1, "data": [1]}],
+        "tilesets": [{"firstgid": 1, "name": "mine", "tilecount": 2,
+                      "tiles": [{"id": 0, "properties": [{"name": "code", "type": "string", "value": "5"}]},
+                                {"id": 1, "properties": [{"name": "code", "type": "string", "value": "A"}]}]}]})";
+    LevelModel map;
+    std::string error;
+    ASSERT_TRUE(ParseTiledMap(text, "codes.json", map, error)) << error;
+    ASSERT_EQ(map.tilesets.size(), 1u);
+    EXPECT_EQ(map.tilesets[0].tileCodes, (std::vector<std::pair<int, std::string>>{{0, "5"}, {1, "A"}}));
+}
