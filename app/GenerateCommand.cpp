@@ -20,7 +20,7 @@ namespace {
 
 const char* kUsage =
     "usage: wriggle generate --out FILE [--seed N] [--size WxH] [--mechanisms LIST] [--difficulty D]"
-    " [--candidates N] [--max-states N] [--worm-length N] [--preview N: print N candidates unsolved]"
+    " [--min-difficulty D] [--candidates N] [--max-states N] [--worm-length N] [--preview N: print N candidates unsolved]"
     " (LIST: apple,climb,fall,spike,rock,rock-on-spike,vip,net,toxic,teleport,teleport2,door,laser,bomb,slidebar,"
     "reversed) or wriggle generate --measure [--max-states N] FILE... (CSV: file,size,mechanisms,length,states,"
     "deadShare,awayMoves,difficulty)";
@@ -133,6 +133,9 @@ int RunGenerate(int argc, char** argv) {
         } else if (a == "--difficulty") {
             if (!value(v)) return Bad("--difficulty needs a number");
             req.difficulty = std::atof(v.c_str());
+        } else if (a == "--min-difficulty") {
+            if (!value(v)) return Bad("--min-difficulty needs a number");
+            req.minDifficulty = std::atof(v.c_str());
         } else if (a == "--candidates") {
             if (!value(v) || !ToLong(v, n) || n < 1 || n > 100000) return Bad("--candidates needs 1 to 100000");
             req.candidates = int(n);

@@ -102,7 +102,7 @@ void Game::Create(const GameOptions& options) {
     auto& skeleton = headNode.AddComponent<AnimSkeleton>();
     skeleton.listString.assign(std::begin(Zindle_WormHead::kAnimNames), std::end(Zindle_WormHead::kAnimNames));
     skeleton.Init();
-    WormFaceRig::Build(headNode, kHeadOrder);
+    if (full) WormFaceRig::Build(headNode, kHeadOrder);  // the face only shows
     worm->head = &headNode.AddComponent<Zindle_WormHead>();
     auto segment = [&](const std::string& name) {
         engine::Node& n = wormNode.AddChild(name);

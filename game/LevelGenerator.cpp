@@ -809,6 +809,7 @@ Scored Score(Candidate candidate, const Request& request, const SolveFn& solve, 
     m.deadShare = full.deadEnds >= 0 && full.states > 0 ? double(full.deadEnds) / double(full.states) : 0.0;
     m.difficulty = Difficulty(m.length, m.states, m.deadShare, m.awayMoves);
     s.distance = std::abs(m.difficulty - request.difficulty);
+    if (m.difficulty < request.minDifficulty) s.rejected = "too easy";
     return s;
 }
 

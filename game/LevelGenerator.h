@@ -103,6 +103,7 @@ struct Request {
     int height = 8;
     std::vector<Mech> mechs;
     double difficulty = 40;  // target of the combined figure
+    double minDifficulty = 0;  // candidates below it are too easy
     int candidates = 200;    // tries
     int wormLength = 0;      // 0: chosen per candidate
 };

@@ -35,7 +35,7 @@ TEST(FlowSequence, ReplayRightAfterALossGivesAPlayableLevel) {
     game.gameController->SetUp(2, GameMode::Challenge);
     StepSeconds(game, 3);
     ASSERT_FALSE(game.controller->isMoving);
-    player.PlayAll("RRD");  // down onto the spikes
+    player.PlayAll("LL");  // left onto the spikes
     ASSERT_EQ(player.Result().outcome, "lost");
     game.gameController->Replay();  // the replay button, at once
     StepSeconds(game, 3);
@@ -50,8 +50,8 @@ TEST(FlowSequence, HomeRightAfterALossOrAWinStaysHome) {
     robustness::QuietLog quiet;
     struct Case { const char* what; const char* moves; std::function<void(Game&)> leave; };
     const std::vector<Case> cases = {
-        {"lost, HUD home", "RRD", [](Game&) { GamePlayManager::Instance->BackToHome(); }},
-        {"lost, home screen", "RRD", [](Game&) { Controller::Instance->SetUpHome(); }},
+        {"lost, HUD home", "LL", [](Game&) { GamePlayManager::Instance->BackToHome(); }},
+        {"lost, home screen", "LL", [](Game&) { Controller::Instance->SetUpHome(); }},
         {"won, HUD home", nullptr, [](Game&) { GamePlayManager::Instance->BackToHome(); }},
     };
     for (const auto& c : cases) {
