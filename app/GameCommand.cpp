@@ -28,6 +28,7 @@
 #include "flow/Controller.h"
 #include "ui/FocusNavigator.h"
 #include "ui/HomeUI.h"
+#include "ui/Panel.h"
 #include "gameplay/GameplayController_Zindle.h"
 
 namespace fs = std::filesystem;
@@ -260,14 +261,8 @@ int RunGame(int argc, char** argv) {
         BuildLevelView(*world, level.mapData, a.level.stem().string());
     } else {
         HomeUI::quitGame = [&] { backend->RequestQuit(); };
-        if (auto* nav = FocusNavigator::Instance) {
-            // Back from a level goes home; a loose level file has no home to go to.
-            nav->backFromPlay = [&] {
-                if (a.play) { backend->RequestQuit(); return; }
-                FlowScreens::Get().SetHud(false);
-                if (auto* c = Controller::Instance) c->SetUpHome();
-            };
-        }
+        // A loose level file has no home to go back to.
+        if (auto* nav = FocusNavigator::Instance; nav && a.play) nav->backFromPlay = [&] { backend->RequestQuit(); };
         if (a.play) {
             auto load = [&] { scene->LoadLevel(level, 1, GameMode::RoridAdove); };
             if (auto* home = HomeUI::Instance) home->Deactive();

@@ -23,6 +23,8 @@ public:
     void Button_Ok();
     void Button_Close();
     void PurchaseFailed() {}
+    // Escape dismisses like the close button: the action still runs once.
+    void OnBack() override { Button_Close(); }
     bool HasPendingAction() const { return bool(callBack); }
 
     engine::Label* titleText = nullptr;

@@ -16,6 +16,7 @@ public:
     void SetStar(int index);  // -1..4
     void RateNow();
     void Later();
+    void OnBack() override { Later(); }
 
     // The store's address: the setting "STORE_ADDRESS" (a plain https address,
     // anything else falls back to the default) plus the app-details path.

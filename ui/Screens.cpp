@@ -1,6 +1,8 @@
 #include "ui/Screens.h"
 
 #include "engine/Components.h"
+#include "flow/Controller.h"
+#include "flow/FlowScreens.h"
 #include "ui/ChallengeDialogs.h"
 #include "ui/FocusNavigator.h"
 #include "ui/HomeUI.h"
@@ -43,6 +45,11 @@ PanelManager& BuildScreens(engine::Node& root) {
     overlay.AddComponent<engine::Canvas>().sortingOrder = kFocusSortingOrder;
     auto& nav = overlay.AddComponent<FocusNavigator>();
     nav.panels = &manager;
+    // Escape with nothing on but the play field: home, as the HUD's home button.
+    nav.backFromPlay = [] {
+        FlowScreens::Get().SetHud(false);
+        if (auto* c = Controller::Instance) c->SetUpHome();
+    };
     auto& ring = AddImage(overlay, "FocusRing", art::kFocusRing, {0, 0}, {200, 200});
     ring.raycastTarget = false;
     nav.ring = &ring.node();

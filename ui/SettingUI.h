@@ -17,6 +17,7 @@ public:
     void Button_Vibrate();
     void Button_Tutorial();
     void Button_ChangeLevelDesign() {}
+    void OnBack() override { Button_Close(); }
 
     Button_Audio* buttonMusic = nullptr;
     Button_Audio* buttonSound = nullptr;

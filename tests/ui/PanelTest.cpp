@@ -338,6 +338,11 @@ TEST_F(Menus, MessagesAppearOverWhateverIsOnAndRunTheirActionOnce) {
         MessageUI::Instance->Button_Close();
         EXPECT_EQ(ran, 1) << "the action ran once";
     }
+    ran = 0;
+    MessageUI::Instance->Setup("title", "text", [&] { ++ran; });
+    PanelManager::Instance->TopPanel()->OnBack();
+    EXPECT_EQ(ran, 1) << "Escape dismisses like the close button";
+    EXPECT_FALSE(MessageUI::Instance->IsShown());
     MessageUI::Instance->SetupComingSoon();
     EXPECT_EQ(MessageUI::Instance->messageText->text, "Coming soon.");
     EXPECT_TRUE(HomeUI::Instance->IsShown()) << "home stays under the message";
