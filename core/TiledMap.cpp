@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <limits>
@@ -20,6 +21,9 @@
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
+
+// Object positions beyond this many cells from the origin are no real map's.
+constexpr double kMaxObjectCell = 1 << 20;
 
 namespace {
 
@@ -357,7 +361,23 @@ std::string HintText(const HintData& h) {
 
 }  // namespace
 
+namespace {
+bool ParseTiledMapUnguarded(std::string_view text, const std::string& sourceName, LevelModel& out, std::string& error);
+}  // namespace
+
+// A member of the wrong JSON type deep in a map is a refusal like any other,
+// never an escaping exception.
 bool ParseTiledMap(std::string_view text, const std::string& sourceName, LevelModel& out, std::string& error) {
+    try {
+        return ParseTiledMapUnguarded(text, sourceName, out, error);
+    } catch (const json::exception& e) {
+        error = sourceName + ": a member has the wrong type (" + e.what() + ")";
+        return false;
+    }
+}
+
+namespace {
+bool ParseTiledMapUnguarded(std::string_view text, const std::string& sourceName, LevelModel& out, std::string& error) {
     const json j = json::parse(text.begin(), text.end(), nullptr, false);
     if (j.is_discarded() || !j.is_object()) {
         error = sourceName + ": not a JSON map (Tiled: File > Export As > JSON map files)";
@@ -417,6 +437,7 @@ bool ParseTiledMap(std::string_view text, const std::string& sourceName, LevelMo
     out = std::move(m);
     return true;
 }
+}  // namespace
 
 bool TiledMapToLevel(const LevelModel& map, const std::string& sourceName, LevelFile& out, std::string& error,
                      const LevelCapacities& capacities) {
@@ -581,7 +602,18 @@ bool TiledMapToLevel(const LevelModel& map, const std::string& sourceName, Level
             cx += o->width / 2;
             cy += o->gid ? -o->height / 2 : o->height / 2;
         }
-        const Vec2Int cell{int(std::floor(cx / map.tilewidth)) - originX, int(std::floor(cy / map.tileheight)) - originY};
+        // Positions are the file's own numbers: one far off the map is refused, not cast.
+        const double fx = std::floor(cx / map.tilewidth), fy = std::floor(cy / map.tileheight);
+        if (!std::isfinite(fx) || !std::isfinite(fy) || std::fabs(fx) > kMaxObjectCell || std::fabs(fy) > kMaxObjectCell) {
+            error = sourceName + ": object " + std::to_string(o->id) + " lies far outside the map";
+            return false;
+        }
+        const long long lx = (long long)fx - originX, ly = (long long)fy - originY;
+        if (std::llabs(lx) > kMaxObjectCell || std::llabs(ly) > kMaxObjectCell) {
+            error = sourceName + ": object " + std::to_string(o->id) + " lies far outside the map";
+            return false;
+        }
+        const Vec2Int cell{int(lx), int(ly)};
         const std::string what = "object " + std::to_string(o->id) + " (" + Quoted(o->type) + ") at cell (" +
                                  std::to_string(cell.x) + ", " + std::to_string(cell.y) + ")";
         auto intProp = [&](const char* name, int& v) {

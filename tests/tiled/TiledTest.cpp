@@ -205,7 +205,11 @@ std::vector<Refusal> Refusals() {
     iso["orientation"] = "isometric";
     json noTiles = Map({});
     noTiles["layers"] = {{{"type", "objectgroup"}, {"name", "objects"}, {"objects", json::array()}}};
+    json far = Map({3, 5, 6, 3, 3, 3});
+    far["layers"].push_back({{"type", "objectgroup"}, {"name", "objects"},
+                             {"objects", {{{"id", 7}, {"type", "door"}, {"x", 1e70}, {"y", 0}, {"width", 32}, {"height", 32}}}}});
     return {
+        {"ObjectFarOffTheMap", far, "object 7 lies far outside the map"},
         {"TileWithNoCode", Map({3, 5, 6, 3, 45, 3}), "cell (1, 1): tile number 45 has no cell code"},
         {"LayerTooLong", Map({3, 5, 6, 3, 3, 3, 3}), "7 tiles for a map of 3 x 2; cell (0, 2) onwards lies outside it"},
         {"LayerTooShort", Map({3, 5, 6, 3}), "4 tiles for a map of 3 x 2; cell (1, 1) onwards is missing"},
