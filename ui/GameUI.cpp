@@ -285,7 +285,9 @@ void GameUI::SetupNewLevel() {
     hintTut1 = -1;
     FreeAllButton();
     LockBooster();
-    ApplyTutorialGates(MaxNormalLevel(), CurrentLevel());
+    // Read once a level: it scans every level's key, and only a win changes it.
+    maxLevelAtSetup = MaxNormalLevel();
+    ApplyTutorialGates(maxLevelAtSetup, CurrentLevel());
     if (levelText && GameController::Instance) {
         auto* gc = GameController::Instance;
         levelText->text = std::string(gc->currentMode == GameMode::Challenge ? "CHALLENGE " : "LEVEL ") +
@@ -295,7 +297,7 @@ void GameUI::SetupNewLevel() {
 
 void GameUI::CheckButtonAvailable() {
     ++checkCalls;
-    const int m = MaxNormalLevel(), c = CurrentLevel();
+    const int m = maxLevelAtSetup < 0 ? MaxNormalLevel() : maxLevelAtSetup, c = CurrentLevel();
     if (m == 1 && hintTut1 == -1 && c == 1) {
         if (handTutAnimator) {
             handTutAnimator->Play("in");

@@ -44,6 +44,7 @@ public:
     engine::Label* levelText = nullptr;
     int lockMove = -1;
     int hintTut1 = -1;
+    int maxLevelAtSetup = -1;  // the highest normal level open when this level was set up
     float delayTimer = 0;
 
     void CheckHint();
