@@ -546,10 +546,10 @@ TEST(RandomPlay, ThePureStepAgreesWithTheGame) {
         rules::RuleLevel level;
         rules::RuleState start;
         ASSERT_TRUE(rules::SetUp(n.level.mapData, level, start)) << n.name;
-        for (int attempt = 0; attempt < 3; ++attempt) {
+        for (int attempt = 0; attempt < 4; ++attempt) {
             Rng r(9000 + li * 10 + uint64_t(attempt));
             std::string letters = attempt == 0 ? n.opening : "";
-            for (int i = 0; i < 40; ++i) letters += "UDLRRLUL"[r.Below(8)];
+            for (int i = 0; i < 80; ++i) letters += "UDLRRLULZ"[r.Below(attempt % 2 ? 9 : 8)];
             s.player.Open(n.level);
             rules::RuleState state = start;
             std::deque<rules::RuleState> undo;
@@ -566,6 +566,21 @@ TEST(RandomPlay, ThePureStepAgreesWithTheGame) {
                     if (pure) {
                         state = undo.back();
                         undo.pop_back();
+                        // The game's undo finds the teleport under the head and
+                        // whether the body spans one again from the cells.
+                        state.atTeleport = false;
+                        for (size_t t = 0; t < level.teleports.size(); ++t)
+                            if (level.teleports[t].pos == state.worm[0]) {
+                                state.atTeleport = true;
+                                state.currentTeleport = int(t);
+                                break;
+                            }
+                        state.teleporting = false;
+                        if (!level.teleports.empty())
+                            for (size_t k = 1; k < state.worm.size(); ++k) {
+                                const Vec2Int d = state.worm[k] - state.worm[k - 1];
+                                if (std::abs(d.x) > 1 || std::abs(d.y) > 1) state.teleporting = true;
+                            }
                     }
                 } else {
                     const rules::RuleState before = state;
