@@ -45,7 +45,8 @@ const onHome = (s) => panels(s).includes('HomeUI');
 const pressable = (s, name) => buttons(s).some((b) => (b.path === name || b.path.endsWith('/' + name)) && b.pressable);
 
 async function shot(page, name) {
-  await page.screenshot({ path: path.join(artefacts, name + '.png') });
+  // At CSS size: a 3x phone's screenshot stays small.
+  await page.screenshot({ path: path.join(artefacts, name + '.png'), scale: 'css' });
 }
 
 // Game-area pixels to page pixels: the canvas fills the window and the game's
