@@ -99,10 +99,23 @@ struct Played {
     }
 };
 
+void Stats(benchmark::State& state, Played& p) {
+    state.counters["textures_MB"] = double(p.backend->TextureBytes()) / (1 << 20);
+    auto s = p.backend->LastFrameStats();
+    state.counters["copies"] = s.copies;
+    state.counters["scaled"] = s.scaled;
+    state.counters["turned"] = s.transformed;
+}
+
 // Frames of one screen, each timed whole (logic and drawing).
 void RunFrames(benchmark::State& state, Played& p) {
-    for (auto _ : state) p.game->world.Step();
-    state.counters["textures_MB"] = double(p.backend->TextureBytes()) / (1 << 20);
+    int rasterised = 0;
+    for (auto _ : state) {
+        p.game->world.Step();
+        rasterised += p.backend->LastFrameStats().rasterised;
+    }
+    Stats(state, p);
+    state.counters["rasterised"] = benchmark::Counter(rasterised, benchmark::Counter::kAvgIterations);
 }
 
 void BM_ScreenHome(benchmark::State& state) {
@@ -175,7 +188,7 @@ void BM_ScreenWin(benchmark::State& state) {
     }
     state.counters["frame_ms"] = benchmark::Counter(double(timed), benchmark::Counter::kIsIterationInvariantRate |
                                                                                benchmark::Counter::kInvert);
-    state.counters["textures_MB"] = double(p.backend->TextureBytes()) / (1 << 20);
+    Stats(state, p);
     state.SetLabel(during ? "during the coin flight" : "after it");
 }
 BENCHMARK(BM_ScreenWin)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
