@@ -130,7 +130,7 @@ struct Backend::Impl {
     std::unordered_map<std::string, std::optional<std::string>> svgSource;
     TextureCache textures{[](SDL_Texture* t) { SDL_DestroyTexture(t); }};
     RasterSizer sizer;
-    int maxTextureW = 16384, maxTextureH = 16384;
+    int maxTextureW = 4096, maxTextureH = 4096;
     std::unordered_map<std::string, std::optional<std::pair<float, float>>> nativeSizes;
     std::map<std::pair<int, bool>, TTF_Font*> fonts;
     std::set<std::string> reported;
@@ -171,7 +171,10 @@ struct Backend::Impl {
             aspect = std::clamp(double(outW) / outH, double(opt.minAspect), double(opt.maxAspect));
         int w = outW, h = int(std::lround(outW / aspect));
         if (h > outH) { h = outH; w = int(std::lround(outH * aspect)); }
-        viewport = {(outW - w) / 2, (outH - h) / 2, std::max(1, w), std::max(1, h)};
+        SDL_Rect next{(outW - w) / 2, (outH - h) / 2, std::max(1, w), std::max(1, h)};
+        // A new window size: every picture is new at its new size, rasterised for it at once.
+        if (next.w != viewport.w || next.h != viewport.h) sizer = {};
+        viewport = next;
     }
 
     // Window coordinates to game-area pixels.
@@ -207,15 +210,17 @@ struct Backend::Impl {
     // one is drawn at the largest size that works, same shape).
     std::optional<RasterSizer::Size> RasterSize(const std::string& name, float w, float h) {
         if (!std::isfinite(w) || !std::isfinite(h) || w < 0 || h < 0) {
-            ReportOnce("PICTURE SIZE UNUSABLE " + name + " " + std::to_string(w) + "x" + std::to_string(h));
+            if (reported.insert("size:" + name).second)
+                LogError("PICTURE SIZE UNUSABLE " + name + " " + std::to_string(w) + "x" + std::to_string(h));
             return std::nullopt;
         }
         // Rounded up, so pictures side by side overlap rather than leave a seam.
         int ew = int(std::ceil(w - 0.02f)), eh = int(std::ceil(h - 0.02f));
         if (ew < 1 || eh < 1) return std::nullopt;  // nothing to see
         if (ew > maxTextureW || eh > maxTextureH) {
-            ReportOnce("PICTURE TOO LARGE " + name + " " + std::to_string(ew) + "x" + std::to_string(eh) +
-                       ", drawn at the largest size the renderer holds");
+            if (reported.insert("large:" + name).second)
+                LogError("PICTURE TOO LARGE " + name + " " + std::to_string(ew) + "x" + std::to_string(eh) +
+                         ", drawn at the largest size the renderer holds");
             double k = std::min(double(maxTextureW) / ew, double(maxTextureH) / eh);
             ew = std::clamp(int(ew * k), 1, maxTextureW);
             eh = std::clamp(int(eh * k), 1, maxTextureH);
@@ -849,8 +854,10 @@ Backend::Backend(World& world, Options options) : impl_(std::make_unique<Impl>(w
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(m.renderer, &info) == 0) {
         m.softwareRenderer = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-        if (info.max_texture_width > 0) m.maxTextureW = info.max_texture_width;
-        if (info.max_texture_height > 0) m.maxTextureH = info.max_texture_height;
+        // No picture needs more than 4096 pixels a side (the software
+        // renderer names no limit; 16384 square would be a gigabyte).
+        if (info.max_texture_width > 0) m.maxTextureW = std::min(m.maxTextureW, info.max_texture_width);
+        if (info.max_texture_height > 0) m.maxTextureH = std::min(m.maxTextureH, info.max_texture_height);
         Log(std::string("RENDERER ") + (info.name ? info.name : "?") + ", TEXTURE BUDGET " +
             std::to_string(m.textures.Budget() >> 10) + " KB");
     }

@@ -65,23 +65,32 @@ int RasterSizer::Quantise(int px) {
 }
 
 RasterSizer::Size RasterSizer::Choose(const std::string& name, int w, int h, uint64_t frame) {
-    Use& u = uses_[name];
-    if (u.frame != frame) {
-        if (u.frame + 1 == frame) u.prev.swap(u.now);
-        else u.prev.clear();
-        u.now.clear();
-        u.frame = frame;
+    auto& sizes = seen_[name];
+    bool drawnBefore = false;
+    Seen* at = nullptr;
+    for (Seen& s : sizes) {
+        drawnBefore |= s.last + 1 == frame;
+        if (s.w == w && s.h == h) at = &s;
     }
-    const std::pair<int, int> size{w, h};
-    if (std::find(u.now.begin(), u.now.end(), size) == u.now.end() && u.now.size() < 64) u.now.push_back(size);
-    // New on screen, or drawn at this size last frame too: at rest.
-    if (u.prev.empty() || std::find(u.prev.begin(), u.prev.end(), size) != u.prev.end()) return {w, h, true};
+    if (at && at->last + 1 < frame) {  // a gap: a new stretch
+        at->since = frame;
+        at->fresh = !drawnBefore;
+    }
+    if (!at) {
+        if (sizes.size() >= 64) sizes.erase(sizes.begin());
+        at = &sizes.emplace_back(Seen{w, h, frame, frame, !drawnBefore});
+    }
+    at->last = frame;
+    if (at->fresh || frame - at->since >= kRestFrames) return {w, h, true};
     return {Quantise(w), Quantise(h), false};
 }
 
 void RasterSizer::Prune(uint64_t frame) {
-    for (auto it = uses_.begin(); it != uses_.end();)
-        it = it->second.frame + 2 < frame ? uses_.erase(it) : std::next(it);
+    for (auto it = seen_.begin(); it != seen_.end();) {
+        auto& v = it->second;
+        v.erase(std::remove_if(v.begin(), v.end(), [&](const Seen& s) { return s.last + 2 < frame; }), v.end());
+        it = v.empty() ? seen_.erase(it) : std::next(it);
+    }
 }
 
 namespace {
@@ -107,7 +116,9 @@ size_t FindAttribute(const std::string& tag, const std::string& name, size_t& va
 void RemoveAttribute(std::string& tag, const std::string& name) {
     size_t vs = 0, ve = 0;
     size_t at = FindAttribute(tag, name, vs, ve);
-    if (at != std::string::npos) tag.erase(at, ve + 1 - at);
+    if (at == std::string::npos) return;
+    while (at > 0 && std::isspace(static_cast<unsigned char>(tag[at - 1]))) --at;
+    tag.erase(at, ve + 1 - at);
 }
 }  // namespace
 

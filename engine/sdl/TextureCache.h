@@ -66,11 +66,12 @@ private:
 
 // Which size to rasterise a vector picture at. A picture at rest gets its
 // exact size in device pixels, so it is copied 1:1; one whose size changes
-// from frame to frame (a pop-in, a shrinking apple) gets a size rounded up to
-// a step of about 1/8 until it stops, so an animation does not rasterise
-// every frame.
+// (a pop-in, a shrinking apple) gets a size rounded up to a step of about 1/8
+// until it has kept one size for a few frames, so an animation does not
+// rasterise every frame. A picture new on screen is at rest at once.
 class RasterSizer {
 public:
+    static constexpr uint64_t kRestFrames = 8;
     struct Size {
         int w = 0, h = 0;
         bool exact = true;
@@ -81,11 +82,12 @@ public:
     void Prune(uint64_t frame);
 
 private:
-    struct Use {
-        uint64_t frame = 0;
-        std::vector<std::pair<int, int>> now, prev;
+    struct Seen {
+        int w, h;
+        uint64_t since, last;  // drawn at this size in every frame from since to last
+        bool fresh;            // since the frame the picture came on screen
     };
-    std::unordered_map<std::string, Use> uses_;
+    std::unordered_map<std::string, std::vector<Seen>> seen_;
 };
 
 // The SVG text with its outer size set to w x h and its view box stretched
