@@ -1147,6 +1147,26 @@ bool IsWormCode(Code c) { return c == Z::VAL_SNAKE || c == Z::VAL_SNAKEHEAD; }
 
 }  // namespace
 
+// Worm, rock and bomb cells are told by their own lists; the grid's other
+// cells by their changes against the opening.
+namespace {
+constexpr uint32_t kHeld = 0x10000;  // a cell the lists fill in
+uint32_t RockKind(Code c) { return c == Z::VAL_ROCKNSPIKE ? 1u : c == Z::VAL_ROCKNTOXIC ? 2u : 0u; }
+Code RockCode(uint32_t kind) { return kind == 1 ? Z::VAL_ROCKNSPIKE : kind == 2 ? Z::VAL_ROCKNTOXIC : Z::VAL_ROCK; }
+// Marks the cells the lists of `S` hold with `bit`, or takes the marks off.
+thread_local std::vector<uint8_t> held;
+void Mark(const RuleLevel& L, const RuleState& S, uint8_t bit, bool on) {
+    if (held.size() < S.grid.size()) held.resize(S.grid.size(), 0);
+    auto mark = [&](int c) {
+        if (c >= 0 && size_t(c) < S.grid.size()) held[size_t(c)] = on ? uint8_t(held[size_t(c)] | bit) : uint8_t(held[size_t(c)] & ~bit);
+    };
+    for (Vec2Int p : S.worm)
+        if (L.InBounds(p)) mark(L.Index(p));
+    for (int c : S.rocks) mark(c);
+    for (int c : S.bombs) mark(c);
+}
+}  // namespace
+
 void Encode(const RuleLevel& L, const RuleState& start, const RuleState& S, std::string& out) {
     out.clear();
     bool spans = false;
@@ -1177,7 +1197,7 @@ void Encode(const RuleLevel& L, const RuleState& start, const RuleState& S, std:
         }
         if (n) out.push_back(char(acc));
     }
-    for (int c : S.rocks) PutVar(out, uint32_t(c + 1));
+    for (int c : S.rocks) PutVar(out, c < 0 ? 0u : uint32_t(c) * 3 + RockKind(S.grid[size_t(c)]) + 1);
     for (int c : S.bombs) PutVar(out, uint32_t(c + 1));
     for (int c : S.laserCount) PutVar(out, uint32_t(c));
     for (int c : S.doorBlocks) PutVar(out, uint32_t(c));
@@ -1198,30 +1218,32 @@ void Encode(const RuleLevel& L, const RuleState& start, const RuleState& S, std:
         for (uint8_t f : S.barButtons) put2(f);
         if (n) out.push_back(char(acc));
     }
-    // The changed cells against the opening grid, worm cells read as empty.
+    Mark(L, start, 1, true);
+    Mark(L, S, 2, true);
     uint32_t last = 0;
-    const size_t cells = S.grid.size();
+    const size_t cells = std::min(S.grid.size(), start.grid.size());
     for (size_t i = 0; i < cells; ++i) {
-        Code c = S.grid[i];
-        if (IsWormCode(c)) c = Z::VAL_FREE;
-        Code b = start.grid[i];
-        if (IsWormCode(b)) b = Z::VAL_FREE;
-        if (c == b) continue;
+        const uint8_t h = held[i];
+        if (h & 2) continue;
+        const uint32_t b = (h & 1) ? kHeld : uint32_t(start.grid[i]);
+        if (uint32_t(S.grid[i]) == b) continue;
         PutVar(out, uint32_t(i) - last);
         last = uint32_t(i);
-        PutVar(out, uint32_t(c));
+        PutVar(out, uint32_t(S.grid[i]));
     }
+    Mark(L, start, 1, false);
+    Mark(L, S, 2, false);
 }
 
 bool Decode(const RuleLevel& L, const RuleState& start, std::string_view key, RuleState& S) {
     Reader r{key};
     const size_t cells = start.grid.size();
-    S.grid.resize(cells);
-    for (size_t i = 0; i < cells; ++i) S.grid[i] = IsWormCode(start.grid[i]) ? Z::VAL_FREE : start.grid[i];
+    S.grid.assign(start.grid.begin(), start.grid.end());
     const uint8_t flags = r.Byte();
     S.teleporting = flags & 1;
     S.atTeleport = flags & 2;
     const bool spans = flags & 4;
+    if (((flags >> 3) & 3) > 2) return false;
     S.outcome = Outcome((flags >> 3) & 3);
     S.death = Death::None;
     S.moveType = 0;
@@ -1259,8 +1281,21 @@ bool Decode(const RuleLevel& L, const RuleState& start, std::string_view key, Ru
     }
     S.rocks.resize(start.rocks.size());
     S.bombs.resize(start.bombs.size());
-    for (int& c : S.rocks) c = int(r.Var()) - 1;
-    for (int& c : S.bombs) c = int(r.Var()) - 1;
+    std::vector<uint32_t>& kinds = *[] {
+        thread_local std::vector<uint32_t> k;
+        return &k;
+    }();
+    kinds.assign(S.rocks.size(), 0);
+    for (size_t i = 0; i < S.rocks.size(); ++i) {
+        const uint32_t v = r.Var();
+        S.rocks[i] = v == 0 ? -1 : int((v - 1) / 3);
+        kinds[i] = v == 0 ? 0 : (v - 1) % 3;
+        if (S.rocks[i] >= int(cells)) return false;
+    }
+    for (int& c : S.bombs) {
+        c = int(r.Var()) - 1;
+        if (c >= int(cells)) return false;
+    }
     S.laserCount.resize(start.laserCount.size());
     for (int& c : S.laserCount) c = int(r.Var());
     S.doorBlocks.resize(start.doorBlocks.size());
@@ -1285,20 +1320,28 @@ bool Decode(const RuleLevel& L, const RuleState& start, std::string_view key, Ru
         for (uint8_t& f : S.bars) f = get2();
         for (uint8_t& f : S.barButtons) f = get2();
     }
+    if (r.bad) return false;
+    // Cells the opening's lists held and the key does not name are empty now.
+    for (Vec2Int p : start.worm) S.grid[size_t(L.Index(p))] = Z::VAL_FREE;
+    for (int c : start.rocks)
+        if (c >= 0) S.grid[size_t(c)] = Z::VAL_FREE;
+    for (int c : start.bombs)
+        if (c >= 0) S.grid[size_t(c)] = Z::VAL_FREE;
     uint32_t at = 0;
-    while (!r.Done() && !r.bad) {
+    bool first = true;
+    while (!r.Done()) {
         at += r.Var();
         const uint32_t c = r.Var();
-        if (r.bad || at >= cells || c > 0xffff) return false;
+        if (r.bad || at >= cells || c > 0xffff || (!first && at == 0)) return false;
+        first = false;
         S.grid[at] = Code(c);
     }
-    if (r.bad) return false;
+    for (size_t i = 0; i < S.rocks.size(); ++i)
+        if (S.rocks[i] >= 0) S.grid[size_t(S.rocks[i])] = RockCode(kinds[i]);
+    for (int c : S.bombs)
+        if (c >= 0) S.grid[size_t(c)] = Z::VAL_BOMB;
     for (size_t i = 0; i < S.worm.size(); ++i)
         S.grid[size_t(L.Index(S.worm[i]))] = i == 0 ? Z::VAL_SNAKEHEAD : Z::VAL_SNAKE;
-    for (int c : S.rocks)
-        if (c >= int(cells)) return false;
-    for (int c : S.bombs)
-        if (c >= int(cells)) return false;
     return true;
 }
 
