@@ -49,6 +49,8 @@ public:
 
     const rules::RuleLevel& Level() const { return level_; }
     const rules::RuleState& State() const { return state_; }
+    // Puts a state taken from State() back (the search's quick restore).
+    void SetState(const rules::RuleState& s) { state_ = s; }
     const rules::RuleState& Start() const { return start_; }
 
 private:

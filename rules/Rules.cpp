@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace rules {
 
@@ -1088,6 +1089,13 @@ bool SetUp(const MapData& data, RuleLevel& L, RuleState& S) {
     if (!s.alive || S.outcome != Outcome::Playing) {
         S.outcome = Outcome::Lost;
     }
+    L.openingEmptied = S.grid;
+    auto held = [&](int c) {
+        if (c >= 0) L.openingEmptied[size_t(c)] = Z::VAL_FREE;
+    };
+    for (Vec2Int p : S.worm) held(L.Index(p));
+    for (int c : S.rocks) held(c);
+    for (int c : S.bombs) held(c);
     return true;
 }
 
@@ -1150,21 +1158,13 @@ bool IsWormCode(Code c) { return c == Z::VAL_SNAKE || c == Z::VAL_SNAKEHEAD; }
 // Worm, rock and bomb cells are told by their own lists; the grid's other
 // cells by their changes against the opening.
 namespace {
-constexpr uint32_t kHeld = 0x10000;  // a cell the lists fill in
+// Codes only the worm, rock and bomb lists write.
+bool IsListed(Code c) {
+    return c == Z::VAL_SNAKE || c == Z::VAL_SNAKEHEAD || c == Z::VAL_ROCK || c == Z::VAL_ROCKNSPIKE ||
+           c == Z::VAL_ROCKNTOXIC || c == Z::VAL_BOMB;
+}
 uint32_t RockKind(Code c) { return c == Z::VAL_ROCKNSPIKE ? 1u : c == Z::VAL_ROCKNTOXIC ? 2u : 0u; }
 Code RockCode(uint32_t kind) { return kind == 1 ? Z::VAL_ROCKNSPIKE : kind == 2 ? Z::VAL_ROCKNTOXIC : Z::VAL_ROCK; }
-// Marks the cells the lists of `S` hold with `bit`, or takes the marks off.
-thread_local std::vector<uint8_t> held;
-void Mark(const RuleLevel& L, const RuleState& S, uint8_t bit, bool on) {
-    if (held.size() < S.grid.size()) held.resize(S.grid.size(), 0);
-    auto mark = [&](int c) {
-        if (c >= 0 && size_t(c) < S.grid.size()) held[size_t(c)] = on ? uint8_t(held[size_t(c)] | bit) : uint8_t(held[size_t(c)] & ~bit);
-    };
-    for (Vec2Int p : S.worm)
-        if (L.InBounds(p)) mark(L.Index(p));
-    for (int c : S.rocks) mark(c);
-    for (int c : S.bombs) mark(c);
-}
 }  // namespace
 
 void Encode(const RuleLevel& L, const RuleState& start, const RuleState& S, std::string& out) {
@@ -1218,27 +1218,39 @@ void Encode(const RuleLevel& L, const RuleState& start, const RuleState& S, std:
         for (uint8_t f : S.barButtons) put2(f);
         if (n) out.push_back(char(acc));
     }
-    Mark(L, start, 1, true);
-    Mark(L, S, 2, true);
+    // Cells the lists hold are left out: the lists put them back.
     uint32_t last = 0;
-    const size_t cells = std::min(S.grid.size(), start.grid.size());
-    for (size_t i = 0; i < cells; ++i) {
-        const uint8_t h = held[i];
-        if (h & 2) continue;
-        const uint32_t b = (h & 1) ? kHeld : uint32_t(start.grid[i]);
-        if (uint32_t(S.grid[i]) == b) continue;
+    const Code* now = S.grid.data();
+    const Code* base = L.openingEmptied.data();
+    const size_t cells = std::min(S.grid.size(), L.openingEmptied.size());
+    size_t i = 0;
+    for (; i + 4 <= cells; i += 4) {
+        uint64_t x, y;
+        std::memcpy(&x, now + i, 8);
+        std::memcpy(&y, base + i, 8);
+        if (x == y) continue;
+        for (size_t k = i; k < i + 4; ++k) {
+            const Code c = now[k];
+            if (c == base[k] || IsListed(c)) continue;
+            PutVar(out, uint32_t(k) - last);
+            last = uint32_t(k);
+            PutVar(out, uint32_t(c));
+        }
+    }
+    for (; i < cells; ++i) {
+        const Code c = now[i];
+        if (c == base[i] || IsListed(c)) continue;
         PutVar(out, uint32_t(i) - last);
         last = uint32_t(i);
-        PutVar(out, uint32_t(S.grid[i]));
+        PutVar(out, uint32_t(c));
     }
-    Mark(L, start, 1, false);
-    Mark(L, S, 2, false);
 }
 
 bool Decode(const RuleLevel& L, const RuleState& start, std::string_view key, RuleState& S) {
     Reader r{key};
     const size_t cells = start.grid.size();
-    S.grid.assign(start.grid.begin(), start.grid.end());
+    (void)start;
+    S.grid.assign(L.openingEmptied.begin(), L.openingEmptied.end());
     const uint8_t flags = r.Byte();
     S.teleporting = flags & 1;
     S.atTeleport = flags & 2;
@@ -1322,11 +1334,6 @@ bool Decode(const RuleLevel& L, const RuleState& start, std::string_view key, Ru
     }
     if (r.bad) return false;
     // Cells the opening's lists held and the key does not name are empty now.
-    for (Vec2Int p : start.worm) S.grid[size_t(L.Index(p))] = Z::VAL_FREE;
-    for (int c : start.rocks)
-        if (c >= 0) S.grid[size_t(c)] = Z::VAL_FREE;
-    for (int c : start.bombs)
-        if (c >= 0) S.grid[size_t(c)] = Z::VAL_FREE;
     uint32_t at = 0;
     bool first = true;
     while (!r.Done()) {
