@@ -556,6 +556,7 @@ public:
                 }
             }
             if (minDistanceToGround < 0 || d < minDistanceToGround) minDistanceToGround = d;
+            if (d == 0) return false;  // held: nothing below can change that
         }
         if (minDistanceToGround < 0 && anyOffEdge) minDistanceToGround = 1;
         bool die = false;
