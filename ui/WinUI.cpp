@@ -98,7 +98,7 @@ bool WinUI::ShouldAskReview(int level) {
     return level == PrefInfo::ReadInt("level_show_rate", 4) && PrefInfo::ReadInt("Rate", 0) == 0;
 }
 
-void WinUI::ReloadUI() { if (buttonNoAds) buttonNoAds->SetActive(PrefInfo::IsUsingAd()); }
+void WinUI::ReloadUI() { if (buttonNoAds) buttonNoAds->SetActive(PrefInfo::IsUsingAd() && ui::HasStore()); }
 
 void WinUI::Active() {
     if (BackgroundObject) BackgroundObject->SetActive(true);
@@ -334,7 +334,7 @@ void LoseUI::PostInit() {
     FlowScreens::Get().showLose = [] { if (Instance) Instance->Active(); };
 }
 
-void LoseUI::ReloadUI() { if (buttonNoAds) buttonNoAds->SetActive(PrefInfo::IsUsingAd()); }
+void LoseUI::ReloadUI() { if (buttonNoAds) buttonNoAds->SetActive(PrefInfo::IsUsingAd() && ui::HasStore()); }
 
 void LoseUI::Active() {
     ReloadUI();

@@ -8,6 +8,7 @@
 #include "engine/Routine.h"
 #include "ui/AdsButton.h"
 #include "ui/Panel.h"
+#include "ui/LabelCoin.h"
 #include "ui/ProgressBar.h"
 #include "ui/RewardPointer.h"
 
@@ -42,7 +43,8 @@ public:
     void Button_Next();
     void Button_Home();
     void Button_Ad();
-    void Button_NoAds() {}
+    // The removal of advertisements is sold in the coin shop.
+    void Button_NoAds() { if (LabelCoin::onPlus) LabelCoin::onPlus(); }
     void Button_GiftBox();
     void Ads_Reward();
     void RewardAction() {}
@@ -82,7 +84,8 @@ public:
     void Button_Replay();
     void Button_Home();
     void Button_Ads();
-    void Button_NoAds() {}
+    // The removal of advertisements is sold in the coin shop.
+    void Button_NoAds() { if (LabelCoin::onPlus) LabelCoin::onPlus(); }
     void Ads_Reward();
 
     static void Build(engine::Node& manager);

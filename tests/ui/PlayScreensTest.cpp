@@ -53,7 +53,9 @@ INSTANTIATE_TEST_SUITE_P(Screens, PlayScripts,
                          ::testing::Values(ScriptCase{"play_mouse.txt", ""}, ScriptCase{"play_keyboard.txt", ""},
                                            ScriptCase{"play_touch.txt", ""},
                                            ScriptCase{"play_mouse_shipped.txt", "", true},
-                                           ScriptCase{"keys_follow_pad.txt", "", true}),
+                                           ScriptCase{"keys_follow_pad.txt", "", true},
+                                           ScriptCase{"offers_without_store.txt", "", true},
+                                           ScriptCase{"offers_with_test_store.txt", "--test-store", true}),
                          [](const auto& info) {
                              std::string n = info.param.script;
                              return n.substr(0, n.find('.'));
