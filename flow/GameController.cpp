@@ -167,7 +167,9 @@ void GameController::FinishLevel() {
     }
     CheckRandom();
     currentEarnedCoin = coins;
-    // Stored now, with the level's pass: the win screen's coin flight only shows them.
+    // Stored now, with the level's pass: the win screen's coin flight only
+    // shows them, so the counters wait for it rather than jump and fall back.
+    FlowScreens::Get().HoldWonCoins(coins);
     CoinGrant::Grant(coins);
     StartCoroutine(WinIE());
 }

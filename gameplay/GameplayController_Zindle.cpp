@@ -934,8 +934,8 @@ void GC::Win() {
 engine::Routine GC::WinIE() {
     if (GameController::Instance) GameController::Instance->DoneLevel();
     if (worm && worm->head) worm->head->Anim_Win();
-    if (EffectManager::Instance) EffectManager::Instance->ShowConfetti();
     Vec3 portal = winPortal ? winPortal->node().WorldPosition() : Vec3{};
+    if (EffectManager::Instance) EffectManager::Instance->ShowConfetti(portal);
     if (CameraShake::Instance) CameraShake::Instance->ZoomIn(portal - Vec3{0, 2.5f, 0}, 0.85f, 0.8f);
     if (worm) worm->MoveComepleted();
     if (winPortal) winPortal->TurnOnMask(lastMoveDirection);

@@ -22,6 +22,7 @@
 #include "ui/SwiftController.h"
 #include "ui/UiArt.h"
 #include "ui/Widgets.h"
+#include "ui/WinUI.h"
 #include "undo_hint/HintManager.h"
 #include "undo_hint/UndoManager.h"
 
@@ -327,6 +328,7 @@ void GameUI::SetupNewLevel() {
     lockedDirection = 0;
     hintTut1 = -1;
     pending_.clear();
+    WinUI::ReleaseHeldCoins();
     FreeAllButton();
     LockBooster();
     // Read once a level: it scans every level's key, and only a win changes it.

@@ -36,6 +36,9 @@ public:
     engine::Button* nextButton = nullptr;  // the keyboard's first focus
     HintProgress* hintProgress = nullptr;
     UIProgressComponent* progressUI = nullptr;
+    // The hint booster the gift's hint flies into, and its count.
+    engine::Node* hintBooster = nullptr;
+    engine::Label* hintBoosterCount = nullptr;
     bool didClickNext = false;
     bool activeDone = false;
 
@@ -45,6 +48,8 @@ public:
     void Button_Ad();
     // The removal of advertisements is sold in the coin shop.
     void Button_NoAds() { if (LabelCoin::onPlus) LabelCoin::onPlus(); }
+    // A win whose screen never came (the player replayed first) shows its coins.
+    static void ReleaseHeldCoins();
     void Button_GiftBox();
     void Ads_Reward();
     void RewardAction() {}
