@@ -225,7 +225,7 @@ void GameController::GameOver() {
 
 engine::Routine GameController::LoseIE() {
     const int attempt = attempt_;
-    co_await engine::WaitForSeconds(timeWaitShowWin);
+    co_await engine::WaitForSeconds(std::max(timeWaitShowWin, timeWaitShowLose));
     if (attempt != attempt_) {
         unlockedChallengeBlock_ = false;
         co_return;

@@ -452,7 +452,7 @@ void LoseUI::Build(engine::Node& manager) {
     Ribbon(body, "OOPS!", 600);
     ui::AddLabel(body, "Text", "The worm did not make it.<br>Try again, or take a hint.", {0, 430}, {860, 160}, 50,
                  true, ui::kInk);
-    ui::AddImage(body, "Mascot", ui::art::kMascot, {0, 140}, {480, 320}).preserveAspect = true;
+    ui::AddImage(body, "Mascot", ui::art::kMascotSad, {0, 140}, {480, 320}).preserveAspect = true;
 
     auto ad = AdButton(body, "Button_Ads", {0, -170}, {620, 180}, "", [] { if (Instance) Instance->Button_Ads(); },
                        lose.adsRewardButton);
