@@ -9,8 +9,11 @@
 
 int main(int argc, char** argv) {
 #ifdef WRIGGLE_WEB
+    // A page has no command line for the tools: the game alone goes into it
+    // (the linker leaves the tools out, a smaller download).
     engine::web::PersistStoreWrites();
-#endif
+    return RunGame(argc, argv);
+#else
     if (argc >= 2 && std::strcmp(argv[1], "play") == 0) return RunPlay(argc - 1, argv + 1);
     if (argc >= 2 && std::strcmp(argv[1], "prefs") == 0) return RunPrefs(argc - 1, argv + 1);
     if (argc >= 2 && std::strcmp(argv[1], "generate") == 0) return RunGenerate(argc - 1, argv + 1);
@@ -23,4 +26,5 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "code") == 0) return RunCode(argc - 1, argv + 1);
     if (argc >= 2 && std::strcmp(argv[1], "sounds") == 0) return RunSounds(argc - 1, argv + 1);
     return RunGame(argc, argv);
+#endif
 }

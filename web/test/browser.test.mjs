@@ -92,16 +92,27 @@ function assertFramed(s, when) {
 const browserArgs = ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'];
 const launch = () => chromium.launch({ executablePath: process.env.WRIGGLE_CHROMIUM, headless: true, args: browserArgs });
 
-// Headless Chromium lets any page play sound; a phone's browser starts an
-// audio context only in a gesture that counts (a lifted finger, a click, a
-// key; not a finger coming down). The page is held to that rule: a context
-// starts suspended and resumes only while the page has a user activation.
+// Headless Chromium lets any page play sound, and counts every input that the
+// test sends as a user gesture. A phone's browser starts an audio context only
+// in a gesture that counts: a lifted finger, a click, a key, not a finger
+// coming down. The page is held to that rule: a context starts suspended and
+// resumes only while such an event is being handled.
 function soundOnlyAfterAGesture() {
+  const counts = new Set(['touchend', 'pointerup', 'click', 'keydown', 'mousedown']);
+  let handling = null;
+  for (const type of ['touchstart', 'touchmove', 'touchend', 'pointerdown', 'pointerup', 'mousedown', 'mouseup', 'click',
+                      'keydown', 'keyup']) {
+    // The window sees an event before anything in the page does.
+    window.addEventListener(type, (e) => {
+      handling = e.isTrusted ? type : null;
+      setTimeout(() => { if (handling === type) handling = null; }, 0);
+    }, true);
+  }
   const Real = window.AudioContext;
   window.AudioContext = class extends Real {
     constructor(...args) { super(...args); super.suspend(); }
     resume() {
-      if (navigator.userActivation && navigator.userActivation.isActive) return super.resume();
+      if (counts.has(handling)) return super.resume();
       console.warn('The AudioContext was not allowed to start.');
       return Promise.resolve();
     }
@@ -185,6 +196,33 @@ test('a level won in the browser stays won after a reload', async (t) => {
     const files = await page.evaluate(() => FS.readdir('/data'));
     assert.ok(files.some((f) => f.startsWith('prefs.db.corrupt-')), `the damaged file is kept aside: ${files}`);
   });
+});
+
+// Until the win is written the moment the worm reaches the exit (today it is
+// written when the win sequence starts, about 0.9 s later), this one is known to fail.
+const winStoredLate = { todo: 'the win is stored when its sequence starts, not when it happens' };
+test('a tab closed right after the winning move keeps the level', winStoredLate, async (t) => {
+  const browser = await launch();
+  t.after(() => browser.close());
+  const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
+  let page = await context.newPage();
+  const errors = watchErrors(page);
+  await open(page, () => page.goto(url));
+  await click(page, await state(page), 'Button_PlayNow');
+  let s = await until(page, 'level 1 to take moves', inLevel(1));
+  for (const d of solution) {
+    const before = JSON.stringify(s.head);
+    await page.keyboard.press(arrows[d]);
+    s = await until(page, `${arrows[d]} to move the worm`,
+      (n) => n.levelDone || (JSON.stringify(n.head) !== before && n.canMove));
+  }
+  // The player closes the tab while the win sequence plays.
+  await page.waitForTimeout(150);
+  await page.close();
+  page = await context.newPage();
+  s = await open(page, () => page.goto(url));
+  assert.deepEqual(labelText(s, 'Button_PlayNow/LevelText'), ['LEVEL 2'], 'the win was stored when it happened');
+  assert.deepEqual(errors, []);
 });
 
 test('on a phone, by touch alone', async (t) => {

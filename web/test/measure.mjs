@@ -107,13 +107,15 @@ console.log(`first frame, served locally: median ${median(local).toFixed(0)} ms 
   console.log(`first frame, 20 Mbit/s 40 ms link: median ${median(slow).toFixed(0)} ms (of ${list(slow)})`);
 }
 
-// The frame rate on the busiest level, a phone at 1x and at 3x density.
-for (const density of [1, 3]) {
+// The frame rate on the busiest level, a phone at 1x and at 3x density (and
+// at 3x without the page's cap on the canvas's pixels, for comparison).
+for (const [density, maxPixels] of [[1, 0], [3, 0], [3, 1e9]]) {
   const context = await browser.newContext({ ...phone, deviceScaleFactor: density });
   const page = await context.newPage();
-  await page.addInitScript((level) => {
+  await page.addInitScript(([level, maxPixels]) => {
     window.wriggleArguments = ['--assets', '/assets', '--level', '/assets/' + level, '--play'];
-  }, busiest);
+    if (maxPixels) window.wriggleMaxPixels = maxPixels;
+  }, [busiest, maxPixels]);
   await page.goto(url);
   await page.waitForFunction(() => window.Module && Module.frames > 0, null, { timeout: 30000 });
   await page.waitForTimeout(4000);  // past the level's opening
@@ -122,9 +124,9 @@ for (const density of [1, 3]) {
   const [f1, w1, t1] = await page.evaluate(() => [Module.frames, Module.workMs, performance.now()]);
   const canvas = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
   const fps = (f1 - f0) / ((t1 - t0) / 1000);
-  console.log(`busiest level ${busiest} (${most} cells), ${density}x density, canvas ${canvas.join(' x ')}: ` +
+  console.log(`busiest level ${busiest} (${most} cells), ${density}x density${maxPixels ? ', uncapped' : ''}, canvas ${canvas.join(' x ')}: ` +
               `${fps.toFixed(1)} frames per second, ${((w1 - w0) / (f1 - f0)).toFixed(2)} ms of game work per frame`);
-  await page.screenshot({ path: path.join(process.env.WRIGGLE_ARTEFACTS, `busiest-level-${density}x.png`) });
+  if (!maxPixels) await page.screenshot({ path: path.join(process.env.WRIGGLE_ARTEFACTS, `busiest-level-${density}x.png`) });
   await context.close();
 }
 await browser.close();
