@@ -52,7 +52,7 @@ def plan():
         return list(csv.DictReader(f))
 
 
-def job(row, scale):
+def job(row, scale, attempt=0):
     mode, n = row["mode"], int(row["number"])
     milestone = n
     if mode == "challenge":
@@ -69,7 +69,7 @@ def job(row, scale):
         moves, traps, seconds = int(moves * 1.2), traps + 1, seconds * 2
         states = states * 2
     limit = (12, 10) if mode == "normal" and n <= 100 else (16, 12)
-    args = [WRIGGLE, "generate", "--climb", "--seed", str(n * 7 + (1000 if mode == "challenge" else 0)),
+    args = [WRIGGLE, "generate", "--climb", "--seed", str(n * 7 + (1000 if mode == "challenge" else 0) + 100003 * attempt),
             "--restarts", "3", "--seconds", str(seconds * scale), "--target-length", str(moves),
             "--target-states", str(states), "--target-traps", str(traps),
             "--max-states", str(150000 if milestone > 200 else 60000)]
@@ -85,9 +85,12 @@ def job(row, scale):
         args += ["--size", f"{max(w, 10)}x{max(h, 8)}", "--mechanisms", row["mechanisms"].replace("+", ",")]
     os.makedirs(os.path.join(OUT, mode), exist_ok=True)
     out = os.path.join(OUT, mode, f"{n}.json")
+    final = out
+    if attempt:
+        out = os.path.join(OUT, mode, f"{n}.try{attempt}.json")
     args += ["--out", out]
     p = subprocess.run(args, capture_output=True, text=True)
-    report = {"mode": mode, "level": n, "status": p.returncode, "error": p.stderr.strip()}
+    report = {"mode": mode, "level": n, "status": p.returncode, "error": p.stderr.strip(), "attempt": attempt}
     try:
         j = json.loads(p.stdout)
         report["rejected"] = j.get("rejected")
@@ -96,9 +99,27 @@ def job(row, scale):
                                                "idleTools", "difficulty")})
     except (ValueError, KeyError):
         pass
+    if attempt:
+        # A retry replaces the first try only when it is sound.
+        if p.returncode != 0 or report.get("rejected"):
+            return report
+        shutil.move(out, final)
     with open(os.path.join(OUT, mode, f"{n}.log"), "w") as f:
         f.write(json.dumps(report) + "\n")
     return report
+
+
+def refused():
+    """The plan rows whose remade level is not sound."""
+    out = []
+    for row in plan():
+        log = os.path.join(OUT, row["mode"], f"{row['number']}.log")
+        if os.path.exists(log):
+            with open(log) as f:
+                r = json.loads(f.readline())
+            if r["status"] != 0 or r.get("rejected"):
+                out.append(row)
+    return out
 
 
 def parse_only(text):
@@ -138,10 +159,11 @@ def main():
     ap.add_argument("--only")
     ap.add_argument("--scale", type=float, default=1.0)
     ap.add_argument("--install", action="store_true")
+    ap.add_argument("--retry", type=int, default=0, help="climb the refused levels again (attempt number)")
     args = ap.parse_args()
     if args.install:
         return install()
-    rows = plan()
+    rows = refused() if args.retry else plan()
     if args.only:
         want = parse_only(args.only)
         rows = [r for r in rows if (r["mode"], int(r["number"])) in want]
@@ -153,7 +175,7 @@ def main():
         return (0 if n > 250 else 2 if n > 200 else 4 if n > 100 else 5, -n)
     rows.sort(key=priority)
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        for r in pool.map(lambda row: job(row, args.scale), rows):
+        for r in pool.map(lambda row: job(row, args.scale, args.retry), rows):
             if r:
                 print(json.dumps(r), flush=True)
 
