@@ -60,7 +60,8 @@ private:
         if (r < 0.45) return Ledge(m);
         if (r < 0.55) return Dig(m);
         if (r < 0.78) return MoveObject(m);
-        if (r < 0.85) return MoveButton(m);
+        if (r < 0.83) return MoveButton(m);
+        if (r < 0.85) return FlipStart(m);
         if (r < 0.93) return AddApple(m);
         return RemoveApple(m);
     }
@@ -145,6 +146,19 @@ private:
         }
         m.Set(x, y, code);
         m.Set(old, FREE);
+        return true;
+    }
+    // A door that starts shut starts open, a bar starts at its other end.
+    bool FlipStart(MapData& m) {
+        const size_t doors = m.listOpenDoorStateClose.size(), bars = m.listSlideBarPos.size() / 2;
+        if (doors + bars == 0) return false;
+        const size_t k = size_t(Range(int(doors + bars)));
+        if (k < doors) {
+            m.listOpenDoorStateClose[k] = !m.listOpenDoorStateClose[k];
+        } else {
+            const size_t b = k - doors;
+            std::swap(m.listSlideBarPos[2 * b], m.listSlideBarPos[2 * b + 1]);
+        }
         return true;
     }
     bool AddApple(MapData& m) {
