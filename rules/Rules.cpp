@@ -794,11 +794,12 @@ public:
             AddVipSegment();
         } else if (S.moveType == 3) {
             Set(tailCell, Z::VAL_FREE);
+            Emit(EventKind::Ate, L.Index(target), int(code));
             CheckAppleEaten(target);
         } else {
             Set(tailCell, Z::VAL_FREE);
         }
-        if (S.moveType >= 1 && S.moveType <= 3) Emit(EventKind::Ate, L.Index(target), int(code));
+        if (S.moveType == 1 || S.moveType == 2) Emit(EventKind::Ate, L.Index(target), int(code));
         Set(target, Z::VAL_SNAKEHEAD);
         for (size_t i = n - 1; i >= 1; --i) {
             S.worm[i] = S.worm[i - 1];
