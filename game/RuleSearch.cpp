@@ -14,10 +14,8 @@ RuleSearch::Outcome RuleSearch::Play(char letter) {
     static constexpr engine::Vec2Int kSteps[5] = {{0, 0}, {0, -1}, {0, 1}, {-1, 0}, {1, 0}};
     const engine::Vec2Int cell = state_.worm[0] + kSteps[int(move)];
     lastCell_ = cell;
-    const engine::Vec2Int head = state_.worm[0];
-    if (!rules::Step(level_, state_, move)) return Outcome::Refused;
-    // Every move but a hop on the spot moves the head.
-    const bool hop = state_.worm[0] == head;
+    if (!rules::Step(level_, state_, move, &events_)) return Outcome::Refused;
+    const bool hop = !events_.empty() && events_[0].kind == rules::EventKind::Jumped;
     if (!hop) lastDirection_ = int(move);
     if (state_.outcome == rules::Outcome::Won) return Outcome::Won;
     if (state_.outcome == rules::Outcome::Lost) return Outcome::Lost;
