@@ -192,9 +192,10 @@ KeyBindings KeyBindings::FromText(std::string_view text, std::vector<std::string
         else refuse(line.number, std::string(ActionName(line.action)) + ": " + why);
     }
     // Refused actions get their defaults back where no other action took them.
+    const KeyBindings defaults = Defaults();
     for (int i = 0; i < kActionCount; ++i) {
         if (!b.keys_[size_t(i)].empty()) continue;
-        for (const std::string& k : Defaults().keys_[size_t(i)])
+        for (const std::string& k : defaults.keys_[size_t(i)])
             if (!b.ActionOf(k)) b.keys_[size_t(i)].push_back(k);
     }
     return b;

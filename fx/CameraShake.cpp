@@ -64,6 +64,14 @@ void CameraShake::FrameLevel(engine::Vec3 a, engine::Vec3 b) {
     }
 }
 
+namespace {
+// The player asked for less motion: no shakes, and zooms cut to their end.
+bool ReducedMotion() {
+    auto* w = engine::World::Current();
+    return w && w->Access().reduceMotion;
+}
+}  // namespace
+
 void CameraShake::Shake(float power, float timer) {
     shakePower = power;
     shakeTimer = timer;
@@ -71,7 +79,7 @@ void CameraShake::Shake(float power, float timer) {
 }
 
 void CameraShake::ShakeScreen() {
-    if (!nodePtr() || !node().ActiveInHierarchy()) return;
+    if (!nodePtr() || !node().ActiveInHierarchy() || ReducedMotion()) return;
     if (shakeRoutine_) StopCoroutine(shakeRoutine_);
     shakeRoutine_ = StartCoroutine(ShakeIE());
 }
@@ -113,12 +121,12 @@ void CameraShake::ZoomOut() { StartCoroutine(DoZoomOutHome()); }
 engine::Routine CameraShake::DoZoomOutHome() {
     for (;;) {
         auto* w = engine::World::Current();
-        const float dt = w ? w->DeltaTime() : 1.f / 60;
+        const float dt = w ? w->PlayDeltaTime() : 1.f / 60;
         engine::Vec3 p = node().LocalPosition();
         node().SetLocalPosition(p + (engine::Vec3{0, 0, p.z} - p) * 0.4f);
         if (CurrentSize() < defaultSize) SetAllSizes(std::min(defaultSize, CurrentSize() + 2 * dt));
         p = node().LocalPosition();
-        if (CurrentSize() >= defaultSize && std::sqrt(p.x * p.x + p.y * p.y) < 0.03f) {
+        if (ReducedMotion() || (CurrentSize() >= defaultSize && std::sqrt(p.x * p.x + p.y * p.y) < 0.03f)) {
             node().SetLocalPosition({0, 0, p.z});
             SetAllSizes(defaultSize);
             co_return;
@@ -158,11 +166,16 @@ engine::Routine CameraShake::DoZoomIn(engine::Vec3 pos, float toSize, float time
     defaultSize = CurrentSize();
     const float target = defaultSize * toSize;
     float timer = 0;
+    // Reduced motion: the camera cuts to where the zoom would end.
+    if (ReducedMotion()) {
+        if (CurrentSize() > target) SetAllSizes(target);
+        timer = time;
+    }
     while (timer < time) {
         const float k = engine::Clamp01(timer / time);
         node().SetLocalPosition(p + (pos - p) * k);
         if (CurrentSize() > target) SetAllSizes(defaultSize + (target - defaultSize) * k);
-        timer += engine::World::Current() ? engine::World::Current()->DeltaTime() : time;
+        timer += engine::World::Current() ? engine::World::Current()->PlayDeltaTime() : time;
         co_await engine::WaitNextFrame();
     }
     node().SetLocalPosition(pos);
@@ -174,11 +187,15 @@ engine::Routine CameraShake::DoZoomOut(engine::Vec3 pos, float toSize, float tim
     const float s0 = CurrentSize();
     const float target = defaultSize * toSize;
     float timer = 0;
+    if (ReducedMotion()) {
+        if (CurrentSize() < target) SetAllSizes(target);
+        timer = time;
+    }
     while (timer < time) {
         const float k = engine::Clamp01(timer / time);
         node().SetLocalPosition(p + (pos - p) * k);
         if (CurrentSize() < target) SetAllSizes(s0 + (target - s0) * k);
-        timer += engine::World::Current() ? engine::World::Current()->DeltaTime() : time;
+        timer += engine::World::Current() ? engine::World::Current()->PlayDeltaTime() : time;
         co_await engine::WaitNextFrame();
     }
     node().SetLocalPosition(pos);
