@@ -357,9 +357,9 @@ const std::vector<Language>& Languages() {
         {"pt_BR", "Português (Brasil)", "", ""},
         {"it", "Italiano", "", ""},
         {"ru", "Русский", "", ""},
-        {"ja", "日本語", "fonts/NotoSansCJKjp-Wriggle.otf", "fonts/NotoSansCJKjp-Wriggle-Bold.otf"},
-        {"zh_CN", "简体中文", "fonts/NotoSansCJKsc-Wriggle.otf", "fonts/NotoSansCJKsc-Wriggle-Bold.otf"},
-        {"ko", "한국어", "fonts/NotoSansCJKkr-Wriggle.otf", "fonts/NotoSansCJKkr-Wriggle-Bold.otf"},
+        {"ja", "日本語", "fonts/NotoSansCJKjp-Wriggle.ttf", "fonts/NotoSansCJKjp-Wriggle-Bold.ttf"},
+        {"zh_CN", "简体中文", "fonts/NotoSansCJKsc-Wriggle.ttf", "fonts/NotoSansCJKsc-Wriggle-Bold.ttf"},
+        {"ko", "한국어", "fonts/NotoSansCJKkr-Wriggle.ttf", "fonts/NotoSansCJKkr-Wriggle-Bold.ttf"},
     };
     return all;
 }
