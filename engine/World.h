@@ -49,6 +49,10 @@ public:
     // system for less motion. Headless: English, full motion, on every machine.
     virtual std::string Locale() const { return "C"; }
     virtual bool PrefersReducedMotion() const { return false; }
+    // The system clipboard's text; headless it is this field.
+    virtual std::string ClipboardText() const { return clipboard; }
+    virtual void SetClipboardText(const std::string& text) { clipboard = text; }
+    std::string clipboard;
 };
 
 class World {

@@ -318,6 +318,10 @@ int MaxNormalLevel() {
     return lm ? lm->GetMaxLevelCanPlay(GameMode::RoridAdove) : 1;
 }
 int CurrentLevel() { return GameController::Instance ? GameController::Instance->currentLevel : 1; }
+// A guest level (a level code, the editor's test) has no lessons, and its
+// boosters stay shut: their counters are the player's progress.
+bool Guest() { return GameController::Instance && GameController::Instance->IsGuestLevel(); }
+constexpr int kNoLessons = 1 << 20;
 }  // namespace
 
 void GameUI::SetupNewLevel() {
@@ -328,9 +332,11 @@ void GameUI::SetupNewLevel() {
     FreeAllButton();
     LockBooster();
     // Read once a level: it scans every level's key, and only a win changes it.
-    maxLevelAtSetup = MaxNormalLevel();
+    maxLevelAtSetup = Guest() ? kNoLessons : MaxNormalLevel();
     ApplyTutorialGates(maxLevelAtSetup, CurrentLevel());
-    if (levelText && GameController::Instance) {
+    if (levelText && Guest()) {
+        levelText->text = "GUEST LEVEL";
+    } else if (levelText && GameController::Instance) {
         auto* gc = GameController::Instance;
         levelText->text = std::string(gc->currentMode == GameMode::Challenge ? "CHALLENGE " : "LEVEL ") +
                           std::to_string(gc->currentLevel);
@@ -352,7 +358,7 @@ void GameUI::CheckButtonAvailable() {
     SetOn(tutLevel60, c == 7 && m <= 7);
     if (c >= 2) SetOn(tutLevel2, false);
     SetOn(tutLevel101, c == 101);
-    if (LevelDone()) {
+    if (LevelDone() || Guest()) {
         LockBooster();
         return;
     }

@@ -171,6 +171,20 @@ public:
     }
     std::string Locale() const override;
     bool PrefersReducedMotion() const override;
+    // Without a system clipboard (the dummy video driver) the text stays in the game.
+    std::string ClipboardText() const override {
+        if (SDL_HasClipboardText() == SDL_TRUE) {
+            char* text = SDL_GetClipboardText();
+            std::string out = text ? text : "";
+            SDL_free(text);
+            if (!out.empty()) return out;
+        }
+        return Platform::ClipboardText();
+    }
+    void SetClipboardText(const std::string& text) override {
+        Platform::SetClipboardText(text);
+        SDL_SetClipboardText(text.c_str());
+    }
 
 private:
     Backend::Impl& impl_;
