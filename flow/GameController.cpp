@@ -212,7 +212,9 @@ void GameController::FinishLevel() {
     }
     CheckRandom();
     currentEarnedCoin = coins;
-    // Stored now, with the level's pass: the win screen's coin flight only shows them.
+    // Stored now, with the level's pass: the win screen's coin flight only
+    // shows them, so the counters wait for it rather than jump and fall back.
+    FlowScreens::Get().HoldWonCoins(coins);
     CoinGrant::Grant(coins);
     StartCoroutine(WinIE());
 }
@@ -274,7 +276,7 @@ void GameController::GameOver() {
 
 engine::Routine GameController::LoseIE() {
     const int attempt = attempt_;
-    co_await engine::WaitForSeconds(timeWaitShowWin);
+    co_await engine::WaitForSeconds(std::max(timeWaitShowWin, timeWaitShowLose));
     if (attempt != attempt_) {
         unlockedChallengeBlock_ = false;
         co_return;

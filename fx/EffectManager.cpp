@@ -223,6 +223,10 @@ void EffectManager::ShowConfetti() {
     confettiEffect->Play();
 }
 
+void EffectManager::ShowConfetti(engine::Vec3 at) {
+    if (confettiEffect) confettiEffect->Play(at);
+}
+
 EffectManager& EffectManager::Build(engine::Node& parent) {
     engine::Node& root = parent.AddChild("EffectManager");
     auto& manager = root.AddComponent<EffectManager>();
