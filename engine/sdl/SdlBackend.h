@@ -76,6 +76,18 @@ public:
     // Labels of the last Draw whose text, shrunk as far as best fit goes (or
     // not at all), still leaves its rectangle.
     const std::vector<const Node*>& OverflowingLabels() const;
+    // Pictures and texts are kept as textures up to a budget (24 MB unless
+    // set); past it the least recently drawn go.
+    size_t TextureBytes() const;
+    size_t TextureBudget() const;
+    void SetTextureBudget(size_t bytes);
+    // How the last frame's pictures were copied: 1:1, scaled (a picture
+    // changing size), rotated or flipped by the renderer; and how many
+    // pictures it rasterised.
+    struct DrawStats {
+        int copies = 0, scaled = 0, transformed = 0, rasterised = 0;
+    };
+    DrawStats LastFrameStats() const;
 
     struct Impl;
 
