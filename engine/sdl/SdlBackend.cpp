@@ -1122,6 +1122,9 @@ bool Backend::PumpEvents() {
             case SDL_KEYUP:
                 m.keys.Release(m.world.GetInput(), SDL_GetKeyName(e.key.keysym.sym));
                 break;
+            case SDL_TEXTINPUT:
+                m.world.GetInput().Type(e.text.text);
+                break;
             case SDL_CONTROLLERDEVICEADDED:
                 // A controller works like the keyboard; it stays open while plugged in.
                 if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) m.pads.push_back(pad);
