@@ -1109,7 +1109,11 @@ namespace rules {
 
 namespace {
 
-void PutVar(std::string& out, uint32_t v) {
+[[gnu::always_inline]] inline void PutVar(std::string& out, uint32_t v) {
+    if (v < 0x80) {
+        out.push_back(char(v));
+        return;
+    }
     while (v >= 0x80) {
         out.push_back(char(uint8_t(v) | 0x80));
         v >>= 7;
@@ -1161,9 +1165,8 @@ bool IsWormCode(Code c) { return c == Z::VAL_SNAKE || c == Z::VAL_SNAKEHEAD; }
 // cells by their changes against the opening.
 namespace {
 // Codes only the worm, rock and bomb lists write.
-bool IsListed(Code c) {
-    return c == Z::VAL_SNAKE || c == Z::VAL_SNAKEHEAD || c == Z::VAL_ROCK || c == Z::VAL_ROCKNSPIKE ||
-           c == Z::VAL_ROCKNTOXIC || c == Z::VAL_BOMB;
+inline bool IsListed(Code c) {
+    return c == Z::VAL_SNAKE || c == Z::VAL_SNAKEHEAD || IsRock(c) || c == Z::VAL_BOMB;
 }
 uint32_t RockKind(Code c) { return c == Z::VAL_ROCKNSPIKE ? 1u : c == Z::VAL_ROCKNTOXIC ? 2u : 0u; }
 Code RockCode(uint32_t kind) { return kind == 1 ? Z::VAL_ROCKNSPIKE : kind == 2 ? Z::VAL_ROCKNTOXIC : Z::VAL_ROCK; }
@@ -1226,12 +1229,12 @@ void Encode(const RuleLevel& L, const RuleState& start, const RuleState& S, std:
     const Code* base = L.openingEmptied.data();
     const size_t cells = std::min(S.grid.size(), L.openingEmptied.size());
     size_t i = 0;
-    for (; i + 4 <= cells; i += 4) {
-        uint64_t x, y;
-        std::memcpy(&x, now + i, 8);
-        std::memcpy(&y, base + i, 8);
-        if (x == y) continue;
-        for (size_t k = i; k < i + 4; ++k) {
+    for (; i + 8 <= cells; i += 8) {
+        uint64_t x[2], y[2];
+        std::memcpy(x, now + i, 16);
+        std::memcpy(y, base + i, 16);
+        if (x[0] == y[0] && x[1] == y[1]) continue;
+        for (size_t k = i; k < i + 8; ++k) {
             const Code c = now[k];
             if (c == base[k] || IsListed(c)) continue;
             PutVar(out, uint32_t(k) - last);
