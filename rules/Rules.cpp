@@ -41,8 +41,15 @@ struct Timer {
     bool live;
 };
 
+struct DropPass {
+    int max = -1;
+    int nextRock = 0, nextBomb = 0;
+    bool rocksDone = false;
+};
+
 struct Scratch {
     std::vector<Timer> timers;
+    std::vector<DropPass> passes;
     std::vector<uint8_t> inDropList;  // per object: in a fall group not yet over
     std::vector<uint8_t> falling;     // per object: dropped during this check
     std::vector<int> group;
@@ -484,18 +491,13 @@ public:
         if (n == 0) return false;
         std::fill(X.falling.begin(), X.falling.end(), 0);
         const int rocks = int(S.rocks.size());
-        struct Pass {
-            int max = -1;
-            int nextRock = 0, nextBomb = 0;
-            bool rocksDone = false;
-        };
-        // Depth is at most one pass per falling rock.
-        Pass passes[64];
-        int depth = 1;
-        passes[0] = Pass{};
+        // One pass per falling rock on the stack: kept in the scratch buffers.
+        std::vector<DropPass>& passes = X.passes;
+        passes.clear();
+        passes.push_back(DropPass{});
         bool dropped = false;
-        while (depth > 0) {
-            Pass& pass = passes[depth - 1];
+        while (!passes.empty()) {
+            DropPass& pass = passes.back();
             if (!pass.rocksDone) {
                 int found = -1;
                 for (int i = pass.nextRock; i < rocks; ++i)
@@ -506,7 +508,7 @@ public:
                 if (found >= 0) {
                     pass.nextRock = found + 1;
                     DropOne(found, pass.max);
-                    if (depth < 64) passes[depth++] = Pass{};
+                    passes.push_back(DropPass{});
                     continue;
                 }
                 pass.rocksDone = true;
@@ -522,8 +524,8 @@ public:
                 Start(TimerKind::DropGroup, lastDropID, float(pass.max - 1) * 0.1f + kTimeMove);
                 CheckObjects();  // the group's start traces the beams again
             }
-            if (depth == 1) dropped = pass.max > 0;
-            --depth;
+            if (passes.size() == 1) dropped = pass.max > 0;
+            passes.pop_back();
         }
         return dropped;
     }
