@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/DataFile.h"
 #include "audio/SoundManager.h"
 #include "core/LevelMap.h"
 #include "engine/Log.h"
@@ -43,7 +44,9 @@ void GameController::Awake() {
     Instance = this;
     if (auto* world = engine::World::Current(); world && world->GetAssets().Exists("scene.json")) {
         auto text = world->GetAssets().LoadText("scene.json");
-        auto j = nlohmann::json::parse(text ? *text : std::string(), nullptr, false);
+        std::string why;
+        auto j = engine::ParseDataJson(text ? *text : std::string(), why);
+        if (!why.empty()) engine::LogError("GAME CONTROLLER: scene.json unreadable (" + why + ")");
         if (j.is_object() && j.contains("timeWaitShowWin")) {
             const auto& t = j["timeWaitShowWin"];
             if (t.is_number() && t.get<double>() >= 0 && t.get<double>() <= 60) timeWaitShowWin = t.get<float>();

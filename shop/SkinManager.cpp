@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "engine/DataFile.h"
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "scene/SkinArt.h"
@@ -99,9 +100,11 @@ SkinCatalogue SkinCatalogue::Read(const std::string& catalogueText, const std::s
                                   const std::function<bool(const std::string&)>& exists, const std::string& file) {
     SkinCatalogue c;
     const SkinArt art = SkinArt::FromText(artText);
-    json doc = json::parse(catalogueText, nullptr, false);
+    std::string why;
+    json doc = engine::ParseDataJson(catalogueText, why);
     if (doc.is_discarded() || !doc.is_object()) {
-        engine::LogError("SKINS: " + file + " is not a JSON object; only the default looks are kept");
+        engine::LogError("SKINS: " + file + " is not a JSON object" + (why.empty() ? "" : " (" + why + ")") +
+                         "; only the default looks are kept");
         doc = json::object();
     }
     auto wormArt = [&](const std::string& name) -> const WormSkinData* {
