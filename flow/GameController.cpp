@@ -4,9 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/DataFile.h"
 #include "audio/SoundManager.h"
 #include "core/LevelMap.h"
+#include "engine/DataFile.h"
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "flow/CoinGrant.h"
@@ -81,6 +81,7 @@ void GameController::SetUp(int level, GameMode mode, bool) {
     if (auto* lm = Levels(); lm && lm->selectedLevelMap) Clear();
     if (mode == GameMode::Challenge) PrefInfo::ClearNotiChallenge();
     loadedLevelCount = 1;
+    winRecorded_ = false;
     StartCoroutine(PrepareLevel(level, mode));
 }
 
@@ -142,7 +143,9 @@ void GameController::SetUpPlayChallenge() { PlayPlain(GameMode::Challenge); }
 void GameController::FinishLevel() {
     ++finishCalls;
     if (loadedLevelCount <= 0) return;
+    RecordWin();  // already done when the worm reached the exit; a skip records here
     loadedLevelCount = 0;
+    winRecorded_ = false;
     isPlaying = false;
     canClickChangePopup = false;
     isHintOpenned = false;
@@ -150,16 +153,25 @@ void GameController::FinishLevel() {
     isLevelDone = true;
     engine::Log("FINISH LEVEL " + std::to_string(currentLevel));
 
+    CheckRandom();
+    currentEarnedCoin = recordedCoins_;
+    StartCoroutine(WinIE());
+}
+
+// One transaction: a kill or a full disk leaves the whole win or none of it.
+void GameController::RecordWin() {
+    if (loadedLevelCount <= 0 || winRecorded_) return;
+    winRecorded_ = true;
     const int level = currentLevel;
     const GameMode mode = currentMode;
-    int coins;
+    engine::PreferenceBatch batch(PrefInfo::Store());
     if (PrefInfo::IsLevelPassed(level, mode)) {
         isFirstTimePassLevel = false;
-        coins = COIN_REWARD_ENDGAME_AGAIN;
+        recordedCoins_ = COIN_REWARD_ENDGAME_AGAIN;
     } else {
         isFirstTimePassLevel = true;
         PrefInfo::PassLevel(level, mode);
-        coins = COIN_REWARD_ENDGAME;
+        recordedCoins_ = COIN_REWARD_ENDGAME;
     }
     // Also on a repeat win: a store that holds a passed level with its
     // successor still shut (damaged or edited) must not strand the player.
@@ -168,11 +180,9 @@ void GameController::FinishLevel() {
         PrefInfo::OpenLevel(level + 1, mode);
         PrefInfo::SetTotalUnlockedLevel(PrefInfo::SaturatingAdd(PrefInfo::GetTotalUnlockedLevel(mode), 1), mode);
     }
-    CheckRandom();
-    currentEarnedCoin = coins;
-    // Stored now, with the level's pass: the win screen's coin flight only shows them.
-    CoinGrant::Grant(coins);
-    StartCoroutine(WinIE());
+    // The win screen's coin flight and its hint bar only show what is stored here.
+    CoinGrant::Grant(recordedCoins_);
+    if (isFirstTimePassLevel) FlowScreens::Get().GainHintBar();
 }
 
 void GameController::CheckRandom() {
@@ -312,6 +322,7 @@ void GameController::SkipLevel() {
 
 void GameController::Replay() {
     ++attempt_;
+    winRecorded_ = false;
     didRevive = false;
     isLevelDone = false;
     currentEarnedCoin = 0;
