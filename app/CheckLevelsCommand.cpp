@@ -30,6 +30,9 @@
 #include "game/HeadlessPlayer.h"
 #include "game/PlayableLevel.h"
 #include "game/Solver.h"
+#include "undo_hint/HintManager.h"
+#include "app/AnalysisJson.h"
+#include "game/LevelAnalysis.h"
 
 extern char** environ;
 
@@ -42,9 +45,10 @@ int Bad(const std::string& message) {
 
 const char* kUsage =
     "usage: wriggle check-levels [--mode normal|challenge|all] [--jobs N] [--margin M] [--max-seconds S]"
-    " [--assets DIR]"
+    " [--assets DIR] [--analyze] [--out FILE]"
     " (M: how many moves a stored hint may be longer than the shortest solution, default 0;"
-    " S: the search time allowed per level, default 60)";
+    " S: the search time allowed per level, default 60; --analyze adds each level's analysis;"
+    " --out writes the level lines to FILE instead of standard output)";
 
 struct Job {
     std::string mode;  // "normal" or "challenge"
@@ -53,7 +57,8 @@ struct Job {
 };
 
 // Checks one level in this process and returns its report line.
-nlohmann::ordered_json CheckOne(const Job& job, const std::filesystem::path& assets, int margin, double maxSeconds) {
+nlohmann::ordered_json CheckOne(const Job& job, const std::filesystem::path& assets, int margin, double maxSeconds,
+                                bool analyze) {
     nlohmann::ordered_json j;
     j["mode"] = job.mode;
     j["level"] = job.number;
@@ -64,10 +69,25 @@ nlohmann::ordered_json CheckOne(const Job& job, const std::filesystem::path& ass
         j["error"] = error;
         return j;
     }
-    SolveLimits limits;
-    limits.assets = assets;
-    limits.maxSeconds = maxSeconds;
-    const SolveResult r = SolveLevel(level, limits);
+    SolveResult r;
+    nlohmann::ordered_json analysis;
+    if (analyze) {
+        // The full graph gives the shortest solution too: one search serves both.
+        AnalyzeLimits al;
+        al.assets = assets;
+        al.maxSeconds = maxSeconds;
+        const LevelAnalysis a = AnalyzeLevel(level, al);
+        r.solvable = a.solvable;
+        r.moves = a.moves;
+        r.states = a.states;
+        r.error = a.solvable == true ? std::string() : a.error;
+        analysis = AnalysisJson(a);
+    } else {
+        SolveLimits limits;
+        limits.assets = assets;
+        limits.maxSeconds = maxSeconds;
+        r = SolveLevel(level, limits);
+    }
     const int hintLength = int(level.hintData.allStep.size());
     bool hintWins = false;
     if (hintLength > 0) {
@@ -99,6 +119,7 @@ nlohmann::ordered_json CheckOne(const Job& job, const std::filesystem::path& ass
     j["ok"] = why.empty();
     if (!why.empty()) j["error"] = why;
     if (!r.error.empty()) j["error"] = r.error;
+    if (analyze) j["analysis"] = analysis;
     return j;
 }
 
@@ -116,6 +137,8 @@ int RunCheckLevels(int argc, char** argv) {
     int jobs = int(std::min(6u, std::max(1u, std::thread::hardware_concurrency())));
     int margin = 0, oneNumber = 0;
     double maxSeconds = 60;
+    bool analyze = false;
+    std::string outPath;
     std::filesystem::path assets = engine::Assets::FindRoot(argv[0]);
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -148,6 +171,10 @@ int RunCheckLevels(int argc, char** argv) {
         } else if (a == "--assets") {
             if (!value(v) || v.empty()) return Bad("--assets needs a folder");
             assets = v;
+        } else if (a == "--analyze") {
+            analyze = true;
+        } else if (a == "--out") {
+            if (!value(outPath) || outPath.empty()) return Bad("--out needs a file");
         } else if (a == "--one") {
             if (!value(one)) return Bad("--one needs a level file");
         } else if (a == "--number") {
@@ -158,7 +185,7 @@ int RunCheckLevels(int argc, char** argv) {
     }
     if (!one.empty()) {
         const Job job{modeArg == "challenge" ? "challenge" : "normal", oneNumber, one};
-        std::printf("%s\n", CheckOne(job, assets, margin, maxSeconds).dump().c_str());
+        std::printf("%s\n", CheckOne(job, assets, margin, maxSeconds, analyze).dump().c_str());
         return 0;
     }
 
@@ -196,6 +223,7 @@ int RunCheckLevels(int argc, char** argv) {
                           seconds = std::to_string(maxSeconds);
         std::vector<std::string> args = {argv[0] ? argv[0] : "wriggle", "check-levels", "--one", job.file, "--number",
                                           number, "--mode", job.mode, "--margin", margins, "--max-seconds", seconds, "--assets", assets.string()};
+        if (analyze) args.push_back("--analyze");
         std::vector<char*> cargs;
         for (auto& s : args) cargs.push_back(s.data());
         cargs.push_back(nullptr);
@@ -261,9 +289,19 @@ int RunCheckLevels(int argc, char** argv) {
     if (terminal && !list.empty()) std::fprintf(stderr, "\r%60s\r", "");
 
     int failed = 0;
+    std::string lines;
     for (auto& j : reports) {
         if (!j.value("ok", false)) ++failed;
-        std::printf("%s\n", j.dump().c_str());
+        lines += j.dump() + "\n";
+    }
+    if (outPath.empty()) {
+        std::fputs(lines.c_str(), stdout);
+    } else {
+        std::string writeError;
+        if (!WriteFileAtomically(outPath, lines, writeError)) {
+            std::fprintf(stderr, "wriggle check-levels: cannot write %s: %s\n", outPath.c_str(), writeError.c_str());
+            return 2;
+        }
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     nlohmann::ordered_json summary;

@@ -13,6 +13,7 @@
 #include "app/ColourVision.h"
 #include "app/Commands.h"
 #include "app/ScriptRunner.h"
+#include "core/LevelCode.h"
 #include "core/LevelFile.h"
 #include "flow/FlowScreens.h"
 #include "flow/GameController.h"
@@ -39,6 +40,7 @@ struct GameArgs {
     std::string moves;  // key presses for a screenshot run: U D L R, Z undo, H hint
     bool play = false;  // play the --level file instead of looking at it
     fs::path level, screenshot, assets, dataDir, font, remoteConfig, script;
+    std::string open;  // a level code to play as a guest level
     int frames = -1;
     int width = 540, height = 960;  // the window
     std::string vision;             // a colour-vision simulation of the screenshot
@@ -47,7 +49,7 @@ struct GameArgs {
 int Usage(const char* why) {
     if (why) std::fprintf(stderr, "wriggle: %s\n", why);
     std::fprintf(stderr,
-                 "usage: wriggle [--level FILE [--play]] [--screenshot OUT.png [--frames N] [--moves UDLRZH...]] [--assets DIR]\n"
+                 "usage: wriggle [--level FILE [--play] | --open CODE] [--screenshot OUT.png [--frames N] [--moves UDLRZH...]] [--assets DIR]\n"
                  "               [--data-dir DIR] [--font FILE] [--remote-config FILE] [--size WxH]\n"
                  "               [--vision deutan|protan]\n"
                  "       wriggle --script FILE [--data-dir DIR] [--size WxH] [--test-store]\n"
@@ -160,6 +162,7 @@ int RunGame(int argc, char** argv) {
         else if (arg == "--remote-config") { if (!value(a.remoteConfig)) return Usage("--remote-config needs a file"); }
         else if (arg == "--font") { if (!value(a.font)) return Usage("--font needs a file"); }
         else if (arg == "--play") a.play = true;
+        else if (arg == "--open") { fs::path code; if (!value(code)) return Usage("--open needs a level code"); a.open = code.string(); }
         else if (arg == "--test-store") LocalTestStore::forceOn = true;
         else if (arg == "--script") { if (!value(a.script)) return Usage("--script needs a file"); }
         else if (arg == "--size") {
@@ -196,6 +199,15 @@ int RunGame(int argc, char** argv) {
     if (!a.level.empty() && !ReadPlayableLevel(a.level, assetsRoot, level, error)) {
         std::fprintf(stderr, "wriggle: %s\n", error.c_str());
         return 2;
+    }
+
+    if (!a.open.empty()) {
+        if (!a.level.empty()) return Usage("--open plays a level code: no --level with it");
+        // Refused before any window opens: one message, nothing stored.
+        if (!DecodeLevelCode(a.open, level, error, SceneCapacities(assetsRoot))) {
+            std::fprintf(stderr, "wriggle: %s\n", error.c_str());
+            return 2;
+        }
     }
 
     if (!a.script.empty() && (!a.level.empty() || !a.screenshot.empty()))
@@ -268,6 +280,9 @@ int RunGame(int argc, char** argv) {
             if (auto* home = HomeUI::Instance) home->Deactive();
             FlowScreens::Get().SetHud(true);
             load();
+        } else if (!a.open.empty()) {
+            if (auto* home = HomeUI::Instance) home->Deactive();
+            if (auto* gc = GameController::Instance) gc->PlayGuest(level);
         } else if (!a.moves.empty()) {
             // Pressed moves play the furthest level, started as the play button does.
             if (auto* home = HomeUI::Instance) home->Button_PlayNow();

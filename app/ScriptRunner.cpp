@@ -9,6 +9,7 @@
 #include "engine/RichText.h"
 #include "engine/World.h"
 #include "game/Game.h"
+#include "gameplay/GameplayController_Zindle.h"
 #include "ui/Panel.h"
 #include "ui/RateUI.h"
 #include "ui/SelectLevelUI.h"
@@ -191,8 +192,20 @@ int RunScript(Game& game, sdl::Backend& backend, const fs::path& file) {
                 if (!n->ActiveInHierarchy()) return r.Fail(4, "expected text at " + subject + ", but it is hidden");
                 if (label->text != rest && PlainText(label->text) != rest)
                     return r.Fail(4, "expected " + subject + " to read \"" + rest + "\", but it reads \"" + label->text + "\"");
+            } else if (what == "head") {
+                // The worm's head cell on the level played now.
+                int y = -1;
+                char* end = nullptr;
+                const long x = std::strtol(subject.c_str(), &end, 10);
+                if (subject.empty() || *end || !(words >> y)) return r.Fail(2, "expect head needs X Y");
+                auto* gc = GameplayController_Zindle::Instance;
+                if (!gc || gc->listSnakePosition.empty()) return r.Fail(4, "expected a worm, but no level is played");
+                const auto h = gc->listSnakePosition[0];
+                if (h.x != x || h.y != y)
+                    return r.Fail(4, "expected the head at " + subject + " " + std::to_string(y) + ", but it is at " +
+                                         std::to_string(h.x) + " " + std::to_string(h.y));
             } else {
-                return r.Fail(2, "expect needs on PANEL, off PANEL or text PATH TEXT");
+                return r.Fail(2, "expect needs on PANEL, off PANEL, text PATH TEXT or head X Y");
             }
         } else {
             return r.Fail(2, "unknown command " + cmd);

@@ -526,38 +526,38 @@ bool TiledMapToLevel(const LevelModel& map, const std::string& sourceName, Level
         const uint32_t gid = tiles[i] & ~kFlipFlags;
         if (gid == 0) continue;
         const std::string cell = "cell (" + std::to_string(int(i) % width) + ", " + std::to_string(int(i) / width) + ")";
+        // The number itself names the code; a tile set only overrides it by a
+        // tile's "code" property.
         const TiledSet* set = nullptr;
         for (const TiledSet& s : map.tilesets)
             if (uint32_t(s.firstgid) <= gid) set = &s;
-        if (!set) {
-            error = sourceName + ": " + lname + " " + cell + ": tile number " + std::to_string(gid) +
-                    " belongs to no tile set";
-            return false;
-        }
-        const uint32_t local = gid - uint32_t(set->firstgid);
         char16_t code = 0;
         bool found = false;
-        for (const auto& [id, text] : set->tileCodes)
-            if (uint32_t(id) == local) {
-                if (text.size() == 1 && IsLevelFileCode(char16_t(static_cast<unsigned char>(text[0])))) {
-                    code = char16_t(static_cast<unsigned char>(text[0]));
-                    found = true;
-                } else {
-                    error = sourceName + ": " + lname + " " + cell + ": tile " + std::to_string(local) +
-                            " of tile set " + Quoted(set->name) + " has the code " + Quoted(text) +
-                            ", which is no cell code";
-                    return false;
+        if (set) {
+            const uint32_t local = gid - uint32_t(set->firstgid);
+            for (const auto& [id, text] : set->tileCodes)
+                if (uint32_t(id) == local) {
+                    if (text.size() == 1 && IsLevelFileCode(char16_t(static_cast<unsigned char>(text[0])))) {
+                        code = char16_t(static_cast<unsigned char>(text[0]));
+                        found = true;
+                    } else {
+                        error = sourceName + ": " + lname + " " + cell + ": tile " + std::to_string(local) +
+                                " of tile set " + Quoted(set->name) + " has the code " + Quoted(text) +
+                                ", which is no cell code";
+                        return false;
+                    }
                 }
-            }
-        if (!found && local < LevelCreator::Values.size()) {
-            code = LevelCreator::Values[local];
+        }
+        if (!found && gid < LevelCreator::Values.size()) {
+            code = LevelCreator::Values[gid];
             found = true;
         }
         if (!found) {
             error = sourceName + ": " + lname + " " + cell + ": tile number " + std::to_string(gid) +
-                    " has no cell code (tile " + std::to_string(local) + " of tile set " +
-                    Quoted(set->name.empty() ? set->source : set->name) + "; codes go up to tile " +
-                    std::to_string(LevelCreator::Values.size() - 1) + ")";
+                    " has no cell code (numbers go up to " + std::to_string(LevelCreator::Values.size() - 1) +
+                    (set ? ", and tile " + std::to_string(gid - uint32_t(set->firstgid)) + " of tile set " +
+                               Quoted(set->name.empty() ? set->source : set->name) + " has no \"code\" property)"
+                         : ")");
             return false;
         }
         d.Data[i] = code;
@@ -776,10 +776,14 @@ bool ExportTiledMap(const LevelFile& level, const fs::path& outFile, const fs::p
     const std::string tilesFolder = outFile.stem().string() + "-tiles";
     std::error_code ec;
 
-    // Tile k is code Values[k]; the tile number in the grid is k + 1, 0 for an empty cell.
+    // Tile number t is code Values[t] (0: an empty cell). With the set's first
+    // number 1, tile id k is number k + 1, so it shows and names Values[k + 1];
+    // the map reads the same by its numbers and by the tiles' "code" properties.
     std::vector<std::string> images;
-    for (size_t k = 0; k < LevelCreator::Values.size(); ++k) {
+    std::vector<char16_t> tileCode;
+    for (size_t k = 1; k < LevelCreator::Values.size(); ++k) {
         const char16_t c = LevelCreator::Values[k];
+        tileCode.push_back(c);
         const char* pic = PictureOf(c);
         fs::path file;
         if (pic && fs::exists(assets / "Sprites" / pic, ec))
@@ -801,7 +805,7 @@ bool ExportTiledMap(const LevelFile& level, const fs::path& outFile, const fs::p
                     ") holds a code with no tile";
             return false;
         }
-        gids[i] = uint32_t(k) + 1;
+        gids[i] = uint32_t(k);
     }
 
     std::vector<TiledProperty> mapProps;
@@ -859,7 +863,7 @@ bool ExportTiledMap(const LevelFile& level, const fs::path& outFile, const fs::p
         x << "  <grid orientation=\"orthogonal\" width=\"1\" height=\"1\"/>\n";
         for (size_t k = 0; k < images.size(); ++k) {
             x << "  <tile id=\"" << k << "\">\n";
-            props({{"code", "string", std::string(1, char(LevelCreator::Values[k]))}}, "   ");
+            props({{"code", "string", std::string(1, char(tileCode[k]))}}, "   ");
             x << "   <image width=\"" << tw << "\" height=\"" << tw << "\" source=\"" << XmlEscape(images[k]) << "\"/>\n";
             x << "  </tile>\n";
         }
@@ -966,7 +970,7 @@ bool ExportTiledMap(const LevelFile& level, const fs::path& outFile, const fs::p
                              {"image", images[k]},
                              {"imageheight", tw},
                              {"imagewidth", tw},
-                             {"properties", propsJson({{"code", "string", std::string(1, char(LevelCreator::Values[k]))}})}});
+                             {"properties", propsJson({{"code", "string", std::string(1, char(tileCode[k]))}})}});
     set["tiles"] = tilesJson;
     set["tilewidth"] = tw;
     j["tilesets"] = {set};

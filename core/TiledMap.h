@@ -2,9 +2,10 @@
 // Tile maps of the Tiled editor (its JSON map format) as level files, and
 // level files as Tiled maps (TMX or JSON) for editing.
 //
-// A map holds the grid in its first tile layer: a tile's number, less its
-// tile set's first number, is its place in LevelCreator::Values (0 or no tile:
-// an empty cell). The lists the grid cannot hold come from objects of any
+// A map holds the grid in its first tile layer: tile number t, as the layer
+// data writes it (flip flags masked off), is code t of LevelCreator::Values
+// (0: an empty cell), whatever the tile set's first number; a tile whose tile
+// set gives it a "code" property has that code instead. The lists the grid cannot hold come from objects of any
 // object layer, by type (or class): "door" (its cell; bool property
 // "closed"), "doorButton" (its cell; int properties "codeX", "codeY" when its
 // look comes from another cell), "slideBar" (its first cell; int properties
@@ -58,7 +59,7 @@ struct Layers {
 };
 
 // One tile set: by reference (`source`) or embedded (then `tiles` may carry a
-// "code" property each, which overrides the place in Values).
+// "code" property each, which overrides the code the tile's number names).
 struct TiledSet {
     int firstgid = 1;
     std::string source;

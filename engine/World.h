@@ -43,6 +43,10 @@ public:
         float strength, seconds;
     };
     std::vector<Vibration> vibrations;
+    // The system clipboard's text; headless it is this field.
+    virtual std::string ClipboardText() const { return clipboard; }
+    virtual void SetClipboardText(const std::string& text) { clipboard = text; }
+    std::string clipboard;
 };
 
 class World {

@@ -76,6 +76,10 @@ void GameController::Init() {
 
 void GameController::SetUp(int level, GameMode mode, bool) {
     engine::Log("SET UP GAME " + std::to_string(level) + " " + GameModeName(mode));
+    if (level != LevelManager::kGuestLevel) {
+        guestEnd_ = nullptr;
+        if (LevelManager* lm = Levels()) lm->guestLevel.reset();
+    }
     didRevive = false;
     ++attempt_;
     if (auto* lm = Levels(); lm && lm->selectedLevelMap) Clear();
@@ -140,9 +144,50 @@ void GameController::PlayPlain(GameMode mode) {
 void GameController::PlayHome() { PlayPlain(GameMode::RoridAdove); }
 void GameController::SetUpPlayChallenge() { PlayPlain(GameMode::Challenge); }
 
+void GameController::PlayGuest(const LevelFile& level, std::function<void(bool)> onEnd) {
+    LevelManager* lm = Levels();
+    if (!lm) return;
+    lm->guestLevel = level;
+    guestEnd_ = std::move(onEnd);
+    FlowScreens::Get().SetHud(true);
+    SetUp(LevelManager::kGuestLevel, GameMode::RoridAdove);
+}
+
+bool GameController::IsGuestLevel() const {
+    LevelManager* lm = Levels();
+    return currentLevel == LevelManager::kGuestLevel && lm && lm->guestLevel.has_value();
+}
+
+engine::Routine GameController::GuestEndIE(bool won) {
+    const int attempt = attempt_;
+    co_await engine::WaitForSeconds(timeWaitShowWin);
+    if (attempt != attempt_) co_return;
+    if (guestEnd_) {
+        auto end = guestEnd_;
+        end(won);
+    } else if (won) {
+        FlowScreens::Get().SetHud(false);
+        if (auto* c = Controller::Instance) c->SetUpHome();
+        else FlowScreens::Get().ShowHome();
+        FlowScreens::Get().ShowMessage("SOLVED", "You solved this level!");
+    } else {
+        Replay();
+    }
+}
+
 void GameController::FinishLevel() {
     ++finishCalls;
     if (loadedLevelCount <= 0) return;
+    if (IsGuestLevel()) {
+        // Nothing stored: a guest level is nobody's progress.
+        loadedLevelCount = 0;
+        isPlaying = false;
+        isLevelDone = true;
+        Play(SFX::endgame, 0.8f);
+        engine::Log("FINISH GUEST LEVEL");
+        StartCoroutine(GuestEndIE(true));
+        return;
+    }
     RecordWin();  // already done when the worm reached the exit; a skip records here
     loadedLevelCount = 0;
     winRecorded_ = false;
@@ -160,7 +205,7 @@ void GameController::FinishLevel() {
 
 // One transaction: a kill or a full disk leaves the whole win or none of it.
 void GameController::RecordWin() {
-    if (loadedLevelCount <= 0 || winRecorded_) return;
+    if (loadedLevelCount <= 0 || winRecorded_ || IsGuestLevel()) return;
     winRecorded_ = true;
     const int level = currentLevel;
     const GameMode mode = currentMode;
@@ -227,6 +272,12 @@ void GameController::GameOver() {
     if (isLevelDone) return;
     isPlaying = false;
     isLevelDone = true;
+    if (IsGuestLevel()) {
+        FlowScreens::Get().CheckHudButtons();
+        Play(SFX::endgamefail, 0.8f, 0.5f);
+        StartCoroutine(GuestEndIE(false));
+        return;
+    }
     if (auto* analytics = AnalyticsManager::Instance)
         analytics->LogEvent("LEVEL_LOSE_" + std::to_string(int(currentMode)) + "_" + AnalyticsManager::GetLevel(currentLevel));
     FlowScreens::Get().CheckHudButtons();

@@ -2,7 +2,10 @@
 // Decides which level is played, starts its set-up, receives the outcome of
 // play, records progress and the coins earned, shows the win or lose screen
 // after a short pause and picks the next level.
+#include <functional>
+
 #include "core/GameMode.h"
+#include "core/LevelFile.h"
 #include "engine/Node.h"
 #include "engine/Routine.h"
 
@@ -37,6 +40,11 @@ public:
 
     void Init();
     void SetUp(int level, GameMode mode, bool showFakeLoading = false);
+    // Plays a level from outside the campaign as a guest: no progress, coins
+    // or unlocks are stored. `onEnd(won)` runs after the usual pause; without
+    // it a win goes home and a loss plays the level again.
+    void PlayGuest(const LevelFile& level, std::function<void(bool won)> onEnd = {});
+    bool IsGuestLevel() const;
     void PlayHome();
     void SetUpPlayChallenge();
     void FinishLevel();
@@ -84,6 +92,8 @@ private:
     engine::Routine LoseIE();
     void LevelFailedToLoad(int level, GameMode mode);
     bool settingUp_ = false;
+    std::function<void(bool)> guestEnd_;
+    engine::Routine GuestEndIE(bool won);
     bool unlockedChallengeBlock_ = false;
     // Counts level set-ups and replays: a win or loss sequence still waiting
     // when the player has already started another attempt must not end it.

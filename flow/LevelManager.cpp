@@ -112,7 +112,8 @@ engine::Routine LevelManager::SetUp(int level, GameMode mode) {
     if (world) {
         // A level the scene cannot show (more teleports or doors than it has) is refused like a broken one.
         const LevelCapacities capacities = MapPreviewer::Instance ? MapPreviewer::Instance->Capacities() : LevelCapacities{};
-        if (auto text = world->GetAssets().LoadText(asset)) ok = ParseLevel(*text, asset, file, error, capacities);
+        if (level == kGuestLevel && guestLevel) ok = ParseLevel(WriteLevel(*guestLevel), "the guest level", file, error, capacities);
+        else if (auto text = world->GetAssets().LoadText(asset)) ok = ParseLevel(*text, asset, file, error, capacities);
         else error = "level asset " + asset + " is missing";
     } else {
         error = "no world to load " + asset;

@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include <optional>
+
 #include "core/GameMode.h"
+#include "core/LevelFile.h"
 #include "engine/Components.h"
 #include "engine/Node.h"
 #include "engine/Routine.h"
@@ -48,6 +51,10 @@ public:
     void DestroyCurrentLevel();
     bool lastSetUpFailed = false;
     std::string lastError;
+    // A level from outside the campaign (a level code, the editor), set up
+    // as level number kGuestLevel.
+    static constexpr int kGuestLevel = 0;
+    std::optional<LevelFile> guestLevel;
 
     // The asset name of a level: "RoridAdove/Easy/Level 12.json", "Challenge/Level 5.json".
     static std::string LevelAssetName(int level, GameMode mode);

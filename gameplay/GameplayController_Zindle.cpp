@@ -121,7 +121,6 @@ void GC::SetupNewLevel(bool isNew) {
 
 void GC::SetupVariant() {
     isDown = isUp = isLeft = isRight = false;
-    keyPresses.clear();
     isMoving = false;
     isAlive = true;
     isTeleporting = false;
@@ -338,48 +337,8 @@ Vec3 GC::PosMapToWordPoint(Vec2Int pos) const {
 
 void GC::Update(float deltaTime) {
     if (!isAlive) return;
-    if (auto* w = engine::World::Current(); w && acceptKeys) {
-        const engine::Input& in = w->GetInput();
-        // Presses are latched: a key pressed and released between two frames
-        // still moves once, as a tap of an on-screen button does. One press per
-        // frame, in the priority order below; a few taps made during a move
-        // each move in turn.
-        bool pressedNow = false;
-        auto key = [&](engine::Key k, bool& flag, int direction) {
-            if (in.GetKeyDown(k)) {
-                flag = true;
-                if (!pressedNow && keyPresses.size() < kMaxLatchedPresses) keyPresses.push_back({direction, kLatchSeconds});
-                pressedNow = true;
-            }
-            if (in.GetKeyUp(k)) flag = false;
-        };
-        key(engine::Key::Down, isDown, 2);
-        key(engine::Key::Up, isUp, 1);
-        key(engine::Key::Left, isLeft, 3);
-        key(engine::Key::Right, isRight, 4);
-    }
-    // A press not spent within a short while (the opening, a long fall) is
-    // dropped rather than moving the worm by surprise later.
-    for (auto& p : keyPresses) p.secondsLeft -= deltaTime;
-    while (!keyPresses.empty() && keyPresses.front().secondsLeft < 0) keyPresses.erase(keyPresses.begin());
-    if (!keyPresses.empty()) {
-        // Retried each frame while a move runs; spent once a move gets past the gate.
-        const int pendingButton = waitMove;
-        waitMove = 1;
-        switch (keyPresses.front().direction) {
-            case 1: MoveUp(); break;
-            case 2: MoveDown(); break;
-            case 3: MoveLeft(); break;
-            default: MoveRight(); break;
-        }
-        const bool spent = waitMove == 0;
-        if (!spent) waitMove = pendingButton;
-        else {
-            keyPresses.erase(keyPresses.begin());
-            if (timerPress < 0.3f) timerPress += deltaTime;
-            return;
-        }
-    }
+    // Keys reach the worm through the HUD's move buttons (the same locks);
+    // here only a held direction repeats.
     auto moveHeld = [this] {
         if (isDown) MoveDown();
         else if (isUp) MoveUp();

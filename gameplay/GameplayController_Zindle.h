@@ -73,19 +73,8 @@ public:
     float delayPress = 0.35f;
     bool hasButtonOpenDoor = false;
     int waitMove = 0;
-    // Arrow-key presses whose move has not started yet (1 up, 2 down, 3 left, 4 right), oldest first.
-    // Off while a screen or dialog covers the play field (the HUD says so), so
-    // the arrows that move a dialog's focus do not also move the worm.
-    bool acceptKeys = true;
-    struct KeyPress {
-        int direction;
-        float secondsLeft;
-    };
-    std::vector<KeyPress> keyPresses;
-    static constexpr size_t kMaxLatchedPresses = 3;
-    static constexpr float kLatchSeconds = 0.6f;
 
-    // ---- Frame loop: keyboard and held buttons.
+    // ---- Frame loop: a held move button repeats.
     void Update(float deltaTime) override;
 
     // ---- Game flow.

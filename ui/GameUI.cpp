@@ -161,7 +161,6 @@ void GameUI::Start() {
 
 void GameUI::Active() {
     Panel::Active();
-    if (auto* gc = GC::Instance) gc->acceptKeys = true;
     SetOn(BackgroundObject, true);
     SetOn(buttonNoAds, PrefInfo::IsUsingAd());
     SetOn(recordHintButton, DesignerMode());
@@ -177,7 +176,7 @@ void GameUI::Active() {
 
 void GameUI::Deactive() {
     ClearHeld();
-    if (auto* gc = GC::Instance) gc->acceptKeys = false;
+    pending_.clear();
     Panel::Deactive();
     SetOn(tutLevel2, false);
     SetOn(tutLevel60, false);
@@ -185,18 +184,58 @@ void GameUI::Deactive() {
     SetOn(BackgroundObject, false);
 }
 
+std::vector<GameUI::KeyBinding> GameUI::keyBindings = {
+    // The first arrow in this order wins when several go down in one frame.
+    {engine::Key::Down, HudAction::MoveDown}, {engine::Key::Up, HudAction::MoveUp},
+    {engine::Key::Left, HudAction::MoveLeft}, {engine::Key::Right, HudAction::MoveRight},
+    {engine::Key::Z, HudAction::Undo},        {engine::Key::H, HudAction::Hint},
+    {engine::Key::R, HudAction::Replay}};
+
 void GameUI::Update(float dt) {
     if (delayTimer > 0) delayTimer -= dt;
     auto* w = engine::World::Current();
     // The keyboard plays only when nothing covers the HUD.
     const auto* pm = PanelManager::Instance;
     const bool onTop = IsShown() && (!pm || pm->TopPanel() == this);
-    if (auto* gc = GC::Instance) gc->acceptKeys = onTop;
-    if (!w || !onTop) return;
-    const engine::Input& in = w->GetInput();
-    if (in.GetKeyDown(engine::Key::Z)) Button_Undo();
-    if (in.GetKeyDown(engine::Key::H)) Button_Hint();
-    if (in.GetKeyDown(engine::Key::R)) Button_Replay();
+    if (w && onTop) {
+        const engine::Input& in = w->GetInput();
+        bool moved = false;
+        for (const KeyBinding& b : keyBindings) {
+            const int d = int(b.action);
+            const bool isMove = d >= 1 && d <= 4;
+            if (in.GetKeyDown(b.key)) {
+                if (!isMove) PressAction(b.action);
+                else if (!moved) {
+                    PressAction(b.action);
+                    moved = true;
+                } else if (MayMove(d) && lockMove == -1) {
+                    // A second arrow in the same frame only joins the held ones.
+                    held_[size_t(d)] = true;
+                    if (auto* gc = GC::Instance) *FlagOf(*gc, d) = true;
+                }
+            }
+            if (in.GetKeyUp(b.key)) ReleaseAction(b.action);
+        }
+    }
+    PumpPresses(dt);
+}
+
+void GameUI::PressAction(HudAction a) {
+    switch (a) {
+        case HudAction::MoveUp: case HudAction::MoveDown: case HudAction::MoveLeft: case HudAction::MoveRight:
+            MovePress(int(a));
+            break;
+        case HudAction::Undo: Button_Undo(); break;
+        case HudAction::Hint: Button_Hint(); break;
+        case HudAction::Replay: Button_Replay(); break;
+        case HudAction::Home: Button_Home(); break;
+        case HudAction::None: break;
+    }
+}
+
+void GameUI::ReleaseAction(HudAction a) {
+    const int d = int(a);
+    if (d >= 1 && d <= 4) MoveRelease(d);
 }
 
 // ---------------------------------------------------------------- faces
@@ -227,6 +266,8 @@ engine::Animator* GameUI::MoveAnim(int d) const {
 }
 
 void GameUI::LockAllButton() {
+    // A direction held from before must not keep repeating past the new locks.
+    ClearHeld();
     lockMove = 0;
     Avail(moveDownButton, false);
     Avail(moveUpButton, false);
@@ -277,18 +318,25 @@ int MaxNormalLevel() {
     return lm ? lm->GetMaxLevelCanPlay(GameMode::RoridAdove) : 1;
 }
 int CurrentLevel() { return GameController::Instance ? GameController::Instance->currentLevel : 1; }
+// A guest level (a level code, the editor's test) has no lessons, and its
+// boosters stay shut: their counters are the player's progress.
+bool Guest() { return GameController::Instance && GameController::Instance->IsGuestLevel(); }
+constexpr int kNoLessons = 1 << 20;
 }  // namespace
 
 void GameUI::SetupNewLevel() {
     ++setupCalls;
     lockedDirection = 0;
     hintTut1 = -1;
+    pending_.clear();
     FreeAllButton();
     LockBooster();
     // Read once a level: it scans every level's key, and only a win changes it.
-    maxLevelAtSetup = MaxNormalLevel();
+    maxLevelAtSetup = Guest() ? kNoLessons : MaxNormalLevel();
     ApplyTutorialGates(maxLevelAtSetup, CurrentLevel());
-    if (levelText && GameController::Instance) {
+    if (levelText && Guest()) {
+        levelText->text = "GUEST LEVEL";
+    } else if (levelText && GameController::Instance) {
         auto* gc = GameController::Instance;
         levelText->text = std::string(gc->currentMode == GameMode::Challenge ? "CHALLENGE " : "LEVEL ") +
                           std::to_string(gc->currentLevel);
@@ -310,7 +358,7 @@ void GameUI::CheckButtonAvailable() {
     SetOn(tutLevel60, c == 7 && m <= 7);
     if (c >= 2) SetOn(tutLevel2, false);
     SetOn(tutLevel101, c == 101);
-    if (LevelDone()) {
+    if (LevelDone() || Guest()) {
         LockBooster();
         return;
     }
@@ -346,13 +394,24 @@ void GameUI::OnMoveButtonUp(int direction) {
     if (heldDirection_ == direction) heldDirection_ = 0;
 }
 
+bool GameUI::MayMove(int direction) const {
+    const AdsButton* b = MoveButton(direction);
+    if (!b || !b->IsAvailable()) return false;
+    return lockMove == -1 || lockMove == direction;
+}
+
 void GameUI::MovePress(int direction) {
-    AdsButton* b = MoveButton(direction);
-    if (!b || !b->IsAvailable()) return;
-    if (lockMove == direction) {
-        if (auto* gc = GC::Instance) MoveOnce(*gc, direction);
-    } else if (lockMove == -1) {
-        OnMoveButtonDown(direction);
+    if (direction < 1 || direction > 4) return;
+    held_[size_t(direction)] = true;
+    const AdsButton* b = MoveButton(direction);
+    if (!b || !b->IsAvailable()) {
+        RefuseMove(direction);
+        return;
+    }
+    // Quick presses while the worm is busy each move in turn, as far as three.
+    if (MayMove(direction) && pending_.size() < 3) {
+        pending_.push_back({direction, 0.6f});
+        PumpPresses(0);
     }
     if (CurrentLevel() == 1) {
         hintTut1 = 1;
@@ -360,10 +419,33 @@ void GameUI::MovePress(int direction) {
     }
 }
 
-void GameUI::MoveRelease(int direction) { OnMoveButtonUp(direction); }
+void GameUI::RefuseMove(int) {
+    // A greyed arrow does nothing, whether pressed on the screen or by its key.
+}
+
+void GameUI::PumpPresses(float dt) {
+    for (auto& p : pending_) p.secondsLeft -= dt;
+    // A press not spent within a short while (the opening, a long fall) is
+    // dropped rather than moving the worm by surprise later.
+    while (!pending_.empty() && pending_.front().secondsLeft < 0) pending_.erase(pending_.begin());
+    auto* gc = GC::Instance;
+    if (pending_.empty() || !gc || !gc->CheckCanMove()) return;
+    const int d = pending_.front().direction;
+    pending_.erase(pending_.begin());
+    // The locks may have changed since the press (the hint moved on).
+    if (!MayMove(d)) return;
+    if (lockMove == -1 && held_[size_t(d)]) OnMoveButtonDown(d);
+    else MoveOnce(*gc, d);
+}
+
+void GameUI::MoveRelease(int direction) {
+    if (direction >= 1 && direction <= 4) held_[size_t(direction)] = false;
+    OnMoveButtonUp(direction);
+}
 
 void GameUI::ClearHeld() {
     if (heldDirection_) OnMoveButtonUp(heldDirection_);
+    if (auto* gc = GC::Instance) gc->isUp = gc->isDown = gc->isLeft = gc->isRight = false;
 }
 
 // ---------------------------------------------------------------- buttons

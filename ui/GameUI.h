@@ -4,18 +4,24 @@
 // home, the coin counter, the no-ads and hint-shop buttons, the tutorial
 // overlays of levels 1, 7 and 101, and, for level designers, the
 // hint-recording switch. It decides at every moment which buttons may be
-// pressed. The keyboard's Z, H and R press the same buttons.
+// pressed. Keys are bound to the same actions as the buttons (arrows, Z, H,
+// R, Escape), so a key can do only what its button may do at that moment.
 #include <array>
 #include <string>
+#include <vector>
 
 #include "engine/Animation.h"
 #include "engine/Components.h"
+#include "engine/Input.h"
 #include "engine/Routine.h"
 #include "ui/AdsButton.h"
 #include "ui/BoosterButton.h"
 #include "ui/Panel.h"
 
 class LabelCoin;
+
+// What a key or a button asks of the play screen.
+enum class HudAction { None = 0, MoveUp = 1, MoveDown = 2, MoveLeft = 3, MoveRight = 4, Undo, Hint, Replay, Home };
 
 class GameUI : public engine::ComponentT<GameUI, Panel> {
 public:
@@ -77,6 +83,18 @@ public:
     void SkipReward();
     void HintReward();
 
+    // A key or button of `action` went down or up: the button's handler, with its gates.
+    void PressAction(HudAction action);
+    void ReleaseAction(HudAction action);
+    // The key bound to each action (arrows, Z, H, R, Escape by default).
+    struct KeyBinding {
+        engine::Key key;
+        HudAction action;
+    };
+    static std::vector<KeyBinding> keyBindings;
+    // The move of that direction may be pressed now (the greyed buttons may not).
+    bool MayMove(int direction) const;
+
     // The move buttons' press protocol without the HUD's gates (the rules' tests).
     void OnMoveButtonDown(int direction);
     void OnMoveButtonUp(int direction);
@@ -102,5 +120,15 @@ private:
     void ShowAddEffect(engine::Node* at, const std::string& text);
     void ApplyTutorialGates(int m, int c);
     int HeldDirection() const { return heldDirection_; }
+    void PumpPresses(float dt);
+    void RefuseMove(int direction);
     int heldDirection_ = 0;
+    // Presses made while the worm was busy, each moving in turn once it is free
+    // (through the gates of that moment); dropped when not spent soon.
+    struct PendingPress {
+        int direction;
+        float secondsLeft;
+    };
+    std::vector<PendingPress> pending_;
+    std::array<bool, 5> held_{};  // a key or button of that direction is down
 };

@@ -123,6 +123,20 @@ public:
         Vec2 s = ScreenSize();
         return {0, 0, s.x, s.y};
     }
+    // Without a system clipboard (the dummy video driver) the text stays in the game.
+    std::string ClipboardText() const override {
+        if (SDL_HasClipboardText() == SDL_TRUE) {
+            char* text = SDL_GetClipboardText();
+            std::string out = text ? text : "";
+            SDL_free(text);
+            if (!out.empty()) return out;
+        }
+        return Platform::ClipboardText();
+    }
+    void SetClipboardText(const std::string& text) override {
+        Platform::SetClipboardText(text);
+        SDL_SetClipboardText(text.c_str());
+    }
 
 private:
     Backend::Impl& impl_;

@@ -452,3 +452,35 @@ TEST_F(GameFlow, InRandomModeTheNextLevelIsDrawnAndFinishingTheFurthestOpenedSwi
     gc().NextLevel();
     EXPECT_EQ(gc().currentLevel, 5);
 }
+
+// A level from a code or the editor: played, won and lost like any other, and
+// nothing of it reaches the store.
+TEST_F(GameFlow, AGuestLevelIsPlayedWithoutTouchingProgress) {
+    LevelFile guest;
+    std::string error;
+    ASSERT_TRUE(ParseLevel(kLevel, "guest", guest, error)) << error;
+    const int coinsBefore = PrefInfo::GetCoin();
+    std::vector<bool> ends;
+    gc().PlayGuest(guest, [&](bool won) { ends.push_back(won); });
+    Run(2);
+    ASSERT_TRUE(gc().IsGuestLevel());
+    Win();
+    EXPECT_EQ(ends, (std::vector<bool>{true}));
+    EXPECT_EQ(winShown, 0);
+    EXPECT_FALSE(PrefInfo::IsLevelPassed(LevelManager::kGuestLevel, R::RoridAdove));
+    EXPECT_FALSE(PrefInfo::IsLevelPassed(1, R::RoridAdove));
+    EXPECT_FALSE(PrefInfo::IsLevelOpenned(2, R::RoridAdove));
+    EXPECT_EQ(PrefInfo::GetCoin(), coinsBefore);
+    // Without a host a loss plays the guest level again; a campaign level afterwards is no guest.
+    gc().PlayGuest(guest);
+    Run(2);
+    gc().GameOver();
+    Run(3);
+    EXPECT_EQ(loseShown, 0);
+    EXPECT_TRUE(gc().IsGuestLevel());
+    EXPECT_TRUE(gc().isPlaying);
+    Play(1, R::RoridAdove);
+    EXPECT_FALSE(gc().IsGuestLevel());
+    Win();
+    EXPECT_TRUE(PrefInfo::IsLevelPassed(1, R::RoridAdove));
+}

@@ -7,7 +7,9 @@
 #include "audio/SoundManager.h"
 #include "engine/Log.h"
 #include "gameplay/GameplayController_Zindle.h"
+#include "flow/PrefInfo.h"
 #include "ui/GameUI.h"
+#include "ui/HomeUI.h"
 
 using testing_support::PlayFixture;
 using engine::Key;
@@ -18,6 +20,14 @@ namespace {
 int Slides(const Game& g) {
     return int(std::count_if(g.sound->requested.begin(), g.sound->requested.end(),
                              [](auto& r) { return r.sfx == SFX::slide; }));
+}
+
+// Keys play through the HUD's move buttons: the HUD on the screen, every arrow taught.
+void KeysThroughTheHud(Game& g) {
+    for (int n = 1; n <= 4; ++n) PrefInfo::OpenLevel(n, GameMode::RoridAdove);
+    if (HomeUI::Instance) HomeUI::Instance->Deactive();
+    g.gameUI->SetupNewLevel();
+    g.gameUI->Active();
 }
 
 const std::vector<std::string> kCorridor = {"111111111111111111111111111111111111111", "133900000000000000000000000000000000001",
@@ -79,14 +89,17 @@ TEST(Input, APressDuringAMoveIsRetriedEachFrameUntilItStarts) {
     EXPECT_GE(std::count(log.debug.begin(), log.debug.end(), "MoveUp: Blocked 1"), 2);
 }
 
-TEST(Input, AHeldKeyRepeatsAtOnceWhenTheTimerHasRunOut) {
+TEST(Input, AHeldKeyMovesAtOnceThenRepeatsAfterTheDelayAsAHeldButtonDoes) {
     PlayFixture f(kCorridor);
     f.player.perFrame = true;
+    KeysThroughTheHud(f.game);
     auto& w = f.game.world;
     w.GetInput().PressKey(Key::Right);
     w.Step();
     EXPECT_EQ(Slides(f.game), 1);
     EXPECT_TRUE(f.game.controller->isRight);
+    w.StepFrames(17);
+    EXPECT_EQ(Slides(f.game), 1) << "no repeat before the delay";
     w.StepFrames(30);
     EXPECT_GE(Slides(f.game), 3);
     w.GetInput().ReleaseKey(Key::Right);
@@ -103,6 +116,7 @@ class InputPriority : public ::testing::TestWithParam<PriorityCase> {};
 
 TEST_P(InputPriority, DownBeatsUpBeatsLeftBeatsRight) {
     PlayFixture f({"111111", "100001", "139001", "111111"});
+    KeysThroughTheHud(f.game);
     auto& w = f.game.world;
     for (Key k : GetParam().keys) w.GetInput().PressKey(k);
     w.Step();
@@ -142,6 +156,7 @@ void Tap(engine::World& w, Key k) {
 TEST(Input, AKeyTappedBetweenTwoFramesMovesOnce) {
     PlayFixture f(kCorridor);
     f.player.perFrame = true;
+    KeysThroughTheHud(f.game);
     auto& w = f.game.world;
     const Vec2Int start = f.game.controller->listSnakePosition[0];
     Tap(w, Key::Right);
@@ -153,6 +168,7 @@ TEST(Input, AKeyTappedBetweenTwoFramesMovesOnce) {
 TEST(Input, ThreeQuickTapsDuringAMoveEachMoveInTurn) {
     PlayFixture f(kCorridor);
     f.player.perFrame = true;
+    KeysThroughTheHud(f.game);
     auto& w = f.game.world;
     const Vec2Int start = f.game.controller->listSnakePosition[0];
     for (int i = 0; i < 3; ++i) {
@@ -168,6 +184,7 @@ TEST(Input, ATapDuringTheOpeningIsDroppedNotPlayedLater) {
     Game game{testing_support::TestGameOptions()};
     HeadlessPlayer player(game);
     game.LoadLevel(testing_support::LevelFromRows(kCorridor));
+    KeysThroughTheHud(game);
     ASSERT_TRUE(game.controller->isMoving);
     const Vec2Int start = game.controller->listSnakePosition[0];
     Tap(game.world, Key::Right);

@@ -23,6 +23,7 @@
 #include "scene/MapPreviewer.h"
 #include "tests/robustness/Fuzz.h"
 #include "tests/support/Levels.h"
+#include "rules/Rules.h"
 
 using robustness::Rng;
 
@@ -529,4 +530,56 @@ TEST(RandomPlay, UpsideDownWithReversedGravityPlaysTheSame) {
         }
     }
     EXPECT_GT(compared, 600);
+}
+
+// The pure rule step and the full game agree: every level, seeded random
+// letters, the same grid and worm after every settled move, the same moves
+// refused and the same end. (Undo is left out: the game's undo writes back
+// the grid and the worm, not the doors' and beams' memory.)
+TEST(RandomPlay, ThePureStepAgreesWithTheGame) {
+    robustness::QuietLog quiet;
+    Game game(testing_support::TestGameOptions());
+    Session s(game);
+    const auto levels = AllLevels(game.Capacities());
+    int compared = 0, ends = 0;
+    for (size_t li = 0; li < levels.size(); ++li) {
+        const auto& n = levels[li];
+        rules::RuleLevel level;
+        rules::RuleState start;
+        ASSERT_TRUE(rules::SetUp(n.level.mapData, level, start)) << n.name;
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            Rng r(9000 + li * 10 + uint64_t(attempt));
+            std::string letters = attempt == 0 && n.opening.find('Z') == std::string::npos ? n.opening : "";
+            for (int i = 0; i < 80; ++i) letters += "UDLRRLUL"[r.Below(8)];
+            s.player.Open(n.level);
+            rules::RuleState state = start;
+            const Snapshot opening{s.gc().CurrentMapData.GetStringData(), s.gc().listSnakePosition};
+            ASSERT_EQ(Show(opening, level.sizeX),
+                      Show({std::string(state.grid.begin(), state.grid.end()), state.worm}, level.sizeX))
+                << n.name << ": the opening";
+            ASSERT_EQ(s.player.Ended(), state.outcome != rules::Outcome::Playing) << n.name;
+            for (size_t i = 0; i < letters.size() && !s.player.Ended(); ++i) {
+                const bool game = s.player.Play(letters[i]);
+                const bool pure = rules::Step(level, state, rules::MoveOfLetter(letters[i]));
+                const std::string where = n.name + " " + letters.substr(0, i + 1);
+                ASSERT_EQ(game, pure) << where << ": accepted";
+                const PlayResult res = s.player.Result();
+                const char* outcome = state.outcome == rules::Outcome::Won    ? "won"
+                                      : state.outcome == rules::Outcome::Lost ? "lost"
+                                                                              : "playing";
+                ASSERT_EQ(res.outcome, outcome) << where;
+                if (state.outcome != rules::Outcome::Lost) {
+                    const Snapshot now{s.gc().CurrentMapData.GetStringData(), s.gc().listSnakePosition};
+                    ASSERT_EQ(Show(now, level.sizeX),
+                              Show({std::string(state.grid.begin(), state.grid.end()), state.worm}, level.sizeX))
+                        << where;
+                }
+                ++compared;
+            }
+            ends += state.outcome != rules::Outcome::Playing;
+            s.LetTheEndPass();
+        }
+    }
+    EXPECT_GT(compared, 10000);
+    EXPECT_GT(ends, 100);
 }

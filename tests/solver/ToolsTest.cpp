@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -110,6 +111,44 @@ TEST(CheckLevels, ReportsEveryLevelAndFailsOnBadOnes) {
     EXPECT_EQ(normal.out.find("challenge"), std::string::npos);
     EXPECT_NE(normal.out.find(R"({"levels":4,"failed":2)"), std::string::npos) << normal.out;
     fs::remove_all(assets);
+}
+
+TEST(Analyze, PrintsTheMeasuresAndRefusesBadFilesInOneLine) {
+    const fs::path dir = TempDir("analyze");
+    const fs::path good = dir / "good.json", broken = dir / "broken.json", walled = dir / "walled.json";
+    Write(good, Level(kOpen, ""));
+    Write(broken, R"({"mapData": {"SizeX": 3, "SizeY": 1, "Data": ["39"]}})");
+    Write(walled, Level(kWalled, ""));
+    const std::string bin = std::string("'") + WRIGGLE_BINARY + "'";
+
+    const Ran run = Shell(bin + " analyze " + Quote(good) + " --json 2>/dev/null");
+    ASSERT_EQ(run.status, 0);
+    const json j = json::parse(run.out);
+    EXPECT_EQ(j["complete"], true);
+    EXPECT_EQ(j["moves"], "RR");
+    EXPECT_EQ(j["greedyWins"], true);
+    EXPECT_TRUE(j["trapSteps"].is_number());
+    EXPECT_TRUE(j["difficulty"].is_number());
+    // The table for people names the file and its measures.
+    const Ran table = Shell(bin + " analyze " + Quote(good) + " 2>/dev/null");
+    EXPECT_NE(table.out.find("greedy player"), std::string::npos) << table.out;
+
+    for (const fs::path& bad : {broken, dir / "missing.json"}) {
+        const Ran r = Shell(bin + " analyze " + Quote(bad) + " 2>&1 >/dev/null");
+        EXPECT_EQ(r.status, 2) << bad;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+        EXPECT_NE(r.out.find(bad.filename().string()), std::string::npos) << r.out;
+    }
+    // Unsolvable is a measure, not an error.
+    const Ran stuck = Shell(bin + " analyze " + Quote(walled) + " --json 2>/dev/null");
+    EXPECT_EQ(stuck.status, 0);
+    EXPECT_EQ(json::parse(stuck.out)["solvable"], false);
+    // Past the bound it says where it stopped.
+    const Ran bounded = Shell(bin + " analyze " + Quote(good) + " --max-states 2 --json 2>/dev/null");
+    const json b = json::parse(bounded.out);
+    EXPECT_EQ(b["complete"], false);
+    EXPECT_NE(b["stopped"].get<std::string>().find("2 states"), std::string::npos);
+    fs::remove_all(dir);
 }
 
 TEST(Solve, PrintsTheSolutionAndWritesItAsTheHint) {

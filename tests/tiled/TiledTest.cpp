@@ -1,6 +1,7 @@
 // Tile maps from the real Tiled editor as levels, and levels as Tiled maps.
 // The exports in tests/data/tiled/exports were written by Tiled 1.8 itself
-// (tests/data/tiled/make-maps) from the TMX maps beside them.
+// (tests/data/tiled/make-maps) from the TMX maps beside them, drawn by the
+// level format's numbering (tile number t is code t of LevelCreator::Values).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -14,6 +15,7 @@
 #include "core/LevelFile.h"
 #include "core/TiledMap.h"
 #include "engine/World.h"
+#include "game/Solver.h"
 #include "tests/support/Levels.h"
 
 namespace fs = std::filesystem;
@@ -52,7 +54,8 @@ TEST_P(TiledExport, ReadsAsTheLevelItShows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Encodings, TiledExport,
-                         testing::Values("csv", "base64", "zlib", "gzip", "zstd", "external", "external-embedded",
+                         testing::Values("csv", "base64", "zlib", "gzip", "zstd", "csv-plain", "base64-plain",
+                                         "zlib-plain", "gzip-plain", "zstd-plain", "external", "external-embedded",
                                          "infinite"),
                          [](const auto& i) {
                              std::string n = i.param;
@@ -60,6 +63,36 @@ INSTANTIATE_TEST_SUITE_P(Encodings, TiledExport,
                                  if (c == '-') c = '_';
                              return n;
                          });
+
+// Row by row as drawn, and the level plays: its shortest solution wins on
+// the game itself.
+TEST(TiledExport, NumberedMapsImportToTheirRowsAndPlay) {
+    for (const char* name : {"csv-plain", "zstd-plain", "base64-plain"}) {
+        LevelFile level;
+        std::string error;
+        ASSERT_TRUE(ImportTiledFile(kData / "exports" / (std::string(name) + ".json"), level, error)) << error;
+        const std::vector<std::string> rows = {"1111111111", "10000m0001", "1339M00L01",
+                                               "1111000X01", "1111l11111", "1111111111"};
+        for (int y = 0; y < level.mapData.SizeY; ++y) EXPECT_EQ(level.mapData.RowString(y), rows[size_t(y)]) << name;
+        SolveLimits limits;
+        limits.maxStates = 100000;
+        const SolveResult solved = SolveLevel(level, limits);
+        ASSERT_EQ(solved.solvable, std::optional<bool>(true)) << name << " " << solved.error;
+        testing_support::PlayFixture fixture(rows);
+        fixture.player.Open(level);
+        EXPECT_EQ(fixture.Play(solved.moves).outcome, "won") << name << " " << solved.moves;
+    }
+}
+
+// A map our older exporter wrote (tile id k showing code k, every tile with a
+// "code" property) still reads right: the property wins over the number.
+TEST(TiledExport, CodePropertiesWinOverTheNumbers) {
+    LevelFile original, back;
+    std::string error;
+    ASSERT_TRUE(ReadLevelFile(fs::path(WRIGGLE_ASSETS) / "Challenge/Level 1.json", original, error)) << error;
+    ASSERT_TRUE(ImportTiledFile(kData / "exports" / "older-wriggle-export.json", back, error)) << error;
+    EXPECT_EQ(WriteLevel(back), WriteLevel(original));
+}
 
 TEST(TiledExport, TheExportsAreRealTiledOnes) {
     // Guards against a hand-edited fixture: Tiled's own marks, the encodings kept.
@@ -191,8 +224,6 @@ std::vector<Refusal> Refusals() {
     json noChunks = Map(json::array());
     noChunks["infinite"] = true;
     noChunks["layers"][0].erase("data");
-    json below = Map({3, 5, 6, 3, 3, 3});
-    below["tilesets"][0]["firstgid"] = 4;
     json badZlib = Map("eJwLSS0u0UvOzytJzSvRyy9KycxLBQBBBgcv");
     badZlib["layers"][0]["encoding"] = "base64";
     badZlib["layers"][0]["compression"] = "zlib";
@@ -214,7 +245,7 @@ std::vector<Refusal> Refusals() {
         {"LayerTooLong", Map({3, 5, 6, 3, 3, 3, 3}), "7 tiles for a map of 3 x 2; cell (0, 2) onwards lies outside it"},
         {"LayerTooShort", Map({3, 5, 6, 3}), "4 tiles for a map of 3 x 2; cell (1, 1) onwards is missing"},
         {"InfiniteWithoutChunks", noChunks, "an infinite map without chunks"},
-        {"TileOfNoTileSet", below, "cell (0, 0): tile number 3 belongs to no tile set"},
+        {"TileOfNoCodeAfterTheTable", Map({2, 5, 4, 2, 43, 2}), "cell (1, 1): tile number 43 has no cell code"},
         {"DamagedZlib", badZlib, "zlib data"},
         {"DamagedBase64", badBase64, "the base64 data is damaged"},
         {"UnknownCompression", lzma, "unknown compression \"lzma\""},
@@ -244,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(Maps, TiledRefusal, testing::ValuesIn(Refusals()),
 TEST(TiledImport, ReadsOlderAndNewerMaps) {
     // Version as a number (before Tiled 1.6), objects with "class" (1.9 on):
     // a door "l" at (0, 0), the head and its body, a door button "M" at (3, 0).
-    json m = Map({27, 6, 5, 21, 3, 3, 3, 3}, 4, 2);
+    json m = Map({26, 5, 4, 20, 2, 2, 2, 2}, 4, 2);
     m["version"] = 1.2;
     json door = {{"id", 1}, {"class", "door"}, {"x", 0}, {"y", 0}, {"width", 32}, {"height", 32}};
     json button = {{"id", 2}, {"class", "doorButton"}, {"x", 101}, {"y", 5}, {"point", true}};
@@ -264,6 +295,29 @@ TEST(TiledImport, ReadsOlderAndNewerMaps) {
     EXPECT_EQ(level.mapData.listOpenDoorPos, (std::vector<Vec2Int>{{0, 0}}));
     EXPECT_EQ(level.mapData.listOpenDoorStateClose, (std::vector<bool>{false}));
     EXPECT_EQ(level.mapData.listButtonOpenDoorPos, (std::vector<Vec2Int>{{3, 0}}));
+}
+
+// The numbers name the codes whatever a tile set's first number is; a tile
+// set's "code" property is looked up by the tile's place in its set.
+TEST(TiledImport, NumbersNameCodesWhateverTheFirstNumber) {
+    json m = Map({2, 2, 2, 4, 5, 2}, 3, 2);
+    m["tilesets"][0]["firstgid"] = 4;  // numbers 2 lie below every set: still codes
+    LevelModel map;
+    LevelFile level;
+    std::string error;
+    ASSERT_TRUE(ParseTiledMap(m.dump(), "x.json", map, error)) << error;
+    ASSERT_TRUE(TiledMapToLevel(map, "x.json", level, error)) << error;
+    EXPECT_EQ(level.mapData.RowString(0), "111");
+    EXPECT_EQ(level.mapData.RowString(1), "391");
+    // Number 5 is tile 1 of a set starting at 4: its property makes it the head,
+    // and the number 6 beside it (tile 2) a body segment.
+    json p = Map({2, 2, 2, 6, 5, 2}, 3, 2);
+    p["tilesets"] = {{{"firstgid", 4}, {"name", "mine"},
+                      {"tiles", {{{"id", 1}, {"properties", {{{"name", "code"}, {"type", "string"}, {"value", "9"}}}}},
+                                 {{"id", 2}, {"properties", {{{"name", "code"}, {"type", "string"}, {"value", "3"}}}}}}}}};
+    ASSERT_TRUE(ParseTiledMap(p.dump(), "x.json", map, error)) << error;
+    ASSERT_TRUE(TiledMapToLevel(map, "x.json", level, error)) << error;
+    EXPECT_EQ(level.mapData.RowString(1), "391");
 }
 
 // ---------------------------------------------------------------- the commands

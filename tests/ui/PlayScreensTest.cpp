@@ -52,7 +52,8 @@ TEST_P(PlayScripts, Pass) {
 INSTANTIATE_TEST_SUITE_P(Screens, PlayScripts,
                          ::testing::Values(ScriptCase{"play_mouse.txt", ""}, ScriptCase{"play_keyboard.txt", ""},
                                            ScriptCase{"play_touch.txt", ""},
-                                           ScriptCase{"play_mouse_shipped.txt", "", true}),
+                                           ScriptCase{"play_mouse_shipped.txt", "", true},
+                                           ScriptCase{"keys_follow_pad.txt", "", true}),
                          [](const auto& info) {
                              std::string n = info.param.script;
                              return n.substr(0, n.find('.'));
