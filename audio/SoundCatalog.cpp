@@ -45,7 +45,9 @@ SoundCatalog SoundCatalog::Load(const engine::Assets& assets, const std::string&
                 continue;
             }
             std::string clip = c.get<std::string>();
-            if (!assets.Exists(clip)) engine::LogError("SOUND CATALOG: MISSING CLIP " + clip);
+            std::string why;
+            if (!assets.CheckName(clip, why)) engine::LogError("SOUND CATALOG: " + asset + " " + what + ": " + why);
+            else if (!assets.Exists(clip)) engine::LogError("SOUND CATALOG: MISSING CLIP " + clip);
             else out.push_back(clip);
         }
         return out;

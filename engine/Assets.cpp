@@ -19,6 +19,8 @@ fs::path Assets::PathOf(const std::string& name) const { return root_ / name; }
 
 bool Assets::Exists(const std::string& name) const {
     if (made_.count(name)) return true;
+    std::string why;
+    if (!SafeName(name, why)) return false;
     std::error_code ec;
     return fs::is_regular_file(PathOf(name), ec);
 }

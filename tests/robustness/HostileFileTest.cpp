@@ -20,6 +20,7 @@
 #include "engine/Assets.h"
 #include "engine/DataFile.h"
 #include "engine/Log.h"
+#include "engine/SqlitePreferenceStore.h"
 #include "scene/ScenePools.h"
 #include "scene/SkinArt.h"
 #include "services/AnalyticsService.h"
@@ -189,4 +190,66 @@ TEST(HostileFiles, CommandsGivenAFifoOrADeviceEndAtOnce) {
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 2) << "124 means it hung";
     }
+}
+
+TEST(HostileFiles, PictureAndSoundNamesLeadingOutOfTheAssetsFolderAreRefusedNamingTheEntry) {
+    Folder f;
+    const fs::path assets = f.path / "assets";
+    fs::create_directories(assets / "Sprites");
+    std::ofstream(assets / "Sprites" / "ok.svg") << "<svg width='4' height='4'/>";
+    std::ofstream(f.path / "secret.svg") << "<svg width='4' height='4'/>";
+    fs::create_symlink(f.path / "secret.svg", assets / "Sprites" / "link.svg");
+    engine::Assets a(assets);
+    struct Case {
+        std::string name;
+        const char* why;
+    };
+    for (const Case& c : {Case{(f.path / "secret.svg").string(), "an absolute name"},
+                          Case{"../secret.svg", "climbs out"},
+                          Case{"Sprites/../../secret.svg", "climbs out"},
+                          Case{"Sprites/link.svg", "leads out"}}) {
+        SCOPED_TRACE(c.name);
+        std::string why;
+        EXPECT_FALSE(a.CheckName(c.name, why));
+        EXPECT_NE(why.find(c.name), std::string::npos) << why;
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    }
+    std::string why;
+    EXPECT_TRUE(a.CheckName("Sprites/ok.svg", why)) << why;
+    // Absolute and climbing names are neither found nor read.
+    EXPECT_FALSE(a.Exists((f.path / "secret.svg").string()));
+    EXPECT_FALSE(a.LoadText((f.path / "secret.svg").string()));
+    EXPECT_FALSE(a.Exists("../secret.svg"));
+
+    // The catalogue names its entry when it refuses one.
+    engine::LogCapture log;
+    const std::string catalogue = R"({"wormSkins": [], "backgrounds": [{"id": 0, "name": "x", "art": "b",
+        "shopIcon": ")" + (f.path / "secret.svg").string() + R"("}], "blockSkins": []})";
+    const std::string art = R"({"backgrounds": [{"name": "b", "BackgroundSprite": "Sprites/ok.svg"}]})";
+    SkinCatalogue::Read(catalogue, art, [&](const std::string& p) { return a.Exists(p); }, "shop_catalogue.json");
+    bool named = false;
+    for (const auto& line : log.error)
+        named |= line.find("shop_catalogue.json backgrounds[0] names a picture outside the assets folder") !=
+                 std::string::npos;
+    EXPECT_TRUE(named);
+}
+
+TEST(HostileFiles, FilesTheGameWritesAreNotWrittenThroughALinkPlacedInTheDataFolder) {
+    Folder f;
+    const fs::path victim = f.Write("victim.txt", "keep me");
+    const fs::path data = f.path / "data";
+    fs::create_directories(data);
+    fs::create_symlink(victim, data / LocalAnalyticsService::FILE_NAME);
+    fs::create_symlink(victim, data / engine::SqlitePreferenceStore::FILE_NAME);
+    {
+        engine::LogCapture log;
+        LocalAnalyticsService events(data / LocalAnalyticsService::FILE_NAME);
+        events.LogEvent("LEVEL_WIN_0_001", {});
+        engine::SqlitePreferenceStore store(engine::SqlitePreferenceStore::FileIn(data));
+        store.SetInt("GEM", 5);
+        EXPECT_FALSE(store.SaveProblem().empty()) << "the player hears progress is not kept";
+    }
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me");
+    EXPECT_TRUE(fs::is_symlink(data / engine::SqlitePreferenceStore::FILE_NAME)) << "the link is left as it was";
 }
