@@ -8,6 +8,7 @@
 struct FlowScreens {
     std::function<void()> showHome;          // home screen on
     std::function<void(bool)> setHud;        // in-game HUD on / off
+    std::function<void(int)> holdWonCoins;   // a win's coins are about to be stored: counters show them on arrival
     std::function<void()> checkHudButtons;   // HUD refreshes its buttons
     std::function<void()> showWin;           // win screen on
     std::function<void()> showLose;          // lose screen on
@@ -23,6 +24,7 @@ struct FlowScreens {
 
     void ShowHome() const { if (showHome) showHome(); }
     void SetHud(bool on) const { if (setHud) setHud(on); }
+    void HoldWonCoins(int coins) const { if (holdWonCoins) holdWonCoins(coins); }
     void CheckHudButtons() const { if (checkHudButtons) checkHudButtons(); }
     void ShowWin() const { if (showWin) showWin(); }
     void ShowLose() const { if (showLose) showLose(); }

@@ -225,7 +225,9 @@ void GameController::RecordWin() {
         PrefInfo::OpenLevel(level + 1, mode);
         PrefInfo::SetTotalUnlockedLevel(PrefInfo::SaturatingAdd(PrefInfo::GetTotalUnlockedLevel(mode), 1), mode);
     }
-    // The win screen's coin flight and its hint bar only show what is stored here.
+    // The win screen's coin flight and its hint bar only show what is stored
+    // here, so the counters wait for the flight rather than jump and fall back.
+    FlowScreens::Get().HoldWonCoins(recordedCoins_);
     CoinGrant::Grant(recordedCoins_);
     if (isFirstTimePassLevel) FlowScreens::Get().GainHintBar();
 }
@@ -287,7 +289,7 @@ void GameController::GameOver() {
 
 engine::Routine GameController::LoseIE() {
     const int attempt = attempt_;
-    co_await engine::WaitForSeconds(timeWaitShowWin);
+    co_await engine::WaitForSeconds(std::max(timeWaitShowWin, timeWaitShowLose));
     if (attempt != attempt_) {
         unlockedChallengeBlock_ = false;
         co_return;

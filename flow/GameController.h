@@ -37,6 +37,9 @@ public:
     bool isLevelDone = false;
     bool isFirstTimePassLevel = false;
     float timeWaitShowWin = 0.5f;  // the scene's "timeWaitShowWin" replaces it
+    // A death stays on the screen long enough to see what happened (the dizzy
+    // face, the fall) before the lose screen covers it.
+    float timeWaitShowLose = 1.4f;
 
     void Init();
     void SetUp(int level, GameMode mode, bool showFakeLoading = false);

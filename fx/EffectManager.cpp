@@ -205,6 +205,10 @@ void EffectManager::ShowConfetti() {
     if (confettiEffect) confettiEffect->Play();
 }
 
+void EffectManager::ShowConfetti(engine::Vec3 at) {
+    if (confettiEffect) confettiEffect->Play(at);
+}
+
 EffectManager& EffectManager::Build(engine::Node& parent) {
     engine::Node& root = parent.AddChild("EffectManager");
     auto& manager = root.AddComponent<EffectManager>();

@@ -95,6 +95,8 @@ public:
     void TurnOffAddEffect();
     void ShowExplore(engine::Vec3 pos);
     void ShowConfetti();
+    // Bursting from a point of the level (the portal the worm won through).
+    void ShowConfetti(engine::Vec3 at);
     void Clear() {}
 
     // Builds the effect templates under `node` (world effects) and a canvas for the pop-ups.

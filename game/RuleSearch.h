@@ -1,30 +1,22 @@
 #pragma once
-// The play rules in search mode: a rules-only scene (no flow, store, sound,
-// analytics, hints, HUD or camera) playing one level with the very controller,
-// mechanisms and settling of `wriggle play`. Between moves only the rule
-// state is captured and restored, as a compact key: the grid's changes
-// against the opening grid, the worm, the mechanisms' switches and, while a
-// VIP apple is left, the tail cell of the state before the last move (where
-// the apple's second segment goes).
+// The play rules in search mode: the rule state of one level and the pure
+// step the game plays (rules/), with the state's compact encoding as the key.
+// Nothing is drawn, waited for or stored.
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/LevelFile.h"
 #include "engine/Math.h"
-
-class Game;
-class HeadlessPlayer;
+#include "rules/Rules.h"
 
 class RuleSearch {
 public:
-    // Opens the level and settles its opening. `assets` gives the scene
-    // configuration (pool sizes); empty: the built-in sizes.
+    // Opens the level and settles its opening. `assets` is accepted for the
+    // callers that pass the scene configuration; the rules need none.
     explicit RuleSearch(const LevelFile& level, const std::filesystem::path& assets = {});
-    ~RuleSearch();
     RuleSearch(const RuleSearch&) = delete;
     RuleSearch& operator=(const RuleSearch&) = delete;
 
@@ -36,44 +28,37 @@ public:
     // A move that changes nothing (a jump on the spot) reports Moved.
     Outcome Play(char letter);
     // The current settled state as a key; Restore(key) brings it back.
-    void Key(std::string& out) const;
+    void Key(std::string& out) const { rules::Encode(level_, start_, state_, out); }
     std::string Key() const {
         std::string k;
         Key(k);
         return k;
     }
-    void Restore(std::string_view key);
+    // False (the state left as it was) for a key that is not of this level.
+    bool Restore(std::string_view key);
     const std::string& StartKey() const { return startKey_; }
 
     // The last accepted move's hint step: the cell the head moved into and
     // the direction number (1 up, 2 down, 3 left, 4 right).
-    engine::Vec2Int LastStepCell() const;
-    int LastStepDirection() const;
+    engine::Vec2Int LastStepCell() const { return lastCell_; }
+    int LastStepDirection() const { return lastDirection_; }
 
-    Game& game() { return *game_; }
     // The grid rows and the worm now, as `wriggle play` reports them.
     std::vector<std::string> Rows() const;
-    std::vector<engine::Vec2Int> Worm() const;
+    std::vector<engine::Vec2Int> Worm() const { return state_.worm; }
+
+    const rules::RuleLevel& Level() const { return level_; }
+    const rules::RuleState& State() const { return state_; }
+    // Puts a state taken from State() back (the search's quick restore).
+    void SetState(const rules::RuleState& s) { state_ = s; }
+    const rules::RuleState& Start() const { return start_; }
 
 private:
-    void Settle();
-    bool Ended() const;
-    struct Parts;
-    std::unique_ptr<Parts> parts_;
-    std::unique_ptr<Game> game_;
+    rules::RuleLevel level_;
+    rules::RuleState start_, state_, scratch_;
     bool playable_ = false;
     std::string startKey_;
-    // The opening grid with the worm's cells empty.
-    std::vector<char16_t> base_;
-    int sizeX_ = 0;
-    bool hasTeleports_ = false;
-    bool hasVip_ = false;
-    // Scratch, reused from move to move.
-    mutable std::vector<char16_t> scratch_;
-    mutable std::string diff_;
-    std::vector<engine::Vec2Int> snake_;
-    std::vector<engine::Vec2Int> rockCells_, bombCells_, remoteCells_;
-    // Loose-object cells of the opening grid; with the changed cells they
-    // give the cells of every rock, bomb and remote trigger.
-    std::vector<uint32_t> baseLoose_;
+    engine::Vec2Int lastCell_{0, 0};
+    int lastDirection_ = 0;
+    rules::Events events_;
 };

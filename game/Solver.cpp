@@ -1,6 +1,8 @@
 #include "game/Solver.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -111,7 +113,11 @@ struct QuietLog {
 
 }  // namespace
 
-SolveResult SolveLevel(const LevelFile& level, const SolveLimits& limits) {
+
+// Keys too long for the layered search: one hash table of variable keys.
+namespace {
+
+SolveResult SolveHashed(const LevelFile& level, const SolveLimits& limits) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
@@ -204,6 +210,340 @@ SolveResult SolveLevel(const LevelFile& level, const SolveLimits& limits) {
         result.deadEndsCounted = true;
     }
     result.bytes = store.Bytes();
+    result.seconds = elapsed();
+    return result;
+}
+
+
+// Breadth-first search depth by depth. Each depth's new states are kept as a
+// sorted array of fixed-width keys (the key's length, then its bytes); the
+// children of a depth are sorted once and merged with every earlier depth, so
+// finding what was seen is streaming through memory, not a probe per state.
+// States keep the order they were found in (their parents' order, then U, D,
+// L, R), so the first win found is the one a plain queue finds.
+// Compared as whole words: any fixed order does for finding equal keys.
+template <size_t W>
+struct Rec {
+    static_assert(W % 8 == 0);
+    std::array<uint64_t, W / 8> w;
+    uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(w.data()); }
+    const uint8_t* Bytes() const { return reinterpret_cast<const uint8_t*>(w.data()); }
+    bool operator<(const Rec& o) const {
+        for (size_t i = 0; i < W / 8; ++i)
+            if (w[i] != o.w[i]) return w[i] < o.w[i];
+        return false;
+    }
+    bool operator==(const Rec& o) const {
+        for (size_t i = 0; i < W / 8; ++i)
+            if (w[i] != o.w[i]) return false;
+        return true;
+    }
+};
+
+// The moves that found each depth's states, in the order found.
+struct Depth {
+    std::vector<uint32_t> parent;  // the parent's found index one depth up
+    std::vector<uint8_t> move;
+    size_t Bytes() const { return parent.capacity() * 4 + move.capacity(); }
+};
+
+// Every state seen, as a few sorted runs of keys (with their state numbers
+// when dead ends are counted); a new run is merged into the one before it
+// once it is about as large, so there are few runs and each is long.
+template <size_t W>
+struct Run {
+    std::vector<Rec<W>> keys;
+    std::vector<uint32_t> ids;
+    size_t Bytes() const { return keys.capacity() * W + ids.capacity() * 4; }
+};
+
+template <size_t W>
+struct Child {
+    Rec<W> key;
+    uint32_t gen;  // parent's found index * 4 + move
+    bool operator<(const Child& o) const {
+        if (!(key == o.key)) return key < o.key;
+        return gen < o.gen;
+    }
+};
+
+enum class Layered { Done, KeyTooLong };
+
+template <size_t W>
+bool Pack(const std::string& key, Rec<W>& r) {
+    if (key.size() + 1 > W) return false;
+    r.w.fill(0);
+    r.Bytes()[0] = uint8_t(key.size());
+    std::memcpy(r.Bytes() + 1, key.data(), key.size());
+    return true;
+}
+
+template <size_t W>
+void MergeRuns(std::vector<Run<W>>& runs, bool withIds) {
+    while (runs.size() >= 2 && runs[runs.size() - 1].keys.size() * 2 >= runs[runs.size() - 2].keys.size()) {
+        Run<W>& x = runs[runs.size() - 2];
+        Run<W>& y = runs[runs.size() - 1];
+        Run<W> m;
+        m.keys.resize(x.keys.size() + y.keys.size());
+        if (withIds) m.ids.resize(m.keys.size());
+        size_t i = 0, j = 0, k = 0;
+        while (i < x.keys.size() || j < y.keys.size()) {
+            const bool takeX = j >= y.keys.size() || (i < x.keys.size() && x.keys[i] < y.keys[j]);
+            if (takeX) {
+                if (withIds) m.ids[k] = x.ids[i];
+                m.keys[k++] = x.keys[i++];
+            } else {
+                if (withIds) m.ids[k] = y.ids[j];
+                m.keys[k++] = y.keys[j++];
+            }
+        }
+        runs.pop_back();
+        runs.back() = std::move(m);
+    }
+}
+
+template <size_t W>
+Layered SolveLayered(RuleSearch& search, const SolveLimits& limits, SolveResult& result,
+                     const std::function<double()>& elapsed) {
+    const bool counting = limits.countDeadEnds;
+    std::vector<Depth> depths(1);
+    std::vector<size_t> firstId(1, 0);  // state number of each depth's first state
+    std::vector<Run<W>> runs;
+    std::vector<Rec<W>> frontier;  // the keys of the depth being expanded, in found order
+    {
+        Rec<W> r;
+        if (!Pack<W>(search.StartKey(), r)) return Layered::KeyTooLong;
+        frontier.push_back(r);
+        depths[0].parent.push_back(kNone);
+        depths[0].move.push_back(0);
+        runs.emplace_back();
+        runs[0].keys.push_back(r);
+        if (counting) runs[0].ids.push_back(0);
+    }
+    size_t total = 1;
+    std::vector<std::pair<uint32_t, uint32_t>> edges;
+    std::vector<uint32_t> winners;
+    std::vector<Child<W>> children;
+    std::vector<uint32_t> target, fresh, byGen;
+    std::string key, child;
+    rules::RuleState parentState;
+    bool limited = false, stop = false;
+    double lastReport = 0;
+    size_t peakTransient = 0;
+    auto pathTo = [&](size_t depth, uint32_t index) {
+        std::string moves;
+        while (depth > 0) {
+            moves.push_back(kLetters[depths[depth].move[index] & 3]);
+            index = depths[depth].parent[index];
+            --depth;
+        }
+        std::reverse(moves.begin(), moves.end());
+        return moves;
+    };
+    for (size_t depth = 0; !stop; ++depth) {
+        const size_t n = frontier.size();
+        if (n == 0) break;
+        children.clear();
+        for (uint32_t j = 0; j < n; ++j) {
+            if ((j & 255) == 0) {
+                const double t = elapsed();
+                if (limits.maxSeconds > 0 && t >= limits.maxSeconds) {
+                    limited = stop = true;
+                    break;
+                }
+                if (limits.progress && t - lastReport >= 0.25) {
+                    lastReport = t;
+                    limits.progress({total + children.size(), depth, t});
+                }
+                if (limits.maxStates > 0 && total + children.size() >= limits.maxStates) {
+                    limited = stop = true;
+                    break;
+                }
+            }
+            const Rec<W>& r = frontier[j];
+            key.assign(reinterpret_cast<const char*>(r.Bytes()) + 1, r.Bytes()[0]);
+            search.Restore(key);
+            parentState = search.State();
+            bool wonHere = false;
+            for (uint8_t d = 0; d < 4; ++d) {
+                if (d > 0) search.SetState(parentState);
+                const RuleSearch::Outcome o = search.Play(kLetters[d]);
+                if (o == RuleSearch::Outcome::Won) {
+                    if (!result.solvable) {
+                        result.solvable = true;
+                        result.moves = pathTo(depth, j) + kLetters[d];
+                    }
+                    wonHere = true;
+                    continue;
+                }
+                if (o != RuleSearch::Outcome::Moved) continue;
+                search.Key(child);
+                Child<W> c;
+                if (!Pack<W>(child, c.key)) return Layered::KeyTooLong;
+                c.gen = j * 4 + d;
+                children.push_back(c);
+            }
+            if (wonHere) winners.push_back(uint32_t(firstId[depth] + j));
+            if (result.solvable && !counting) {
+                stop = true;
+                break;
+            }
+        }
+        // The children: sorted, the first of each key kept, those seen before dropped.
+        std::sort(children.begin(), children.end());
+        const size_t cn = children.size();
+        target.assign(cn, kNone);  // per child: the number of its state when seen before
+        for (const Run<W>& run : runs) {
+            const size_t ln = run.keys.size();
+            // A run much larger than the children is searched, not walked.
+            const bool leap = ln > 16 * (cn + 1);
+            size_t a = 0, b = 0;
+            while (a < cn && b < ln) {
+                if (target[a] != kNone || children[a].key < run.keys[b]) {
+                    ++a;
+                } else if (run.keys[b] < children[a].key) {
+                    if (leap)
+                        b = size_t(std::lower_bound(run.keys.begin() + b, run.keys.end(), children[a].key) -
+                                   run.keys.begin());
+                    else
+                        ++b;
+                } else {
+                    target[a] = counting ? run.ids[b] : 0;
+                    ++a;
+                }
+            }
+        }
+        fresh.clear();
+        for (size_t a = 0; a < cn; ++a)
+            if (target[a] == kNone && (a == 0 || !(children[a].key == children[a - 1].key))) fresh.push_back(uint32_t(a));
+        // Found order: by the child that found the state first.
+        byGen.resize(fresh.size());
+        for (uint32_t i = 0; i < fresh.size(); ++i) byGen[i] = i;
+        std::sort(byGen.begin(), byGen.end(),
+                  [&](uint32_t x, uint32_t y) { return children[fresh[x]].gen < children[fresh[y]].gen; });
+        const size_t nextFirst = total;
+        Depth next;
+        next.parent.resize(fresh.size());
+        next.move.resize(fresh.size());
+        std::vector<Rec<W>> nextFrontier(fresh.size());
+        Run<W> run;
+        run.keys.resize(fresh.size());
+        if (counting) run.ids.resize(fresh.size());
+        for (uint32_t f = 0; f < byGen.size(); ++f) {
+            const Child<W>& c = children[fresh[byGen[f]]];
+            next.parent[f] = c.gen / 4;
+            next.move[f] = uint8_t(c.gen % 4);
+            nextFrontier[f] = c.key;
+            if (counting) run.ids[byGen[f]] = uint32_t(nextFirst + f);
+        }
+        for (size_t i = 0; i < fresh.size(); ++i) run.keys[i] = children[fresh[i]].key;
+        if (counting) {
+            // Every move between states, the repeated ones too.
+            size_t k = 0;
+            for (size_t a = 0; a < cn; ++a) {
+                if (target[a] == kNone) {
+                    if (a > 0 && children[a].key == children[a - 1].key) {
+                        target[a] = target[a - 1];
+                    } else {
+                        while (k < fresh.size() && fresh[k] < a) ++k;
+                        target[a] = run.ids[k];
+                    }
+                }
+                const uint32_t from = uint32_t(firstId[depth] + children[a].gen / 4);
+                if (target[a] != from) edges.emplace_back(from, target[a]);
+            }
+        }
+        peakTransient = std::max(peakTransient, children.capacity() * sizeof(Child<W>) + target.capacity() * 4 +
+                                                    frontier.capacity() * W + nextFrontier.capacity() * W);
+        total += fresh.size();
+        const bool more = !fresh.empty();
+        depths.push_back(std::move(next));
+        firstId.push_back(nextFirst);
+        if (more) {
+            runs.push_back(std::move(run));
+            MergeRuns(runs, counting);
+        }
+        frontier.swap(nextFrontier);
+        if (limits.maxStates > 0 && total >= limits.maxStates && more && !stop) limited = stop = true;
+        if (stop && more && !result.solvable) limited = true;
+        if (!more) break;
+    }
+    result.states = total;
+    if (!result.solvable && !limited) result.solvable = false;
+    if (counting && !limited) {
+        std::sort(edges.begin(), edges.end(), [](auto& a, auto& b) { return a.second < b.second; });
+        std::vector<uint32_t> first(total + 1, 0);
+        for (auto& e : edges) ++first[e.second + 1];
+        for (size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
+        std::vector<char> reaches(total, 0);
+        std::vector<uint32_t> queue;
+        for (uint32_t w : winners)
+            if (!reaches[w]) {
+                reaches[w] = 1;
+                queue.push_back(w);
+            }
+        for (size_t q = 0; q < queue.size(); ++q) {
+            const uint32_t to = queue[q];
+            for (uint32_t e = first[to]; e < first[to + 1]; ++e) {
+                const uint32_t from = edges[e].first;
+                if (!reaches[from]) {
+                    reaches[from] = 1;
+                    queue.push_back(from);
+                }
+            }
+        }
+        result.deadEnds = total - queue.size();
+        result.deadEndsCounted = true;
+    }
+    // What the visited states hold at the end: the runs and the found moves.
+    size_t bytes = 0;
+    for (const auto& r : runs) bytes += r.Bytes();
+    for (const auto& d : depths) bytes += d.Bytes();
+    result.bytes = bytes + edges.capacity() * sizeof(edges[0]);
+    (void)peakTransient;
+    return Layered::Done;
+}
+
+template <size_t W>
+bool TryLayered(const LevelFile& level, const SolveLimits& limits, SolveResult& result,
+                const std::function<double()>& elapsed) {
+    RuleSearch search(level, limits.assets);
+    result = SolveResult{};
+    return SolveLayered<W>(search, limits, result, elapsed) == Layered::Done;
+}
+
+}  // namespace
+
+SolveResult SolveLevel(const LevelFile& level, const SolveLimits& limits) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    std::function<double()> elapsed = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
+    SolveResult result;
+    QuietLog quiet;
+    {
+        RuleSearch search(level, limits.assets);
+        if (!search.Playable()) {
+            result.solvable = false;
+            result.error = "the level ends at its opening";
+            result.states = 1;
+            result.seconds = elapsed();
+            return result;
+        }
+        // The narrowest key width that holds the opening with room to grow.
+        const size_t need = search.StartKey().size() + 1;
+        bool done = false;
+        if (need + 6 <= 16) done = TryLayered<16>(level, limits, result, elapsed);
+        if (!done && need + 6 <= 24) done = TryLayered<24>(level, limits, result, elapsed);
+        if (!done && need + 8 <= 32) done = TryLayered<32>(level, limits, result, elapsed);
+        if (!done && need + 8 <= 48) done = TryLayered<48>(level, limits, result, elapsed);
+        if (!done && need + 8 <= 64) done = TryLayered<64>(level, limits, result, elapsed);
+        if (!done && need + 16 <= 128) done = TryLayered<128>(level, limits, result, elapsed);
+        if (done) {
+            result.seconds = elapsed();
+            return result;
+        }
+    }
+    result = SolveHashed(level, limits);
     result.seconds = elapsed();
     return result;
 }

@@ -360,6 +360,14 @@ void GC::MoveDown() { Move({Down, 3, 2, true, "MoveDown: "}); }
 void GC::MoveLeft() { Move({Left, 1, 3, false, "MoveLeft: "}); }
 void GC::MoveRight() { Move({Right, 0, 4, false, "MoveRight: "}); }
 
+void GC::RefuseMove(Vec2Int step) {
+    // Only a played level answers (the solver's scenes have no HUD): the head
+    // bumps against what stopped it, with a soft knock.
+    if (!GameUI::Instance || !worm) return;
+    worm->Bump(step);
+    Sfx(SFX::blocked, 0.35f);
+}
+
 void GC::RecordUndoState() {
     if (UndoManager::Instance) UndoManager::Instance->RecordState(CurrentMapData, listSnakePosition);
     didRecord = true;
@@ -376,6 +384,7 @@ void GC::Move(const MoveRequest& m) {
         return;
     }
     waitMove = 0;
+    if (worm) worm->EndBump();
     posTemp = listSnakePosition[0] + m.step;
     lastMoveDirection = m.step;
     HintManager::pos = posTemp;
@@ -397,8 +406,10 @@ void GC::Move(const MoveRequest& m) {
         // The teleport must still stand under the head, with its partner in place.
         if (!(isAtTeleport && currentTeleport && currentTeleport->IsActive() &&
               currentTeleport->CurrentPosInMap == listSnakePosition[0] && currentTeleport->Direction == m.step &&
-              other && other->IsActive() && !IsBlocked(other->CurrentPosInMap)))
+              other && other->IsActive() && !IsBlocked(other->CurrentPosInMap))) {
+            RefuseMove(m.step);
             return;
+        }
         log("TELEPORT");
         RecordUndoState();
         tookTeleport = true;
@@ -406,6 +417,7 @@ void GC::Move(const MoveRequest& m) {
         lastMoveDirection = -other->Direction;
         isTeleporting = true;
     } else if (MapPreviewer::Instance && !MapPreviewer::Instance->CheckMove(posTemp, m.step)) {
+        RefuseMove(m.step);
         return;
     }
 
@@ -448,6 +460,7 @@ void GC::Move(const MoveRequest& m) {
             if (!carrier || !CanRockTeleport(carrier)) {
                 log("ROCK Blocked");
                 dropTeleportExit();
+                RefuseMove(m.step);
                 return;
             }
             if (!didRecord) RecordUndoState();
@@ -936,8 +949,8 @@ void GC::Win() {
 engine::Routine GC::WinIE() {
     if (GameController::Instance) GameController::Instance->DoneLevel();
     if (worm && worm->head) worm->head->Anim_Win();
-    if (EffectManager::Instance) EffectManager::Instance->ShowConfetti();
     Vec3 portal = winPortal ? winPortal->node().WorldPosition() : Vec3{};
+    if (EffectManager::Instance) EffectManager::Instance->ShowConfetti(portal);
     if (CameraShake::Instance) CameraShake::Instance->ZoomIn(portal - Vec3{0, 2.5f, 0}, 0.85f, 0.8f);
     if (worm) worm->MoveComepleted();
     if (winPortal) winPortal->TurnOnMask(lastMoveDirection);

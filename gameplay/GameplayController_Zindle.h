@@ -189,6 +189,7 @@ private:
     };
     void Move(const MoveRequest& request);
     void RecordUndoState();
+    void RefuseMove(Vec2Int step);
     void AddVipSegment(const std::vector<Vec2Int>& wormBefore);
     void PlaceApples(const MapData& grid);
     void UpdateTeleportUnderHead();

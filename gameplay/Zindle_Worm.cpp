@@ -1,6 +1,7 @@
 #include "gameplay/Zindle_Worm.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "audio/SoundManager.h"
@@ -373,6 +374,7 @@ void Zindle_Worm::SetupNewLevel() {
 
 void Zindle_Worm::StopAllAction() {
     StopAllCoroutines();
+    bumping_ = false;
     if (head) head->ClearAll();
 }
 
@@ -604,6 +606,38 @@ void Zindle_Worm::MoveComepleted() {
     CheckEmotion();
 }
 
+void Zindle_Worm::Bump(Vec2Int step) {
+    if (!head || !isAlive) return;
+    EndBump();
+    head->Anim_Blocked();
+    bumping_ = true;
+    bumpRest_ = head->node().LocalPosition();
+    bump_ = StartCoroutine(BumpIE(step));
+}
+
+void Zindle_Worm::EndBump() {
+    if (!bumping_) return;
+    bumping_ = false;
+    StopCoroutine(bump_);
+    if (head) head->node().SetLocalPosition(bumpRest_);
+}
+
+engine::Routine Zindle_Worm::BumpIE(Vec2Int step) {
+    // Grid y grows downwards, the world's upwards.
+    const Vec3 rest = bumpRest_;
+    const Vec3 dir{float(step.x), float(-step.y), 0};
+    constexpr float kTime = 0.14f, kDepth = 0.14f;
+    for (float t = 0; t < kTime;) {
+        const float k = std::sin(3.14159265f * t / kTime);
+        head->node().SetLocalPosition(rest + dir * (kDepth * k));
+        co_await engine::WaitNextFrame();
+        if (auto* w = engine::World::Current()) t += w->DeltaTime();
+        else break;
+    }
+    head->node().SetLocalPosition(rest);
+    bumping_ = false;
+}
+
 void Zindle_Worm::DoJumpIdle() {
     Sfx(SFX::jump, 1);
     StartCoroutine(JumpIE());
@@ -713,7 +747,8 @@ void Zindle_Worm::Dead() {
     if (moveType == 4) { line = "DIE SPIKE"; suffix = "_3"; }
     else if (moveType == 5) { line = "DIE TOXIC"; suffix = "_2"; }
     else if (moveType == 6) { line = "DIE LAZER"; suffix = "_4"; }
-    engine::LogError(line);
+    // An ordinary part of play: an info line, not an error.
+    engine::Log(line);
     if (analytics) analytics->LogEvent(tag + suffix);
     Sfx(SFX::hurt, 1);
     if (head) head->Anim_Die();

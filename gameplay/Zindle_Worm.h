@@ -221,6 +221,9 @@ public:
     void MovePosition1IE(float time);
     void MoveComepleted();
     void DoJumpIdle();
+    // A refused move: the head nods a little towards the step and back.
+    void Bump(Vec2Int step);
+    void EndBump();
     void DoDrop(int dropCount, float time, bool die);
     engine::Routine DropIE(float time);
     void DropCompleted();
@@ -239,6 +242,10 @@ private:
     }
     Zindle_WormNode* NodeAt(size_t i);
     engine::Routine JumpIE();
+    engine::Routine BumpIE(Vec2Int step);
+    engine::RoutineHandle bump_{};
+    bool bumping_ = false;
+    Vec3 bumpRest_{};
     void SetOffsets(float x, float y, int sizeY) { offX_ = x; offY_ = y; sizeY_ = sizeY; }
     float offX_ = 0, offY_ = 0;
     int sizeY_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace rules {
 
@@ -555,6 +556,7 @@ public:
                 }
             }
             if (minDistanceToGround < 0 || d < minDistanceToGround) minDistanceToGround = d;
+            if (d == 0) return false;  // held: nothing below can change that
         }
         if (minDistanceToGround < 0 && anyOffEdge) minDistanceToGround = 1;
         bool die = false;
@@ -1088,6 +1090,13 @@ bool SetUp(const MapData& data, RuleLevel& L, RuleState& S) {
     if (!s.alive || S.outcome != Outcome::Playing) {
         S.outcome = Outcome::Lost;
     }
+    L.openingEmptied = S.grid;
+    auto held = [&](int c) {
+        if (c >= 0) L.openingEmptied[size_t(c)] = Z::VAL_FREE;
+    };
+    for (Vec2Int p : S.worm) held(L.Index(p));
+    for (int c : S.rocks) held(c);
+    for (int c : S.bombs) held(c);
     return true;
 }
 
@@ -1147,6 +1156,18 @@ bool IsWormCode(Code c) { return c == Z::VAL_SNAKE || c == Z::VAL_SNAKEHEAD; }
 
 }  // namespace
 
+// Worm, rock and bomb cells are told by their own lists; the grid's other
+// cells by their changes against the opening.
+namespace {
+// Codes only the worm, rock and bomb lists write.
+bool IsListed(Code c) {
+    return c == Z::VAL_SNAKE || c == Z::VAL_SNAKEHEAD || c == Z::VAL_ROCK || c == Z::VAL_ROCKNSPIKE ||
+           c == Z::VAL_ROCKNTOXIC || c == Z::VAL_BOMB;
+}
+uint32_t RockKind(Code c) { return c == Z::VAL_ROCKNSPIKE ? 1u : c == Z::VAL_ROCKNTOXIC ? 2u : 0u; }
+Code RockCode(uint32_t kind) { return kind == 1 ? Z::VAL_ROCKNSPIKE : kind == 2 ? Z::VAL_ROCKNTOXIC : Z::VAL_ROCK; }
+}  // namespace
+
 void Encode(const RuleLevel& L, const RuleState& start, const RuleState& S, std::string& out) {
     out.clear();
     bool spans = false;
@@ -1177,7 +1198,7 @@ void Encode(const RuleLevel& L, const RuleState& start, const RuleState& S, std:
         }
         if (n) out.push_back(char(acc));
     }
-    for (int c : S.rocks) PutVar(out, uint32_t(c + 1));
+    for (int c : S.rocks) PutVar(out, c < 0 ? 0u : uint32_t(c) * 3 + RockKind(S.grid[size_t(c)]) + 1);
     for (int c : S.bombs) PutVar(out, uint32_t(c + 1));
     for (int c : S.laserCount) PutVar(out, uint32_t(c));
     for (int c : S.doorBlocks) PutVar(out, uint32_t(c));
@@ -1198,15 +1219,28 @@ void Encode(const RuleLevel& L, const RuleState& start, const RuleState& S, std:
         for (uint8_t f : S.barButtons) put2(f);
         if (n) out.push_back(char(acc));
     }
-    // The changed cells against the opening grid, worm cells read as empty.
+    // Cells the lists hold are left out: the lists put them back.
     uint32_t last = 0;
-    const size_t cells = S.grid.size();
-    for (size_t i = 0; i < cells; ++i) {
-        Code c = S.grid[i];
-        if (IsWormCode(c)) c = Z::VAL_FREE;
-        Code b = start.grid[i];
-        if (IsWormCode(b)) b = Z::VAL_FREE;
-        if (c == b) continue;
+    const Code* now = S.grid.data();
+    const Code* base = L.openingEmptied.data();
+    const size_t cells = std::min(S.grid.size(), L.openingEmptied.size());
+    size_t i = 0;
+    for (; i + 4 <= cells; i += 4) {
+        uint64_t x, y;
+        std::memcpy(&x, now + i, 8);
+        std::memcpy(&y, base + i, 8);
+        if (x == y) continue;
+        for (size_t k = i; k < i + 4; ++k) {
+            const Code c = now[k];
+            if (c == base[k] || IsListed(c)) continue;
+            PutVar(out, uint32_t(k) - last);
+            last = uint32_t(k);
+            PutVar(out, uint32_t(c));
+        }
+    }
+    for (; i < cells; ++i) {
+        const Code c = now[i];
+        if (c == base[i] || IsListed(c)) continue;
         PutVar(out, uint32_t(i) - last);
         last = uint32_t(i);
         PutVar(out, uint32_t(c));
@@ -1216,12 +1250,13 @@ void Encode(const RuleLevel& L, const RuleState& start, const RuleState& S, std:
 bool Decode(const RuleLevel& L, const RuleState& start, std::string_view key, RuleState& S) {
     Reader r{key};
     const size_t cells = start.grid.size();
-    S.grid.resize(cells);
-    for (size_t i = 0; i < cells; ++i) S.grid[i] = IsWormCode(start.grid[i]) ? Z::VAL_FREE : start.grid[i];
+    (void)start;
+    S.grid.assign(L.openingEmptied.begin(), L.openingEmptied.end());
     const uint8_t flags = r.Byte();
     S.teleporting = flags & 1;
     S.atTeleport = flags & 2;
     const bool spans = flags & 4;
+    if (((flags >> 3) & 3) > 2) return false;
     S.outcome = Outcome((flags >> 3) & 3);
     S.death = Death::None;
     S.moveType = 0;
@@ -1259,8 +1294,21 @@ bool Decode(const RuleLevel& L, const RuleState& start, std::string_view key, Ru
     }
     S.rocks.resize(start.rocks.size());
     S.bombs.resize(start.bombs.size());
-    for (int& c : S.rocks) c = int(r.Var()) - 1;
-    for (int& c : S.bombs) c = int(r.Var()) - 1;
+    std::vector<uint32_t>& kinds = *[] {
+        thread_local std::vector<uint32_t> k;
+        return &k;
+    }();
+    kinds.assign(S.rocks.size(), 0);
+    for (size_t i = 0; i < S.rocks.size(); ++i) {
+        const uint32_t v = r.Var();
+        S.rocks[i] = v == 0 ? -1 : int((v - 1) / 3);
+        kinds[i] = v == 0 ? 0 : (v - 1) % 3;
+        if (S.rocks[i] >= int(cells)) return false;
+    }
+    for (int& c : S.bombs) {
+        c = int(r.Var()) - 1;
+        if (c >= int(cells)) return false;
+    }
     S.laserCount.resize(start.laserCount.size());
     for (int& c : S.laserCount) c = int(r.Var());
     S.doorBlocks.resize(start.doorBlocks.size());
@@ -1285,20 +1333,23 @@ bool Decode(const RuleLevel& L, const RuleState& start, std::string_view key, Ru
         for (uint8_t& f : S.bars) f = get2();
         for (uint8_t& f : S.barButtons) f = get2();
     }
+    if (r.bad) return false;
+    // Cells the opening's lists held and the key does not name are empty now.
     uint32_t at = 0;
-    while (!r.Done() && !r.bad) {
+    bool first = true;
+    while (!r.Done()) {
         at += r.Var();
         const uint32_t c = r.Var();
-        if (r.bad || at >= cells || c > 0xffff) return false;
+        if (r.bad || at >= cells || c > 0xffff || (!first && at == 0)) return false;
+        first = false;
         S.grid[at] = Code(c);
     }
-    if (r.bad) return false;
+    for (size_t i = 0; i < S.rocks.size(); ++i)
+        if (S.rocks[i] >= 0) S.grid[size_t(S.rocks[i])] = RockCode(kinds[i]);
+    for (int c : S.bombs)
+        if (c >= 0) S.grid[size_t(c)] = Z::VAL_BOMB;
     for (size_t i = 0; i < S.worm.size(); ++i)
         S.grid[size_t(L.Index(S.worm[i]))] = i == 0 ? Z::VAL_SNAKEHEAD : Z::VAL_SNAKE;
-    for (int c : S.rocks)
-        if (c >= int(cells)) return false;
-    for (int c : S.bombs)
-        if (c >= int(cells)) return false;
     return true;
 }
 

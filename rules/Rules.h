@@ -92,6 +92,9 @@ struct RuleLevel {
     std::vector<int> remoteAt;           // per cell: the remote trigger there (-1 none)
     std::vector<std::vector<int>> remoteBombs;  // the bombs each remote sets off, in order
     bool hasVip = false;
+    // The opening grid with the cells its worm, rocks and bombs hold empty:
+    // what encodings are told against.
+    std::vector<Code> openingEmptied;
     bool InBounds(Vec2Int p) const { return p.x >= 0 && p.y >= 0 && p.x < sizeX && p.y < sizeY; }
     int Index(Vec2Int p) const { return p.y * sizeX + p.x; }
     Vec2Int PosOf(int i) const { return {i % sizeX, i / sizeX}; }
@@ -133,7 +136,8 @@ bool Step(const RuleLevel& level, RuleState& state, Move move, Events* events = 
 RuleState Stepped(const RuleLevel& level, const RuleState& state, Move move, Events* events = nullptr);
 
 // The state's compact encoding: equal states, equal keys; `Decode` gives the
-// state back (false when the key is not one of this level's).
+// state back (false when the key is not one of this level's). `start` is the
+// opening state SetUp gave with `level`.
 void Encode(const RuleLevel& level, const RuleState& start, const RuleState& state, std::string& key);
 bool Decode(const RuleLevel& level, const RuleState& start, std::string_view key, RuleState& state);
 

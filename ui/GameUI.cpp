@@ -22,6 +22,7 @@
 #include "ui/SwiftController.h"
 #include "ui/UiArt.h"
 #include "ui/Widgets.h"
+#include "ui/WinUI.h"
 #include "undo_hint/HintManager.h"
 #include "undo_hint/UndoManager.h"
 
@@ -162,7 +163,9 @@ void GameUI::Start() {
 void GameUI::Active() {
     Panel::Active();
     SetOn(BackgroundObject, true);
-    SetOn(buttonNoAds, PrefInfo::IsUsingAd());
+    SetOn(buttonNoAds, PrefInfo::IsUsingAd() && ui::HasStore());
+    // Hints are bought in the coin shop's bundle: no store, no plus.
+    SetOn(buttonShopHint, ui::HasStore());
     SetOn(recordHintButton, DesignerMode());
     CheckHint();
     CheckUndo();
@@ -329,6 +332,7 @@ void GameUI::SetupNewLevel() {
     lockedDirection = 0;
     hintTut1 = -1;
     pending_.clear();
+    WinUI::ReleaseHeldCoins();
     FreeAllButton();
     LockBooster();
     // Read once a level: it scans every level's key, and only a win changes it.
@@ -556,12 +560,15 @@ void GameUI::SkipReward() {
 }
 
 void GameUI::Button_ShopHint() {
-    Sfx(SFX::clickSFX);
     // More hints come with the coin shop's bundle.
-    if (!LevelDone() && LabelCoin::onPlus) LabelCoin::onPlus();
+    if (!LevelDone() && ui::HasStore() && LabelCoin::onPlus) LabelCoin::onPlus();
+    else Sfx(SFX::clickSFX);
 }
 
-void GameUI::Button_NoAds() {}
+void GameUI::Button_NoAds() {
+    // The removal of advertisements is sold in the coin shop.
+    if (!LevelDone() && ui::HasStore() && LabelCoin::onPlus) LabelCoin::onPlus();
+}
 
 void GameUI::Button_Record_Hint() {
     auto* hint = HintManager::Instance;
@@ -649,8 +656,8 @@ void GameUI::Build(engine::Node& manager) {
             [] { if (Instance) Instance->Button_Hint(); }, hud.hintButton, hud.HintButon);
     booster("Button_Skip", ui::art::kSquareBlue, hud::art::kIconSkip, {420, 0},
             [] { if (Instance) Instance->Button_Skip(); }, hud.skipButton, hud.SkipButton);
-    ui::AddButton(boosters, "Button_ShopHint", hud::art::kPlus, {317, -58}, {56, 56}, "", 10,
-                  [] { if (Instance) Instance->Button_ShopHint(); });
+    hud.buttonShopHint = ui::AddButton(boosters, "Button_ShopHint", hud::art::kPlus, {317, -58}, {56, 56}, "", 10,
+                                       [] { if (Instance) Instance->Button_ShopHint(); }).node;
     hud.buttonNoAds = square(boosters, "Button_NoAds", ui::art::kSquareRed, hud::art::kNoAds, {-440, 0}, 120,
                              [] { if (Instance) Instance->Button_NoAds(); }).node;
     auto record = ui::AddButton(boosters, "Button_Record_Hint", ui::art::kButtonGrey, {-180, 0}, {330, 100},

@@ -47,6 +47,7 @@ public:
     engine::Label* recordHintText = nullptr;
     engine::Node* recordHintButton = nullptr;
     engine::Node* buttonNoAds = nullptr;
+    engine::Node* buttonShopHint = nullptr;
     engine::Label* levelText = nullptr;
     int lockMove = -1;
     int hintTut1 = -1;

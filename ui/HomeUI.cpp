@@ -17,6 +17,7 @@
 #include "ui/MessageUI.h"
 #include "ui/SelectLevelUI.h"
 #include "ui/SettingUI.h"
+#include "ui/ShopCoinUI.h"
 #include "ui/UiArt.h"
 #include "ui/Widgets.h"
 
@@ -76,7 +77,7 @@ void HomeUI::Build(engine::Node& manager) {
                   [] { if (Instance) Instance->Button_Setting(); });
     home.buttonNoAds = ui::AddButton(top, "Button_NoAds", ui::art::kSquareOrange, {430, 0}, {150, 150},
                                      "NO<br>ADS", 44, [] { if (Instance) Instance->Button_NoAds(); }).node;
-    AddCoinLabel(top, {150, 0});
+    home.coinLabel = &AddCoinLabel(top, {150, 0}).node();
     engine::Node& bottom = ui::AddRect(body, "BottomBar", {0, -830}, {1080, 170});
     ScaleCustom2::Edge(bottom, {-230, -170, -110, 0, 0});
     ui::AddButton(bottom, "Button_ShopSkin", ui::art::kSquareGreen, {-400, 0}, {170, 170}, "SKINS", 40,
@@ -94,7 +95,10 @@ void HomeUI::PostInit() {
 }
 
 void HomeUI::ReloadUI() {
-    if (buttonNoAds) buttonNoAds->SetActive(PrefInfo::IsUsingAd());
+    const bool noAds = PrefInfo::IsUsingAd() && ui::HasStore();
+    if (buttonNoAds) buttonNoAds->SetActive(noAds);
+    // Without the no-ads button the coin counter takes the corner.
+    if (coinLabel) coinLabel->SetLocalPosition({noAds ? 150.f : 330.f, 0, 0});
 }
 
 void HomeUI::CheckNoti() {
@@ -181,7 +185,11 @@ void HomeUI::Button_Setting() {
     LogEvent("SETTING_SHOW");
 }
 
-void HomeUI::Button_NoAds() { Click(); }
+void HomeUI::Button_NoAds() {
+    // The removal of advertisements is sold in the coin shop.
+    if (ui::HasStore()) ShopCoinUI::OpenFromCurrentScreen();
+    else Click();
+}
 
 void HomeUI::Button_ComingSoon() {
     Click();

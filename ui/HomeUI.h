@@ -29,6 +29,7 @@ public:
     void Button_ComingSoon();
 
     engine::Node* buttonNoAds = nullptr;
+    engine::Node* coinLabel = nullptr;
     engine::Node* notiChallengeObject = nullptr;
     std::string ModeChallangeLockMessage = "COMPLETE LEVEL {0} TO UNLOCK THIS MODE";
     std::string BUTTONCHALLENGETEXT = "LEVEL {0}/{1}";

@@ -19,6 +19,10 @@
 #include "ui/Widgets.h"
 #include "ui/WinUI.h"
 
+namespace {
+constexpr float kFirstRowY = 450, kRowStep = 215;
+}  // namespace
+
 ShopCoinUI* ShopCoinUI::Instance = nullptr;
 std::function<void()> ShopCoinUI::onClosed;
 
@@ -106,6 +110,16 @@ void ShopCoinUI::ReloadPrices() {
             if (auto* img = face->GetComponent<engine::Image>()) img->sprite = store ? ui::art::kButtonGreen : ui::art::kButtonGrey;
     }
     if (testStoreNote) testStoreNote->SetActive(store && dynamic_cast<LocalTestStore*>(&master->Purchases()));
+    // Without a store only what it does not need is offered, the rows closing up.
+    float y = kFirstRowY;
+    for (auto& [pack, row] : rows) {
+        const bool shown = store || pack < 0;
+        row->SetActive(shown);
+        if (!shown) continue;
+        row->SetLocalPosition({0, y, 0});
+        y -= kRowStep;
+    }
+    if (noStoreNote) noStoreNote->SetActive(!store);
 }
 
 void ShopCoinUI::Button_Ad() {
@@ -194,10 +208,11 @@ void ShopCoinUI::Build(engine::Node& manager) {
                         {3, hud::art::kCoins3, "12000", "BEST VALUE"},
                         {4, hud::art::kBundle, "9000", "+8 hints +40 undos +4 skips"},
                         {0, hud::art::kNoAds, "", "No more advertisements"}};
-    float y = 450;
+    float y = kFirstRowY;
     for (const Row& r : rows) {
         const std::string key = r.pack < 0 ? "Free" : "Pack" + std::to_string(r.pack);
         engine::Node& row = ui::AddRect(body, "Row_" + key, {0, y}, {900, 200});
+        shop.rows.push_back({r.pack, &row});
         ui::AddImage(row, "Plate", hud::art::kShopRow, {0, 0}, {900, 200});
         ui::AddImage(row, "Icon", r.icon, {-340, 4}, {170, 136}).preserveAspect = true;
         if (*r.amount) {
@@ -226,8 +241,12 @@ void ShopCoinUI::Build(engine::Node& manager) {
             shop.prices[size_t(pack)] = &price;
             if (pack >= 1 && pack <= 3) shop.listPackCoinTrans[size_t(pack)] = b.node;
         }
-        y -= 215;
+        y -= kRowStep;
     }
+    shop.noStoreNote = &ui::AddImage(body, "NoStoreNote", hud::art::kTipPlate, {0, kFirstRowY - kRowStep - 40}, {860, 190}).node();
+    ui::AddLabel(*shop.noStoreNote, "Text", "Win levels to earn coins:<br>30 for a new level, 5 for a replay", {0, 4},
+                 {800, 150}, 42, true, ui::kInk);
+    shop.noStoreNote->SetActive(false);
     shop.testStoreNote = &ui::AddImage(body, "TestStoreNote", hud::art::kTipPlate, {0, -830}, {760, 120}).node();
     ui::AddLabel(*shop.testStoreNote, "Text", "TEST STORE: nothing is charged", {0, 4}, {700, 70}, 40, true, ui::kInk);
 }

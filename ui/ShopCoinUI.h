@@ -6,6 +6,8 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/Components.h"
 #include "ui/Panel.h"
@@ -34,6 +36,9 @@ public:
     std::array<engine::Node*, 4> listPackCoinTrans{};  // 0 the free coins, 1..3 the coin packs
     std::array<PriceIAP*, 5> prices{};                 // by pack
     engine::Node* testStoreNote = nullptr;
+    // The offer rows top to bottom, with their pack (-1 the free coins).
+    std::vector<std::pair<int, engine::Node*>> rows;
+    engine::Node* noStoreNote = nullptr;
     Panel* currentPanel = nullptr;
     int currentLogId = 0;
 

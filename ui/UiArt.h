@@ -7,6 +7,7 @@ inline constexpr const char* kPanel = "ui/panel.svg";            // dialog body,
 inline constexpr const char* kTitleRibbon = "ui/title_ribbon.svg";  // 700 x 150
 inline constexpr const char* kLogo = "ui/logo.svg";              // 800 x 220
 inline constexpr const char* kMascot = "ui/worm_mascot.svg";     // 600 x 400
+inline constexpr const char* kMascotSad = "ui/worm_mascot_sad.svg";  // 600 x 400, the lose screen
 inline constexpr const char* kBadge = "ui/badge.svg";
 inline constexpr const char* kLock = "ui/lock.svg";
 inline constexpr const char* kLockCover = "ui/lock_cover.svg";  // 940 x 1300, over a locked page

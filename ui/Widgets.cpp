@@ -4,6 +4,7 @@
 
 #include "engine/View.h"
 #include "engine/World.h"
+#include "services/ads/MasterControl.h"
 
 namespace ui {
 
@@ -118,6 +119,11 @@ std::string Format(std::string text, const std::string& a, const std::string& b)
 std::string Format(std::string text, int a) { return Format(std::move(text), std::to_string(a)); }
 std::string Format(std::string text, int a, int b) {
     return Format(std::move(text), std::to_string(a), std::to_string(b));
+}
+
+bool HasStore() {
+    auto* m = MasterControl::Instance;
+    return m && m->Purchases().Available();
 }
 
 }  // namespace ui

@@ -55,6 +55,11 @@ private:
     engine::Label* own_ = nullptr;  // looked up once: components stay with their node (checked after a copy)
 };
 
+// A store stands behind the purchases (a phone's, or the test store). Offers
+// that need one (paid packs, the removal of advertisements, buying hints)
+// are not shown without it.
+bool HasStore();
+
 // "{0}" (and "{1}") filled in.
 std::string Format(std::string text, const std::string& a, const std::string& b = "");
 std::string Format(std::string text, int a);

@@ -42,7 +42,7 @@ void GoHome() {
 }
 
 // "+1" rising from a button and fading: a booster granted.
-void PopText(engine::Node& layer, engine::Node* at, const std::string& text) {
+void PopText(engine::Node& layer, engine::Node* at, const std::string& text, engine::Vec3 offset = {0, 80, 0}) {
     engine::Node* pop = layer.Find("AddEffect");
     if (!pop || !at) return;
     auto* label = pop->GetComponent<engine::Label>();
@@ -50,7 +50,7 @@ void PopText(engine::Node& layer, engine::Node* at, const std::string& text) {
     engine::tween::Kill(label);
     label->text = text;
     label->color.a = 255;
-    const engine::Vec3 from = layer.InverseTransformPoint(at->WorldPosition()) + engine::Vec3{0, 80, 0};
+    const engine::Vec3 from = layer.InverseTransformPoint(at->WorldPosition()) + offset;
     pop->SetLocalPosition(from);
     pop->SetActive(true);
     engine::tween::MoveLocal(*pop, from + engine::Vec3{0, 150, 0}, 0.9f).SetEase(engine::Ease::OutCubic);
@@ -62,11 +62,13 @@ ui::ButtonParts AdButton(engine::Node& parent, const std::string& name, engine::
                          const std::string& caption, std::function<void()> f, AdsButton*& out) {
     auto parts = ui::AddButton(parent, name, ui::art::kButtonOrange, pos, size, caption, 58, std::move(f));
     engine::Node& content = *parts.node->Find("Content");
-    ui::AddImage(content, "Ad", hud::art::kAdBadge, {size.x / 2 - 30, size.y / 2 - 20}, {92, 70});
+    engine::Node& badge = ui::AddImage(content, "Ad", hud::art::kAdBadge, {size.x / 2 - 30, size.y / 2 - 20}, {92, 70}).node();
     engine::Node& grey = ui::AddImage(content, "Spent", ui::art::kButtonGrey, {0, 0}, size).node();
     ui::AddLabel(grey, "Caption", "CLAIMED", {0, 6}, {size.x * 0.8f, size.y * 0.5f}, 54);
     auto& ab = parts.node->AddComponent<AdsButton>();
     ab.thisButton = parts.button;
+    // A claimed offer shows no advertisement badge (it overhangs the grey face).
+    ab.listAvailableObj = {&badge};
     ab.listUnAvailableObj = {&grey};
     out = &ab;
     return parts;
@@ -79,6 +81,23 @@ engine::Node& Ribbon(engine::Node& body, const std::string& text, float y) {
     ui::AddLabel(r, "Text", text, {0, 14}, {640, 110}, 76);
     return r;
 }
+// The glow behind the reward: sixteen rays from the centre, as flat shapes
+// (turned every frame; a turned picture of them cost a frame's budget).
+engine::Node& AddRays(engine::Node& parent, engine::Vec2 pos, engine::Vec2 size) {
+    // Each ray's two outer corners, on an 800 x 800 square with the centre at 400, 400 (y down).
+    static constexpr float kCorners[16][4] = {
+        {370, 0, 430, 0},     {370, 800, 430, 800}, {0, 370, 0, 430},     {800, 370, 800, 430},
+        {95, 140, 140, 95},   {705, 660, 660, 705}, {660, 95, 705, 140},  {140, 705, 95, 660},
+        {230, 20, 285, 2},    {570, 780, 515, 798}, {20, 570, 2, 515},    {780, 230, 798, 285},
+        {515, 2, 570, 20},    {285, 798, 230, 780}, {2, 285, 20, 230},    {798, 515, 780, 570}};
+    engine::Node& n = ui::AddRect(parent, "Rays", pos, size);
+    auto& shapes = n.AddComponent<engine::UiShapes>();
+    auto at = [](float x, float y) { return engine::Vec2{x / 800 - 0.5f, 0.5f - y / 800}; };
+    for (const auto& c : kCorners) shapes.polygons.push_back({at(400, 400), at(c[0], c[1]), at(c[2], c[3])});
+    shapes.color = {0xFF, 0xF4, 0xB8, uint8_t(0.35f * 255 + 0.5f)};
+    return n;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- win
@@ -94,16 +113,27 @@ void WinUI::PostInit() {
     Instance = this;
     FlowScreens::Get().showWin = [] { if (Instance) Instance->Active(); };
     FlowScreens::Get().gainHintBar = [] { if (Instance) Instance->GainHintBar(); };
+    FlowScreens::Get().holdWonCoins = [](int coins) {
+        LabelCoin::Hold(coins);
+        if (Instance) Instance->held_ += coins;
+    };
+}
+
+void WinUI::ReleaseHeldCoins() {
+    if (!Instance || Instance->held_ == 0) return;
+    LabelCoin::Release(Instance->held_);
+    Instance->held_ = 0;
 }
 
 bool WinUI::ShouldAskReview(int level) {
     return level == PrefInfo::ReadInt("level_show_rate", 4) && PrefInfo::ReadInt("Rate", 0) == 0;
 }
 
-void WinUI::ReloadUI() { if (buttonNoAds) buttonNoAds->SetActive(PrefInfo::IsUsingAd()); }
+void WinUI::ReloadUI() { if (buttonNoAds) buttonNoAds->SetActive(PrefInfo::IsUsingAd() && ui::HasStore()); }
 
 void WinUI::Active() {
     if (BackgroundObject) BackgroundObject->SetActive(true);
+    if (hintBooster) hintBooster->SetActive(false);
     ReloadUI();
     activeDone = false;
     const int earned = Earned();
@@ -114,9 +144,12 @@ void WinUI::Active() {
         levelText->text = std::string(gc->currentMode == GameMode::Challenge ? "CHALLENGE " : "LEVEL ") +
                           std::to_string(gc->currentLevel);
     }
-    // Stored at the win already: the counter waits for the flight to show them.
-    LabelCoin::Hold(earned);
-    held_ = earned;
+    // Stored at the win already: the counter waits for the flight to show them
+    // (held since the win; a screen opened on its own holds them now).
+    if (held_ == 0) {
+        LabelCoin::Hold(earned);
+        held_ = earned;
+    }
     Panel::Active();
     didClickNext = false;
     if (adRewardButton) adRewardButton->SetAvailable();
@@ -219,10 +252,37 @@ void WinUI::Button_Home() {
 }
 
 void WinUI::Button_GiftBox() {
+    const int before = PrefInfo::GetHint();
     if (!hintProgress || !hintProgress->ClaimGift()) return;
-    Sfx(SFX::coinReward);
+    Sfx(SFX::popUpOpen);
     if (progressUI) progressUI->SetProgressFill(0);
-    if (body) PopText(*body, body->Find("Gift"), "+1 HINT");
+    engine::Node* gift = body ? body->Find("HintBar/Gift") : nullptr;
+    if (!body || !gift || !hintBooster || !hintBoosterCount) return;
+    // The hint flies from the gift into the hint booster, whose count then ticks up.
+    engine::tween::Kill(hintBooster);
+    hintBooster->SetActive(true);
+    hintBooster->transform.localScale = {1, 1, 1};
+    hintBoosterCount->text = std::to_string(before);
+    engine::Node* bulb = body->Find("GiftFlight");
+    if (!bulb) return;
+    engine::tween::Kill(bulb);
+    const engine::Vec3 from = body->InverseTransformPoint(gift->WorldPosition());
+    const engine::Vec3 to = body->InverseTransformPoint(hintBooster->WorldPosition());
+    bulb->SetLocalPosition(from);
+    bulb->transform.localScale = {1.3f, 1.3f, 1};
+    bulb->SetActive(true);
+    engine::tween::Scale(*bulb, {0.8f, 0.8f, 1}, 0.55f).SetEase(engine::Ease::InQuad).SetTarget(bulb);
+    engine::tween::MoveLocal(*bulb, to, 0.55f).SetEase(engine::Ease::InOutSine).SetTarget(bulb).OnComplete([bulb] {
+        bulb->SetActive(false);
+        if (!Instance || !Instance->hintBooster) return;
+        Instance->hintBoosterCount->text = std::to_string(PrefInfo::GetHint());
+        engine::Node* b = Instance->hintBooster;
+        b->transform.localScale = {1.25f, 1.25f, 1};
+        engine::tween::Scale(*b, {1, 1, 1}, 0.3f).SetEase(engine::Ease::OutBack).SetTarget(b);
+        Sfx(SFX::coinReward);
+        // Beside the booster: above it the text would run off the screen's edge.
+        if (Instance->body) PopText(*Instance->body, b, "+1 HINT", {200, 10, 0});
+    });
 }
 
 void WinUI::Build(engine::Node& manager) {
@@ -230,7 +290,7 @@ void WinUI::Build(engine::Node& manager) {
     auto& win = ui::AddPanel<WinUI>(manager, "WinUI", false);
     engine::Node& body = *win.body;
     win.BackgroundObject = &ui::AddImage(body, "Background", ui::art::kBackground, {0, 0}, {1500, 2700}).node();
-    win.rays = &ui::AddImage(body, "Rays", hud::art::kRays, {0, 470}, {1300, 1300}).node();
+    win.rays = &AddRays(body, {0, 470}, {1300, 1300});
 
     engine::Node& top = ui::AddRect(body, "TopBar", {0, 850}, {1080, 150});
     ScaleCustom2::Edge(top, {210, 180, 120, 40, 0});
@@ -314,6 +374,13 @@ void WinUI::Build(engine::Node& manager) {
         giftContent->transform.localEulerAngles.z = 0;
     };
     progressUI.giftBoxAnimator = &giftAnim;
+    // The hint booster, shown while a gift's hint flies into it.
+    win.hintBooster = &ui::AddImage(body, "HintBooster", ui::art::kSquareOrange, {-400, -405}, {110, 110}).node();
+    ui::AddImage(*win.hintBooster, "Icon", hud::art::kIconHint, {0, 4}, {64, 64}).preserveAspect = true;
+    engine::Node& count = ui::AddImage(*win.hintBooster, "Count", hud::art::kCountBadge, {42, 42}, {54, 54}).node();
+    win.hintBoosterCount = &ui::AddLabel(count, "Amount", "1", {0, 2}, {46, 36}, 30);
+    win.hintBooster->SetActive(false);
+    ui::AddImage(body, "GiftFlight", hud::art::kIconHint, {0, 0}, {80, 80}).node().SetActive(false);
     auto& hintBar = bar.AddComponent<HintProgress>();
     hintBar.uiComponent = &progressUI;
     win.hintProgress = &hintBar;
@@ -342,7 +409,7 @@ void LoseUI::PostInit() {
     FlowScreens::Get().showLose = [] { if (Instance) Instance->Active(); };
 }
 
-void LoseUI::ReloadUI() { if (buttonNoAds) buttonNoAds->SetActive(PrefInfo::IsUsingAd()); }
+void LoseUI::ReloadUI() { if (buttonNoAds) buttonNoAds->SetActive(PrefInfo::IsUsingAd() && ui::HasStore()); }
 
 void LoseUI::Active() {
     ReloadUI();
@@ -410,7 +477,7 @@ void LoseUI::Build(engine::Node& manager) {
     Ribbon(body, "OOPS!", 600);
     ui::AddLabel(body, "Text", "The worm did not make it.<br>Try again, or take a hint.", {0, 430}, {860, 160}, 50,
                  true, ui::kInk);
-    ui::AddImage(body, "Mascot", ui::art::kMascot, {0, 140}, {480, 320}).preserveAspect = true;
+    ui::AddImage(body, "Mascot", ui::art::kMascotSad, {0, 140}, {480, 320}).preserveAspect = true;
 
     auto ad = AdButton(body, "Button_Ads", {0, -170}, {620, 180}, "", [] { if (Instance) Instance->Button_Ads(); },
                        lose.adsRewardButton);

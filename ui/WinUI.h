@@ -8,6 +8,7 @@
 #include "engine/Routine.h"
 #include "ui/AdsButton.h"
 #include "ui/Panel.h"
+#include "ui/LabelCoin.h"
 #include "ui/ProgressBar.h"
 #include "ui/RewardPointer.h"
 
@@ -37,6 +38,9 @@ public:
     engine::Button* nextButton = nullptr;  // the keyboard's first focus
     HintProgress* hintProgress = nullptr;
     UIProgressComponent* progressUI = nullptr;
+    // The hint booster the gift's hint flies into, and its count.
+    engine::Node* hintBooster = nullptr;
+    engine::Label* hintBoosterCount = nullptr;
     bool didClickNext = false;
     bool activeDone = false;
 
@@ -44,7 +48,10 @@ public:
     void Button_Next();
     void Button_Home();
     void Button_Ad();
-    void Button_NoAds() {}
+    // The removal of advertisements is sold in the coin shop.
+    void Button_NoAds() { if (LabelCoin::onPlus) LabelCoin::onPlus(); }
+    // A win whose screen never came (the player replayed first) shows its coins.
+    static void ReleaseHeldCoins();
     void Button_GiftBox();
     void Ads_Reward();
     void RewardAction() {}
@@ -85,7 +92,8 @@ public:
     void Button_Replay();
     void Button_Home();
     void Button_Ads();
-    void Button_NoAds() {}
+    // The removal of advertisements is sold in the coin shop.
+    void Button_NoAds() { if (LabelCoin::onPlus) LabelCoin::onPlus(); }
     void Ads_Reward();
 
     static void Build(engine::Node& manager);

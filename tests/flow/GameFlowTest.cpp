@@ -130,7 +130,7 @@ TEST_F(GameFlow, OnlyTheFirstLossOfALevelCountsAndALossAfterAWinIsIgnored) {
     engine::LogCapture log;
     game->controller->Lose();
     game->controller->Lose();
-    Run(1);
+    Run(gc().timeWaitShowLose + 0.1f);
     int loses = 0;
     for (auto& e : game->analytics->requested) loses += e == "LEVEL_LOSE_0_002";
     EXPECT_EQ(loses, 1);
@@ -143,7 +143,7 @@ TEST_F(GameFlow, OnlyTheFirstLossOfALevelCountsAndALossAfterAWinIsIgnored) {
     EXPECT_FALSE(gc().isLevelDone);
     Win();
     game->controller->Lose();
-    Run(1);
+    Run(gc().timeWaitShowLose + 0.1f);
     EXPECT_EQ(loseShown, 1);
     EXPECT_TRUE(PrefInfo::IsLevelPassed(2, R::RoridAdove));
 }

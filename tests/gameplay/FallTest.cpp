@@ -107,7 +107,8 @@ TEST(Fall, OutOfTheBottomRowFallsTenCellsFurtherScreamsAndDies) {
     EXPECT_EQ(Count(f.game, SFX::scream), 1);
     EXPECT_EQ(Count(f.game, SFX::die), 1);
     EXPECT_EQ(Count(f.game, SFX::hurt), 1);
-    EXPECT_EQ(log.error, std::vector<std::string>{"DIE DROP"});
+    EXPECT_TRUE(log.HasDebug("DIE DROP"));
+    EXPECT_TRUE(log.error.empty()) << "an ordinary death is no error";
     EXPECT_TRUE(testing_support::HasEventRun(Events(f.game), {"LEVEL_DIE_0_001_0", "LEVEL_DIE_0_001_1"}));
     EXPECT_EQ(DieEvents(f.game), 2);
     EXPECT_FALSE(f.game.controller->isAlive);
@@ -119,7 +120,7 @@ TEST(Fall, WithReversedGravityReachingRowZeroKills) {
     engine::LogCapture log;
     auto r = f.Play("R");
     EXPECT_EQ(r.outcome, "lost");
-    EXPECT_TRUE(log.HasError("DIE DROP"));
+    EXPECT_TRUE(log.HasDebug("DIE DROP"));
     EXPECT_EQ(f.game.worm->head->CurrentPosInMap, (engine::Vec2Int{4, 3 - 13}));
 }
 
@@ -133,7 +134,7 @@ TEST(Fall, OntoSpikesDiesAtTheMomentOfTheHitAndLosesAtTheEnd) {
     for (int i = 0; i < 200 && !f.game.controller->reportedLose; ++i) {
         w.Step();
         if (dropAt < 0 && log.HasDebug("DROP")) dropAt = w.Time();
-        if (dieAt < 0 && log.HasError("DIE SPIKE")) dieAt = w.Time();
+        if (dieAt < 0 && log.HasDebug("DIE SPIKE")) dieAt = w.Time();
     }
     ASSERT_GE(dieAt, 0);
     EXPECT_NEAR(dieAt - dropAt, 0.075, 1.0 / 60 + 1e-4);  // 0.3 s fall, hit at r = 1 of 2
@@ -142,7 +143,8 @@ TEST(Fall, OntoSpikesDiesAtTheMomentOfTheHitAndLosesAtTheEnd) {
     EXPECT_EQ(Count(f.game, SFX::hitSpike), 1);
     EXPECT_TRUE(testing_support::HasEventRun(Events(f.game), {"LEVEL_DIE_0_001_0", "LEVEL_DIE_0_001_3"}));
     EXPECT_EQ(DieEvents(f.game), 2);
-    EXPECT_EQ(log.error, std::vector<std::string>{"DIE SPIKE"});
+    EXPECT_TRUE(log.HasDebug("DIE SPIKE"));
+    EXPECT_TRUE(log.error.empty()) << "an ordinary death is no error";
     EXPECT_EQ(f.player.Result().outcome, "lost");
 }
 
@@ -150,7 +152,7 @@ struct DeathCase {
     const char* name;
     std::vector<std::string> rows;
     const char* moves;
-    const char* errorLine;
+    const char* logLine;
     const char* eventSuffix;
     std::vector<SFX> sounds;  // besides slide and hurt
 };
@@ -162,7 +164,8 @@ TEST_P(Death, LogsItsReasonAndTwoEvents) {
     engine::LogCapture log;
     auto r = f.Play(GetParam().moves);
     EXPECT_EQ(r.outcome, "lost");
-    EXPECT_EQ(log.error, std::vector<std::string>{GetParam().errorLine});
+    EXPECT_TRUE(log.HasDebug(GetParam().logLine));
+    EXPECT_TRUE(log.error.empty()) << "an ordinary death is no error";
     EXPECT_TRUE(testing_support::HasEventRun(
         Events(f.game), {"LEVEL_DIE_0_001_0", std::string("LEVEL_DIE_0_001_") + GetParam().eventSuffix}));
     EXPECT_EQ(DieEvents(f.game), 2);

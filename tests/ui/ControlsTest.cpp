@@ -17,6 +17,8 @@
 #include "ui/HomeUI.h"
 #include "ui/UiQuery.h"
 #include "undo_hint/HintManager.h"
+#include "audio/SoundManager.h"
+#include "gameplay/Zindle_Worm.h"
 
 using engine::Key;
 using engine::Vec2Int;
@@ -194,4 +196,32 @@ TEST_P(SameControls, KeysDoWhatTheButtonsDo) {
 INSTANTIATE_TEST_SUITE_P(Moments, SameControls, ::testing::ValuesIn(kMoments),
                          [](const auto& info) { return std::string(info.param.name); });
 
+}  // namespace
+
+namespace {
+TEST(RefusedMove, TheHeadBumpsTowardsTheStepWithASoftKnockAndComesBack) {
+    Hud h(Via::Keys, 5, 10);
+    auto& head = h.game.worm->head->node();
+    const engine::Vec3 rest = head.LocalPosition();
+    const size_t sounds = h.game.sound->requested.size();
+    h.game.gameUI->PressAction(HudAction::MoveLeft);  // into its own body
+    h.game.world.StepFrames(4);
+    EXPECT_EQ(h.gc().listSnakePosition[0], (Vec2Int{3, 3})) << "refused";
+    EXPECT_LT(head.LocalPosition().x, rest.x - 0.05f) << "nodding left";
+    EXPECT_NEAR(head.LocalPosition().y, rest.y, 1e-4f);
+    bool knocked = false;
+    for (size_t i = sounds; i < h.game.sound->requested.size(); ++i)
+        if (h.game.sound->requested[i].sfx == SFX::blocked) knocked = h.game.sound->requested[i].volume < 0.6f;
+    EXPECT_TRUE(knocked) << "a soft knock";
+    h.Run(0.3f);
+    EXPECT_NEAR(head.LocalPosition().x, rest.x, 1e-4f);
+    // A move right after a refusal starts from the head's own cell.
+    h.game.gameUI->PressAction(HudAction::MoveUp);
+    h.game.gameUI->ReleaseAction(HudAction::MoveUp);
+    h.game.gameUI->PressAction(HudAction::MoveLeft);
+    h.game.world.Step();
+    h.game.gameUI->PressAction(HudAction::MoveRight);
+    h.Run(1.0f);
+    EXPECT_NEAR(head.LocalPosition().x, h.gc().PosMapToWordPoint(h.gc().listSnakePosition[0]).x, 1e-4f);
+}
 }  // namespace

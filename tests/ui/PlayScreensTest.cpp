@@ -10,6 +10,7 @@
 #include <string>
 
 #include "../support/Levels.h"
+#include "engine/SqlitePreferenceStore.h"
 
 namespace fs = std::filesystem;
 
@@ -41,11 +42,16 @@ struct ScriptCase {
     const char* script;
     const char* extra;
     bool shippedLevels = false;  // the campaign's own levels instead of the fixture's
+    const char* fullHintBarKey = nullptr;  // stored at 80 % before the run (a gift one win away)
 };
 class PlayScripts : public ::testing::TestWithParam<ScriptCase> {};
 
 TEST_P(PlayScripts, Pass) {
     PlayBox box(std::string(GetParam().script).substr(0, std::string(GetParam().script).find('.')));
+    if (GetParam().fullHintBarKey) {
+        engine::SqlitePreferenceStore store(engine::SqlitePreferenceStore::FileIn(box.path / "data"));
+        store.SetFloat(GetParam().fullHintBarKey, 80);
+    }
     std::string err;
     EXPECT_EQ(box.Run(GetParam().script, err, GetParam().extra, GetParam().shippedLevels), 0) << err;
 }
@@ -53,7 +59,10 @@ INSTANTIATE_TEST_SUITE_P(Screens, PlayScripts,
                          ::testing::Values(ScriptCase{"play_mouse.txt", ""}, ScriptCase{"play_keyboard.txt", ""},
                                            ScriptCase{"play_touch.txt", ""},
                                            ScriptCase{"play_mouse_shipped.txt", "", true},
-                                           ScriptCase{"keys_follow_pad.txt", "", true}),
+                                           ScriptCase{"keys_follow_pad.txt", "", true},
+                                           ScriptCase{"offers_without_store.txt", "", true},
+                                           ScriptCase{"offers_with_test_store.txt", "--test-store", true},
+                                           ScriptCase{"win_feedback.txt", "", false, "HINT_PROGRESS_VALUE"}),
                          [](const auto& info) {
                              std::string n = info.param.script;
                              return n.substr(0, n.find('.'));
