@@ -1367,12 +1367,6 @@ bool Plausible(const RuleLevel& L, const RuleState& S, std::string* why) {
         if (S.grid[size_t(L.Index(p))] != (i == 0 ? Z::VAL_SNAKEHEAD : Z::VAL_SNAKE)) return no("the grid does not show the worm");
         for (size_t j = 0; j < i; ++j)
             if (S.worm[j] == p) return no("the worm holds a cell twice");
-        if (i > 0 && StepIndex(p - S.worm[i - 1]) < 0) {
-            bool joined = false;
-            for (const auto& t : L.teleports)
-                if (t.pos == S.worm[i - 1] || t.pos == p) joined = true;
-            if (!joined) return no("the worm is torn");
-        }
     }
     size_t heads = 0;
     for (Code c : S.grid) heads += c == Z::VAL_SNAKEHEAD;
@@ -1381,7 +1375,6 @@ bool Plausible(const RuleLevel& L, const RuleState& S, std::string* why) {
         if (c >= int(cells) || (c >= 0 && !IsRock(S.grid[size_t(c)]))) return no("a rock is not on its cell");
     for (int c : S.bombs)
         if (c >= int(cells) || (c >= 0 && S.grid[size_t(c)] != Z::VAL_BOMB)) return no("a bomb is not on its cell");
-    if (S.rocks.size() != S.rocks.size()) return no("");
     return true;
 }
 
