@@ -40,17 +40,20 @@ std::optional<std::string> Assets::LoadText(const std::string& name) const {
 bool Assets::CheckName(const std::string& name, std::string& why) const {
     if (!SafeName(name, why)) return false;
     if (root_.empty()) return true;
-    // A link inside the folder may lead anywhere: the name must still end inside it.
+    // A link put in place of a picture or sound must not lead out of the folder
+    // it sits in. (Folders may be links: an assets folder is often assembled.)
     std::error_code ec;
-    const fs::path root = fs::weakly_canonical(root_, ec);
+    const fs::path path = root_ / name;
+    if (!fs::is_symlink(fs::symlink_status(path, ec))) return true;
+    const fs::path folder = fs::weakly_canonical(path.parent_path(), ec);
     if (ec) return true;
-    const fs::path real = fs::weakly_canonical(root_ / name, ec);
+    const fs::path real = fs::weakly_canonical(path, ec);
     if (ec) return true;
-    auto r = root.begin();
+    auto r = folder.begin();
     auto p = real.begin();
-    for (; r != root.end(); ++r, ++p)
+    for (; r != folder.end(); ++r, ++p)
         if (p == real.end() || *p != *r) {
-            why = name + ": leads out of the assets folder";
+            why = name + ": a link that leads out of the assets folder";
             return false;
         }
     return true;

@@ -22,7 +22,7 @@ public:
     std::filesystem::path PathOf(const std::string& name) const;
     // A name from a data file: relative, without "..". False with the reason.
     static bool SafeName(const std::string& name, std::string& why);
-    // SafeName, and the file it names (links followed) lies inside the folder.
+    // SafeName, and the name is not a link leading out of the folder it is in.
     bool CheckName(const std::string& name, std::string& why) const;
     // No asset we ship comes near this; a larger file is refused unread.
     static constexpr std::uintmax_t kMaxAssetBytes = 64u << 20;
