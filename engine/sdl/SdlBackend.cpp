@@ -1027,7 +1027,16 @@ void Backend::SetWindowSize(int width, int height) {
 }
 
 void Backend::Draw() { impl_->Draw(); }
-void Backend::Present() { if (impl_->renderer) SDL_RenderPresent(impl_->renderer); }
+void Backend::Present() {
+    if (!impl_->renderer) return;
+    SDL_RenderPresent(impl_->renderer);
+    // SDL rewrites finger positions as fractions of the renderer's viewport.
+    // Between frames that viewport is the whole window, so a finger arrives
+    // as a window fraction and ToGame maps it through the letterbox once, as
+    // it does the mouse (mapped by the letterboxed viewport, a finger would
+    // be mapped twice and land outward from the centre).
+    SDL_RenderSetViewport(impl_->renderer, nullptr);
+}
 
 bool Backend::ReadPixels(std::vector<uint32_t>& pixels, int& width, int& height) {
     Impl& m = *impl_;
