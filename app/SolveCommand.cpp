@@ -29,9 +29,9 @@ constexpr size_t kDefaultMaxMegabytes = 1024;
 
 const char* kUsage =
     "usage: wriggle solve --level FILE [--max-states N] [--max-memory MB] [--max-seconds S] [--all] [--write-hint]"
-    " (--max-states defaults to 10000000 and --max-memory to 1024 MB, 0 lifts either; at a bound the search stops"
-    " with solvable null; --all searches every state and counts the dead ends; --write-hint stores the solution as"
-    " the level's hint)";
+    " [--progress] (--max-states defaults to 10000000 and --max-memory to 1024 MB, 0 lifts either; at a bound the"
+    " search stops with solvable null; --all searches every state and counts the dead ends; --write-hint stores the"
+    " solution as the level's hint)";
 
 // Interrupted while the hint is written: the temporary goes, then the signal acts.
 void OnSignal(int sig) {
@@ -53,7 +53,7 @@ int RunSolve(int argc, char** argv) {
     SolveLimits limits;
     limits.maxStates = kDefaultMaxStates;
     limits.maxBytes = kDefaultMaxMegabytes << 20;
-    bool writeHint = false;
+    bool writeHint = false, progressLines = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](std::string& out) {
@@ -79,6 +79,8 @@ int RunSolve(int argc, char** argv) {
             limits.countDeadEnds = true;
         } else if (a == "--write-hint") {
             writeHint = true;
+        } else if (a == "--progress") {
+            progressLines = true;  // for a program that runs the search: "progress STATES DEPTH SECONDS" lines
         } else {
             return Bad("unknown argument '" + a + "'; " + kUsage);
         }
@@ -90,8 +92,13 @@ int RunSolve(int argc, char** argv) {
     std::string error;
     if (!ReadPlayableLevel(levelPath, limits.assets, level, error)) return Bad(error);
 
-    const bool terminal = isatty(2);
-    if (terminal)
+    const bool terminal = isatty(2) && !progressLines;
+    if (progressLines)
+        limits.progress = [](const SolveProgress& p) {
+            std::fprintf(stderr, "progress %zu %zu %.2f\n", p.states, p.depth, p.seconds);
+            std::fflush(stderr);
+        };
+    else if (terminal)
         limits.progress = [](const SolveProgress& p) {
             std::fprintf(stderr, "\r%zu states, depth %zu, %.0f states/s   ", p.states, p.depth,
                          p.seconds > 0 ? double(p.states) / p.seconds : 0.0);
