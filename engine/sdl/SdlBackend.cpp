@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -159,6 +160,7 @@ struct Backend::Impl {
     int spritesDrawn = 0;
     int rasterised = 0;  // this frame
     bool softwareRenderer = false;
+    bool presented = false;
     struct ShapeTexture {
         SDL_Texture* tex = nullptr;
         int w = 0, h = 0;
@@ -1091,7 +1093,23 @@ void Backend::SetWindowSize(int width, int height) {
 }
 
 void Backend::Draw() { impl_->Draw(); }
-void Backend::Present() { if (impl_->renderer) SDL_RenderPresent(impl_->renderer); }
+namespace {
+// Set as the program loads, before main: the start of the player's wait.
+const auto kProgramStart = std::chrono::steady_clock::now();
+}  // namespace
+
+void Backend::Present() {
+    if (!impl_->renderer) return;
+    SDL_RenderPresent(impl_->renderer);
+    if (!impl_->presented) {
+        impl_->presented = true;
+        if (DebugLogOn()) {
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kProgramStart).count();
+            Log("FIRST FRAME " + std::to_string(int(std::lround(ms))) + " MS AFTER START, " +
+                std::to_string(impl_->textures.Bytes() >> 10) + " KB OF TEXTURES");
+        }
+    }
+}
 
 bool Backend::ReadPixels(std::vector<uint32_t>& pixels, int& width, int& height) {
     Impl& m = *impl_;
