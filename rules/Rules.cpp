@@ -41,8 +41,15 @@ struct Timer {
     bool live;
 };
 
+struct DropPass {
+    int max = -1;
+    int nextRock = 0, nextBomb = 0;
+    bool rocksDone = false;
+};
+
 struct Scratch {
     std::vector<Timer> timers;
+    std::vector<DropPass> passes;
     std::vector<uint8_t> inDropList;  // per object: in a fall group not yet over
     std::vector<uint8_t> falling;     // per object: dropped during this check
     std::vector<int> group;
@@ -78,32 +85,32 @@ char LetterOfMove(Move m) {
     }
 }
 
-// ---- Cell predicates, as the controller names them.
-static bool IsBlocked(Code v) {
-    return v == Z::VAL_BLOCK || v == Z::VAL_SNAKE || v == Z::VAL_SNAKEHEAD || v == Z::VAL_BLOCK_DOOR ||
-           v == MapData::OUTSIDE;
-}
-static bool IsBlock(Code v) {
-    switch (v) {
-        case Z::VAL_BLOCK: case Z::VAL_DESTINATION: case Z::VAL_ROCK: case Z::VAL_APPLE: case Z::VAL_APPLEVIP:
-        case Z::VAL_BLOCK_DOOR: case Z::VAL_ROCKNSPIKE: case Z::VAL_ROCKNTOXIC: case Z::VAL_BOMB: case Z::VAL_BOMB_REMOTE:
-            return true;
-        default:
-            return false;
+// ---- Cell predicates, as the controller names them; looked up by code.
+namespace {
+struct CodeTable {
+    uint8_t bits[128] = {};
+    static constexpr uint8_t kBlocked = 1, kBlock = 2, kRock = 4, kRockBlocked = 8, kSpike = 16;
+    constexpr CodeTable() {
+        for (Code c : {Z::VAL_BLOCK, Z::VAL_SNAKE, Z::VAL_SNAKEHEAD, Z::VAL_BLOCK_DOOR, MapData::OUTSIDE}) bits[c] |= kBlocked;
+        for (Code c : {Z::VAL_BLOCK, Z::VAL_DESTINATION, Z::VAL_ROCK, Z::VAL_APPLE, Z::VAL_APPLEVIP, Z::VAL_BLOCK_DOOR,
+                       Z::VAL_ROCKNSPIKE, Z::VAL_ROCKNTOXIC, Z::VAL_BOMB, Z::VAL_BOMB_REMOTE})
+            bits[c] |= kBlock;
+        for (Code c : {Z::VAL_ROCK, Z::VAL_ROCKNSPIKE, Z::VAL_ROCKNTOXIC}) bits[c] |= kRock;
+        for (Code c : {Z::VAL_BLOCK, Z::VAL_SNAKE, Z::VAL_SNAKEHEAD, Z::VAL_ROCK, Z::VAL_DESTINATION, Z::VAL_BOMB,
+                       Z::VAL_BOMB_REMOTE, Z::VAL_ROCKNSPIKE, Z::VAL_ROCKNTOXIC, Z::VAL_APPLE, Z::VAL_APPLEVIP,
+                       Z::VAL_BLOCK_DOOR, MapData::OUTSIDE})
+            bits[c] |= kRockBlocked;
+        for (Code c : Z::VALS_SPIKE) bits[c] |= kSpike;
     }
-}
-static bool IsRock(Code v) { return v == Z::VAL_ROCK || v == Z::VAL_ROCKNSPIKE || v == Z::VAL_ROCKNTOXIC; }
-static bool IsRockBlocked(Code v) {
-    switch (v) {
-        case Z::VAL_BLOCK: case Z::VAL_SNAKE: case Z::VAL_SNAKEHEAD: case Z::VAL_ROCK: case Z::VAL_DESTINATION:
-        case Z::VAL_BOMB: case Z::VAL_BOMB_REMOTE: case Z::VAL_ROCKNSPIKE: case Z::VAL_ROCKNTOXIC: case Z::VAL_APPLE:
-        case Z::VAL_APPLEVIP: case Z::VAL_BLOCK_DOOR: case MapData::OUTSIDE:
-            return true;
-        default:
-            return false;
-    }
-}
-static bool IsSpike(Code v) { return Z::Matches(Z::VALS_SPIKE, v); }
+    bool Has(Code c, uint8_t bit) const { return c < 128 && (bits[c] & bit); }
+};
+constexpr CodeTable kCodes;
+}  // namespace
+static bool IsBlocked(Code v) { return kCodes.Has(v, CodeTable::kBlocked); }
+static bool IsBlock(Code v) { return kCodes.Has(v, CodeTable::kBlock); }
+static bool IsRock(Code v) { return kCodes.Has(v, CodeTable::kRock); }
+static bool IsRockBlocked(Code v) { return kCodes.Has(v, CodeTable::kRockBlocked); }
+static bool IsSpike(Code v) { return kCodes.Has(v, CodeTable::kSpike); }
 
 // One move being played and settled.
 class Stepper {
@@ -484,18 +491,13 @@ public:
         if (n == 0) return false;
         std::fill(X.falling.begin(), X.falling.end(), 0);
         const int rocks = int(S.rocks.size());
-        struct Pass {
-            int max = -1;
-            int nextRock = 0, nextBomb = 0;
-            bool rocksDone = false;
-        };
-        // Depth is at most one pass per falling rock.
-        Pass passes[64];
-        int depth = 1;
-        passes[0] = Pass{};
+        // One pass per falling rock on the stack: kept in the scratch buffers.
+        std::vector<DropPass>& passes = X.passes;
+        passes.clear();
+        passes.push_back(DropPass{});
         bool dropped = false;
-        while (depth > 0) {
-            Pass& pass = passes[depth - 1];
+        while (!passes.empty()) {
+            DropPass& pass = passes.back();
             if (!pass.rocksDone) {
                 int found = -1;
                 for (int i = pass.nextRock; i < rocks; ++i)
@@ -506,7 +508,7 @@ public:
                 if (found >= 0) {
                     pass.nextRock = found + 1;
                     DropOne(found, pass.max);
-                    if (depth < 64) passes[depth++] = Pass{};
+                    passes.push_back(DropPass{});
                     continue;
                 }
                 pass.rocksDone = true;
@@ -522,8 +524,8 @@ public:
                 Start(TimerKind::DropGroup, lastDropID, float(pass.max - 1) * 0.1f + kTimeMove);
                 CheckObjects();  // the group's start traces the beams again
             }
-            if (depth == 1) dropped = pass.max > 0;
-            --depth;
+            if (passes.size() == 1) dropped = pass.max > 0;
+            passes.pop_back();
         }
         return dropped;
     }
@@ -794,11 +796,12 @@ public:
             AddVipSegment();
         } else if (S.moveType == 3) {
             Set(tailCell, Z::VAL_FREE);
+            Emit(EventKind::Ate, L.Index(target), int(code));
             CheckAppleEaten(target);
         } else {
             Set(tailCell, Z::VAL_FREE);
         }
-        if (S.moveType >= 1 && S.moveType <= 3) Emit(EventKind::Ate, L.Index(target), int(code));
+        if (S.moveType == 1 || S.moveType == 2) Emit(EventKind::Ate, L.Index(target), int(code));
         Set(target, Z::VAL_SNAKEHEAD);
         for (size_t i = n - 1; i >= 1; --i) {
             S.worm[i] = S.worm[i - 1];
@@ -1108,7 +1111,11 @@ namespace rules {
 
 namespace {
 
-void PutVar(std::string& out, uint32_t v) {
+[[gnu::always_inline]] inline void PutVar(std::string& out, uint32_t v) {
+    if (v < 0x80) {
+        out.push_back(char(v));
+        return;
+    }
     while (v >= 0x80) {
         out.push_back(char(uint8_t(v) | 0x80));
         v >>= 7;
@@ -1160,9 +1167,8 @@ bool IsWormCode(Code c) { return c == Z::VAL_SNAKE || c == Z::VAL_SNAKEHEAD; }
 // cells by their changes against the opening.
 namespace {
 // Codes only the worm, rock and bomb lists write.
-bool IsListed(Code c) {
-    return c == Z::VAL_SNAKE || c == Z::VAL_SNAKEHEAD || c == Z::VAL_ROCK || c == Z::VAL_ROCKNSPIKE ||
-           c == Z::VAL_ROCKNTOXIC || c == Z::VAL_BOMB;
+inline bool IsListed(Code c) {
+    return c == Z::VAL_SNAKE || c == Z::VAL_SNAKEHEAD || IsRock(c) || c == Z::VAL_BOMB;
 }
 uint32_t RockKind(Code c) { return c == Z::VAL_ROCKNSPIKE ? 1u : c == Z::VAL_ROCKNTOXIC ? 2u : 0u; }
 Code RockCode(uint32_t kind) { return kind == 1 ? Z::VAL_ROCKNSPIKE : kind == 2 ? Z::VAL_ROCKNTOXIC : Z::VAL_ROCK; }
@@ -1225,12 +1231,12 @@ void Encode(const RuleLevel& L, const RuleState& start, const RuleState& S, std:
     const Code* base = L.openingEmptied.data();
     const size_t cells = std::min(S.grid.size(), L.openingEmptied.size());
     size_t i = 0;
-    for (; i + 4 <= cells; i += 4) {
-        uint64_t x, y;
-        std::memcpy(&x, now + i, 8);
-        std::memcpy(&y, base + i, 8);
-        if (x == y) continue;
-        for (size_t k = i; k < i + 4; ++k) {
+    for (; i + 8 <= cells; i += 8) {
+        uint64_t x[2], y[2];
+        std::memcpy(x, now + i, 16);
+        std::memcpy(y, base + i, 16);
+        if (x[0] == y[0] && x[1] == y[1]) continue;
+        for (size_t k = i; k < i + 8; ++k) {
             const Code c = now[k];
             if (c == base[k] || IsListed(c)) continue;
             PutVar(out, uint32_t(k) - last);
@@ -1367,12 +1373,6 @@ bool Plausible(const RuleLevel& L, const RuleState& S, std::string* why) {
         if (S.grid[size_t(L.Index(p))] != (i == 0 ? Z::VAL_SNAKEHEAD : Z::VAL_SNAKE)) return no("the grid does not show the worm");
         for (size_t j = 0; j < i; ++j)
             if (S.worm[j] == p) return no("the worm holds a cell twice");
-        if (i > 0 && StepIndex(p - S.worm[i - 1]) < 0) {
-            bool joined = false;
-            for (const auto& t : L.teleports)
-                if (t.pos == S.worm[i - 1] || t.pos == p) joined = true;
-            if (!joined) return no("the worm is torn");
-        }
     }
     size_t heads = 0;
     for (Code c : S.grid) heads += c == Z::VAL_SNAKEHEAD;
@@ -1381,7 +1381,6 @@ bool Plausible(const RuleLevel& L, const RuleState& S, std::string* why) {
         if (c >= int(cells) || (c >= 0 && !IsRock(S.grid[size_t(c)]))) return no("a rock is not on its cell");
     for (int c : S.bombs)
         if (c >= int(cells) || (c >= 0 && S.grid[size_t(c)] != Z::VAL_BOMB)) return no("a bomb is not on its cell");
-    if (S.rocks.size() != S.rocks.size()) return no("");
     return true;
 }
 

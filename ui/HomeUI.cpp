@@ -15,6 +15,7 @@
 #include "ui/LabelCoin.h"
 #include "ui/Layout.h"
 #include "ui/MessageUI.h"
+#include "ui/MyLevelsUI.h"
 #include "ui/SelectLevelUI.h"
 #include "ui/SettingUI.h"
 #include "ui/ShopCoinUI.h"
@@ -82,6 +83,8 @@ void HomeUI::Build(engine::Node& manager) {
     ScaleCustom2::Edge(bottom, {-230, -170, -110, 0, 0});
     ui::AddButton(bottom, "Button_ShopSkin", ui::art::kSquareGreen, {-400, 0}, {170, 170}, "SKINS", 40,
                   [] { if (Instance) Instance->Button_ShopSkin(); });
+    ui::AddButton(bottom, "Button_MyLevels", ui::art::kSquareOrange, {0, 0}, {170, 170}, "MAKE", 40,
+                  [] { if (Instance) Instance->Button_MyLevels(); });
     ui::AddButton(bottom, "Button_ComingSoon", ui::art::kSquarePurple, {400, 0}, {170, 170}, "MORE", 40,
                   [] { if (Instance) Instance->Button_ComingSoon(); });
 }
@@ -139,6 +142,8 @@ void HomeUI::ShowAnim() {
 }
 
 void HomeUI::OnBack() {
+    // Nothing to ask where the game cannot close itself (a browser tab).
+    if (!quitGame) return;
     if (auto* m = MessageUI::Instance)
         m->SetupQuestion("QUIT?", "Do you want to leave the game?", "YES", [] { if (quitGame) quitGame(); });
 }
@@ -149,6 +154,12 @@ void HomeUI::Button_PlayNow() {
     Deactive();
     FlowScreens::Get().SetHud(true);
     if (auto* play = GameplayController_Zindle::Instance) play->DoZoomIn();
+}
+
+void HomeUI::Button_MyLevels() {
+    Click();
+    Deactive();
+    if (auto* m = MyLevelsUI::Instance) m->Open();
 }
 
 void HomeUI::Button_SelectLevel() {

@@ -22,6 +22,7 @@ public:
 
     void Button_PlayNow();
     void Button_SelectLevel();
+    void Button_MyLevels();  // the levels the player makes
     void Button_Challenge();
     void Button_ShopSkin();
     void Button_Setting();
@@ -41,7 +42,8 @@ public:
 
     // The skin shop opens through this when it exists (else "Coming soon.").
     static std::function<void()> openSkinShop;
-    // What "yes" on the quit question does (the window closes).
+    // What "yes" on the quit question does (the window closes); unset where
+    // the game cannot close itself (a browser tab), and then nothing is asked.
     static std::function<void()> quitGame;
 
     static void Build(engine::Node& manager);

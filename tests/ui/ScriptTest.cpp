@@ -48,7 +48,7 @@ fs::path Script(const std::string& name) { return fs::path(WRIGGLE_TEST_DATA) / 
 }  // namespace
 
 TEST(UiScripts, TheShippedScreenScriptsPass) {
-    for (const char* name : {"home_and_dialogs.txt", "select_level.txt", "keyboard.txt", "skin_shop.txt"}) {
+    for (const char* name : {"home_and_dialogs.txt", "select_level.txt", "keyboard.txt", "skin_shop.txt", "editor.txt"}) {
         Sandbox box(std::string("s") + name);
         std::string err;
         EXPECT_EQ(box.Run(Script(name), &err), 0) << name << ": " << err;
@@ -71,6 +71,21 @@ TEST(UiScripts, SettingsAreStoredAndSurviveARestart) {
     EXPECT_NE(value("SoundOn").find('0'), std::string::npos) << value("SoundOn");
     EXPECT_NE(value("Music").find('1'), std::string::npos) << value("Music");
     EXPECT_NE(value("Vibration").find('0'), std::string::npos) << value("Vibration");
+}
+
+TEST(UiScripts, AFingerPressesTheButtonUnderItInALetterboxedWindow) {
+    // Wider than the game's widest shape and taller than its tallest: bars at
+    // the sides, then above and below. A finger mapped twice lands outward.
+    for (const char* size : {"900x500", "300x900", "1024x768"}) {
+        Sandbox box(std::string("letterbox") + size);
+        std::string err;
+        EXPECT_EQ(box.RunText("touch HomeUI/Button_Setting\nwait 0.5\nexpect on SettingUI\n"
+                              "touch SettingUI/Button_Close\nwait 0.5\nexpect off SettingUI\n"
+                              "touch HomeUI/Button_SelectLevel\nwait 0.5\nexpect on SelectLevelUI\n",
+                              &err, std::string("--size ") + size),
+                  0)
+            << size << ": " << err;
+    }
 }
 
 TEST(UiScripts, FailuresSayWhichLineAndEndWithTheirStatus) {
