@@ -339,7 +339,8 @@ void GameUI::SetupNewLevel() {
     maxLevelAtSetup = Guest() ? kNoLessons : MaxNormalLevel();
     ApplyTutorialGates(maxLevelAtSetup, CurrentLevel());
     if (levelText && Guest()) {
-        levelText->text = "GUEST LEVEL";
+        const std::string& title = LevelManager::Instance ? LevelManager::Instance->guestTitle : std::string();
+        levelText->text = title.empty() ? "GUEST LEVEL" : title;
     } else if (levelText && GameController::Instance) {
         auto* gc = GameController::Instance;
         levelText->text = std::string(gc->currentMode == GameMode::Challenge ? "CHALLENGE " : "LEVEL ") +
