@@ -198,7 +198,8 @@ TEST_F(Menus, NormalSelectionOnAFreshInstallAndItsWrapAround) {
         LevelButton* b = ButtonOf(s, n);
         ASSERT_NE(b, nullptr) << n;
         EXPECT_TRUE(b->isLocked) << n;
-        EXPECT_EQ(b->levelText->text, "") << n;
+        EXPECT_EQ(b->levelText->text, std::to_string(n)) << "a locked level still shows its number";
+        EXPECT_NE(b->levelText->color.r, 255) << "greyed";
         EXPECT_EQ(b->panelImg->sprite, s.lockedSprite) << n;
     }
     EXPECT_EQ(first->panelImg->sprite, s.currentSprite);
