@@ -67,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(Screens, PlayScripts,
                                            ScriptCase{"offers_with_test_store.txt", "--test-store", true},
                                            ScriptCase{"win_feedback.txt", "", false, "HINT_PROGRESS_VALUE"},
                                            ScriptCase{"play_file.txt", "", false, nullptr, "Level 1.json"},
-                                           ScriptCase{"locked_page.txt", "", true}),
+                                           ScriptCase{"locked_page.txt", "", true},
+                                           ScriptCase{"skin_worn.txt", "", true}),
                          [](const auto& info) {
                              std::string n = info.param.script;
                              return n.substr(0, n.find('.'));
