@@ -1,14 +1,13 @@
 // wriggle check-levels [--mode normal|challenge|all] [--jobs N] [--margin M] [--max-seconds S] [--assets DIR]
-// Solves every shipped level and checks its stored hint. Levels are checked
-// in separate processes (the game's managers are one per process), each a
-// `wriggle check-levels --one FILE --number N --mode M`.
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
+// Solves every shipped level and checks its stored hint. The searches play
+// the pure rules on several threads; the hints are played in a game here.
+// `--one FILE --number N --mode M` checks one level.
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -34,8 +33,6 @@
 #include "app/AnalysisJson.h"
 #include "game/LevelAnalysis.h"
 
-extern char** environ;
-
 namespace {
 
 int Bad(const std::string& message) {
@@ -56,38 +53,52 @@ struct Job {
     std::string file;
 };
 
-// Checks one level in this process and returns its report line.
-nlohmann::ordered_json CheckOne(const Job& job, const std::filesystem::path& assets, int margin, double maxSeconds,
-                                bool analyze) {
-    nlohmann::ordered_json j;
-    j["mode"] = job.mode;
-    j["level"] = job.number;
+// One level's search: the pure rules only, so searches run side by side.
+struct Searched {
+    bool read = false;
+    std::string readError;
     LevelFile level;
-    std::string error;
-    if (!ReadPlayableLevel(job.file, assets, level, error)) {
-        j["ok"] = false;
-        j["error"] = error;
-        return j;
-    }
     SolveResult r;
     nlohmann::ordered_json analysis;
+};
+
+Searched SearchOne(const Job& job, const std::filesystem::path& assets, double maxSeconds, bool analyze) {
+    Searched s;
+    if (!ReadPlayableLevel(job.file, assets, s.level, s.readError)) return s;
+    s.read = true;
     if (analyze) {
         // The full graph gives the shortest solution too: one search serves both.
         AnalyzeLimits al;
         al.assets = assets;
         al.maxSeconds = maxSeconds;
-        const LevelAnalysis a = AnalyzeLevel(level, al);
-        r.solvable = a.solvable;
-        r.moves = a.moves;
-        r.states = a.states;
-        r.error = a.solvable == true ? std::string() : a.error;
-        analysis = AnalysisJson(a);
+        const LevelAnalysis a = AnalyzeLevel(s.level, al);
+        s.r.solvable = a.solvable;
+        s.r.moves = a.moves;
+        s.r.states = a.states;
+        s.r.error = a.solvable == true ? std::string() : a.error;
+        s.analysis = AnalysisJson(a);
     } else {
         SolveLimits limits;
         limits.assets = assets;
         limits.maxSeconds = maxSeconds;
-        r = SolveLevel(level, limits);
+        s.r = SolveLevel(s.level, limits);
     }
+    return s;
+}
+
+// The stored hint played in a game, and the level's report line.
+nlohmann::ordered_json Report(const Job& job, const Searched& s, const std::filesystem::path& assets, int margin,
+                              bool analyze) {
+    nlohmann::ordered_json j;
+    j["mode"] = job.mode;
+    j["level"] = job.number;
+    if (!s.read) {
+        j["ok"] = false;
+        j["error"] = s.readError;
+        return j;
+    }
+    const SolveResult& r = s.r;
+    const LevelFile& level = s.level;
     const int hintLength = int(level.hintData.allStep.size());
     bool hintWins = false;
     if (hintLength > 0) {
@@ -119,16 +130,14 @@ nlohmann::ordered_json CheckOne(const Job& job, const std::filesystem::path& ass
     j["ok"] = why.empty();
     if (!why.empty()) j["error"] = why;
     if (!r.error.empty()) j["error"] = r.error;
-    if (analyze) j["analysis"] = analysis;
+    if (analyze) j["analysis"] = s.analysis;
     return j;
 }
 
-struct Running {
-    pid_t pid = -1;
-    int fd = -1;
-    std::string out;
-    size_t index = 0;
-};
+nlohmann::ordered_json CheckOne(const Job& job, const std::filesystem::path& assets, int margin, double maxSeconds,
+                                bool analyze) {
+    return Report(job, SearchOne(job, assets, maxSeconds, analyze), assets, margin, analyze);
+}
 
 }  // namespace
 
@@ -160,7 +169,7 @@ int RunCheckLevels(int argc, char** argv) {
             if (!value(modeArg) || (modeArg != "normal" && modeArg != "challenge" && modeArg != "all"))
                 return Bad("--mode must be normal, challenge or all");
         } else if (a == "--jobs") {
-            if (!number(1, 256, jobs)) return Bad("--jobs needs a number of processes from 1");
+            if (!number(1, 256, jobs)) return Bad("--jobs needs a number of threads from 1");
         } else if (a == "--margin") {
             if (!number(0, 100000, margin)) return Bad("--margin needs a number of moves");
         } else if (a == "--max-seconds") {
@@ -209,83 +218,42 @@ int RunCheckLevels(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     const bool terminal = isatty(2);
     std::vector<nlohmann::ordered_json> reports(list.size());
-    std::vector<Running> running;
-    size_t next = 0, done = 0, states = 0;
-    std::string self = "/proc/self/exe";
-    auto launch = [&](size_t index) {
-        const Job& job = list[index];
-        int pipeFd[2];
-        if (pipe2(pipeFd, O_CLOEXEC) != 0) return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeFd[1], 1);
-        const std::string number = std::to_string(job.number), margins = std::to_string(margin),
-                          seconds = std::to_string(maxSeconds);
-        std::vector<std::string> args = {argv[0] ? argv[0] : "wriggle", "check-levels", "--one", job.file, "--number",
-                                          number, "--mode", job.mode, "--margin", margins, "--max-seconds", seconds, "--assets", assets.string()};
-        if (analyze) args.push_back("--analyze");
-        std::vector<char*> cargs;
-        for (auto& s : args) cargs.push_back(s.data());
-        cargs.push_back(nullptr);
-        pid_t pid = -1;
-        const int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, cargs.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(pipeFd[1]);
-        if (rc != 0) {
-            close(pipeFd[0]);
-            return false;
+    size_t done = 0, states = 0;
+    // The searches run on `jobs` threads (they need no game); each level's
+    // hint is then played here, one game at a time, in level order.
+    std::vector<Searched> searched(list.size());
+    std::vector<char> ready(list.size(), 0);
+    std::atomic<size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::vector<std::thread> workers;
+    const size_t threads = std::min(list.size(), size_t(std::max(1, jobs)));
+    for (size_t t = 0; t < threads; ++t)
+        workers.emplace_back([&] {
+            for (size_t i; (i = next.fetch_add(1)) < list.size();) {
+                Searched one = SearchOne(list[i], assets, maxSeconds, analyze);
+                std::lock_guard<std::mutex> lock(mutex);
+                searched[i] = std::move(one);
+                ready[i] = 1;
+                cv.notify_all();
+            }
+        });
+    for (size_t i = 0; i < list.size(); ++i) {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            cv.wait(lock, [&] { return ready[i] != 0; });
         }
-        running.push_back({pid, pipeFd[0], {}, index});
-        return true;
-    };
-    auto finish = [&](Running& r) {
-        int status = 0;
-        waitpid(r.pid, &status, 0);
-        close(r.fd);
-        auto j = nlohmann::ordered_json::parse(r.out, nullptr, false);
-        if (j.is_discarded() || !j.is_object() || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            j = nlohmann::ordered_json::object();
-            j["mode"] = list[r.index].mode;
-            j["level"] = list[r.index].number;
-            j["ok"] = false;
-            j["error"] = WIFSIGNALED(status) ? "the checking process died by signal " + std::to_string(WTERMSIG(status))
-                                             : "the checking process failed";
-        }
-        if (j.contains("states") && j["states"].is_number()) states += j["states"].get<size_t>();
-        reports[r.index] = j;
+        reports[i] = Report(list[i], searched[i], assets, margin, analyze);
+        searched[i] = Searched{};
+        if (reports[i].contains("states") && reports[i]["states"].is_number()) states += reports[i]["states"].get<size_t>();
         ++done;
         if (terminal) {
             const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             std::fprintf(stderr, "\r%zu/%zu levels, %.0f states/s   ", done, list.size(),
                          t > 0 ? double(states) / t : 0.0);
         }
-    };
-    while (done < list.size()) {
-        while (running.size() < size_t(jobs) && next < list.size()) {
-            if (!launch(next)) {
-                reports[next] = {{"mode", list[next].mode}, {"level", list[next].number}, {"ok", false},
-                                 {"error", std::string("cannot start a checking process: ") + std::strerror(errno)}};
-                ++done;
-            }
-            ++next;
-        }
-        if (running.empty()) continue;
-        std::vector<pollfd> fds;
-        for (auto& r : running) fds.push_back({r.fd, POLLIN, 0});
-        if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) break;
-        for (size_t i = running.size(); i-- > 0;) {
-            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            char buf[4096];
-            const ssize_t n = read(running[i].fd, buf, sizeof buf);
-            if (n > 0) {
-                running[i].out.append(buf, size_t(n));
-                continue;
-            }
-            if (n < 0 && errno == EINTR) continue;
-            finish(running[i]);
-            running.erase(running.begin() + long(i));
-        }
     }
+    for (auto& w : workers) w.join();
     if (terminal && !list.empty()) std::fprintf(stderr, "\r%60s\r", "");
 
     int failed = 0;

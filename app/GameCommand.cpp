@@ -274,7 +274,10 @@ int RunGame(int argc, char** argv) {
     if (viewer) {
         BuildLevelView(*world, level.mapData, a.level.stem().string());
     } else {
+#ifndef __EMSCRIPTEN__
+        // A page cannot close its tab: there the quit question is not asked.
         HomeUI::quitGame = [&] { backend->RequestQuit(); };
+#endif
         // A loose level file has no home to go back to.
         if (auto* nav = FocusNavigator::Instance; nav && a.play) nav->backFromPlay = [&] { backend->RequestQuit(); };
         if (a.play) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "bench/BenchLevels.h"
 #include "core/LevelFile.h"
 #include "engine/Log.h"
 #include "engine/sdl/SdlBackend.h"
@@ -22,25 +23,6 @@ struct Quiet {
     engine::LogSink previous = engine::SetLogSink([](engine::LogLevel, std::string_view) {});
     ~Quiet() { engine::SetLogSink(previous); }
 };
-
-// The shipped level with the most non-empty cells.
-LevelFile BusiestLevel() {
-    LevelFile best;
-    size_t most = 0;
-    for (const char* dir : {"RoridAdove/Easy", "Challenge"}) {
-        fs::path d = fs::path(WRIGGLE_BENCH_ASSETS) / dir;
-        if (!fs::is_directory(d)) continue;
-        for (const auto& e : fs::directory_iterator(d)) {
-            LevelFile level;
-            std::string error;
-            if (e.path().extension() != ".json" || !ReadLevelFile(e.path(), level, error)) continue;
-            size_t n = 0;
-            for (char16_t c : level.mapData.Data) n += c != u'0';
-            if (n > most) { most = n; best = level; }
-        }
-    }
-    return best;
-}
 
 struct Drawn {
     std::unique_ptr<engine::sdl::Backend> backend;

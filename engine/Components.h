@@ -67,6 +67,17 @@ public:
     bool SetNativeSize();
 };
 
+// Flat convex shapes filled in one colour inside a UI rectangle, edges
+// smoothed. Turning them costs no more than drawing them, where a turned
+// picture is re-sampled whole every frame (a spinning glow behind a reward).
+// Points are fractions of the rectangle: (0, 0) its centre, (0.5, 0.5) its
+// upper right corner.
+class UiShapes : public ComponentT<UiShapes> {
+public:
+    std::vector<std::vector<Vec2>> polygons;
+    Color color{255, 255, 255, 255};
+};
+
 // Clicked when the pointer is pressed and released over it (see View.h for
 // which element a press reaches).
 class Button : public ComponentT<Button> {

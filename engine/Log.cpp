@@ -15,12 +15,13 @@ void DefaultSinkFn(LogLevel level, std::string_view line) {
         std::fprintf(stderr, "%s%.*s\n", level == LogLevel::Error ? "ERROR: " : "", int(line.size()), line.data());
 }
 using SinkFn = void (*)(LogLevel, std::string_view);
+// Per thread: a tool's worker that quiets its own log leaves the others' alone.
 LogSink& Sink() {
-    static LogSink sink = &DefaultSinkFn;
+    thread_local LogSink sink = &DefaultSinkFn;
     return sink;
 }
 bool& DebugHeard() {
-    static bool heard = EnvDebug();
+    thread_local bool heard = EnvDebug();
     return heard;
 }
 bool Hears(const LogSink& sink) {

@@ -32,6 +32,20 @@ void CameraShake::Start() {
         cameras[0]->orthographicSize *= AspectFactor();
         defaultSize = cameras[0]->orthographicSize;
     }
+    appliedAspect_ = AspectFactor();
+}
+
+void CameraShake::Update(float) {
+    // A turned phone or a resized window: the view keeps showing what it
+    // showed, at once, whatever zoom is running.
+    const float factor = AspectFactor();
+    if (appliedAspect_ > 0 && factor != appliedAspect_) {
+        const float k = factor / appliedAspect_;
+        defaultSize *= k;
+        rescale_ *= k;
+        if (!cameras.empty()) SetAllSizes(CurrentSize() * k);
+    }
+    appliedAspect_ = factor;
 }
 
 float CameraShake::AspectFactor() const {
@@ -51,7 +65,8 @@ float CameraShake::FramingSize(float w, float h) {
 void CameraShake::FrameLevel(engine::Vec3 a, engine::Vec3 b) {
     if (cameras.empty()) FindCameras();
     const float w = std::fabs(b.x - a.x) + 1, h = std::fabs(b.y - a.y) + 1;
-    defaultSize = FramingSize(w, h) * AspectFactor();
+    appliedAspect_ = AspectFactor();
+    defaultSize = FramingSize(w, h) * appliedAspect_;
     SetAllSizes(defaultSize);
     // The rig's moves stay relative to the origin; the cameras carry the level's middle.
     const engine::Vec3 rig = nodePtr() ? node().WorldPosition() - node().LocalPosition() : engine::Vec3{};
@@ -156,10 +171,10 @@ engine::Routine CameraShake::DoZoomIn(engine::Vec3 pos, float toSize, float time
     const engine::Vec3 p = node().LocalPosition();
     pos.z = p.z;
     defaultSize = CurrentSize();
-    const float target = defaultSize * toSize;
     float timer = 0;
     while (timer < time) {
         const float k = engine::Clamp01(timer / time);
+        const float target = defaultSize * toSize;  // defaultSize follows a resize
         node().SetLocalPosition(p + (pos - p) * k);
         if (CurrentSize() > target) SetAllSizes(defaultSize + (target - defaultSize) * k);
         timer += engine::World::Current() ? engine::World::Current()->DeltaTime() : time;
@@ -171,13 +186,13 @@ engine::Routine CameraShake::DoZoomIn(engine::Vec3 pos, float toSize, float time
 engine::Routine CameraShake::DoZoomOut(engine::Vec3 pos, float toSize, float time) {
     const engine::Vec3 p = node().LocalPosition();
     pos.z = p.z;
-    const float s0 = CurrentSize();
-    const float target = defaultSize * toSize;
+    const float s0 = CurrentSize(), r0 = rescale_;
     float timer = 0;
     while (timer < time) {
         const float k = engine::Clamp01(timer / time);
+        const float from = s0 * rescale_ / r0, target = defaultSize * toSize;
         node().SetLocalPosition(p + (pos - p) * k);
-        if (CurrentSize() < target) SetAllSizes(s0 + (target - s0) * k);
+        if (CurrentSize() < target) SetAllSizes(from + (target - from) * k);
         timer += engine::World::Current() ? engine::World::Current()->DeltaTime() : time;
         co_await engine::WaitNextFrame();
     }

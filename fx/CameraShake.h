@@ -13,6 +13,7 @@ public:
     static CameraShake* Instance;
     void Awake() override;
     void Start() override;
+    void Update(float deltaTime) override;
     ~CameraShake() override;
 
     std::vector<engine::Node*> cams;         // the cameras' nodes (children of the rig)
@@ -61,4 +62,6 @@ private:
     float AspectFactor() const;
     std::vector<engine::Vec3> camHome_;  // each camera's framed local position
     engine::RoutineHandle shakeRoutine_{};
+    float appliedAspect_ = 0;  // the aspect factor the sizes carry
+    float rescale_ = 1;        // all resizes so far, for zooms that span one
 };

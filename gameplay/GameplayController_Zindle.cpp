@@ -387,7 +387,7 @@ void GC::Move(const MoveRequest& m) {
     if (worm) worm->EndBump();
     posTemp = listSnakePosition[0] + m.step;
     lastMoveDirection = m.step;
-    HintManager::pos = posTemp;
+    hintCell_ = posTemp;
 
     // A teleport exit records its undo state and sets isTeleporting before the
     // move is sure to happen; a move that then turns out not to happen undoes both.
@@ -469,7 +469,7 @@ void GC::Move(const MoveRequest& m) {
     } else if (!didRecord) {
         RecordUndoState();
     }
-    HintManager::direction = m.hintDirection;
+    hintDirection_ = m.hintDirection;
     MoveWormAndUpdateMap();
 }
 
@@ -479,7 +479,7 @@ void GC::MoveWormAndUpdateMap() {
         if (worm && worm->head) worm->head->Anim_Start();
     }
     if (HintManager::Instance) {
-        HintManager::Instance->RecordStep();
+        HintManager::Instance->RecordStep(hintCell_, hintDirection_);
         HintManager::Instance->UserDoHint();
     }
     moveType = 0;

@@ -196,5 +196,8 @@ private:
     bool IsFirstLevelTutorial() const;
     void RefreshFirstLevelTutorial();
     bool firstLevelTutorial_ = false;
+    // The hint step of the move being made: the cell the head steps into and its direction number.
+    Vec2Int hintCell_{0, 0};
+    int hintDirection_ = 0;
     mutable std::vector<engine::RoutineHandle> dropRoutines_;
 };

@@ -78,32 +78,32 @@ char LetterOfMove(Move m) {
     }
 }
 
-// ---- Cell predicates, as the controller names them.
-static bool IsBlocked(Code v) {
-    return v == Z::VAL_BLOCK || v == Z::VAL_SNAKE || v == Z::VAL_SNAKEHEAD || v == Z::VAL_BLOCK_DOOR ||
-           v == MapData::OUTSIDE;
-}
-static bool IsBlock(Code v) {
-    switch (v) {
-        case Z::VAL_BLOCK: case Z::VAL_DESTINATION: case Z::VAL_ROCK: case Z::VAL_APPLE: case Z::VAL_APPLEVIP:
-        case Z::VAL_BLOCK_DOOR: case Z::VAL_ROCKNSPIKE: case Z::VAL_ROCKNTOXIC: case Z::VAL_BOMB: case Z::VAL_BOMB_REMOTE:
-            return true;
-        default:
-            return false;
+// ---- Cell predicates, as the controller names them; looked up by code.
+namespace {
+struct CodeTable {
+    uint8_t bits[128] = {};
+    static constexpr uint8_t kBlocked = 1, kBlock = 2, kRock = 4, kRockBlocked = 8, kSpike = 16;
+    constexpr CodeTable() {
+        for (Code c : {Z::VAL_BLOCK, Z::VAL_SNAKE, Z::VAL_SNAKEHEAD, Z::VAL_BLOCK_DOOR, MapData::OUTSIDE}) bits[c] |= kBlocked;
+        for (Code c : {Z::VAL_BLOCK, Z::VAL_DESTINATION, Z::VAL_ROCK, Z::VAL_APPLE, Z::VAL_APPLEVIP, Z::VAL_BLOCK_DOOR,
+                       Z::VAL_ROCKNSPIKE, Z::VAL_ROCKNTOXIC, Z::VAL_BOMB, Z::VAL_BOMB_REMOTE})
+            bits[c] |= kBlock;
+        for (Code c : {Z::VAL_ROCK, Z::VAL_ROCKNSPIKE, Z::VAL_ROCKNTOXIC}) bits[c] |= kRock;
+        for (Code c : {Z::VAL_BLOCK, Z::VAL_SNAKE, Z::VAL_SNAKEHEAD, Z::VAL_ROCK, Z::VAL_DESTINATION, Z::VAL_BOMB,
+                       Z::VAL_BOMB_REMOTE, Z::VAL_ROCKNSPIKE, Z::VAL_ROCKNTOXIC, Z::VAL_APPLE, Z::VAL_APPLEVIP,
+                       Z::VAL_BLOCK_DOOR, MapData::OUTSIDE})
+            bits[c] |= kRockBlocked;
+        for (Code c : Z::VALS_SPIKE) bits[c] |= kSpike;
     }
-}
-static bool IsRock(Code v) { return v == Z::VAL_ROCK || v == Z::VAL_ROCKNSPIKE || v == Z::VAL_ROCKNTOXIC; }
-static bool IsRockBlocked(Code v) {
-    switch (v) {
-        case Z::VAL_BLOCK: case Z::VAL_SNAKE: case Z::VAL_SNAKEHEAD: case Z::VAL_ROCK: case Z::VAL_DESTINATION:
-        case Z::VAL_BOMB: case Z::VAL_BOMB_REMOTE: case Z::VAL_ROCKNSPIKE: case Z::VAL_ROCKNTOXIC: case Z::VAL_APPLE:
-        case Z::VAL_APPLEVIP: case Z::VAL_BLOCK_DOOR: case MapData::OUTSIDE:
-            return true;
-        default:
-            return false;
-    }
-}
-static bool IsSpike(Code v) { return Z::Matches(Z::VALS_SPIKE, v); }
+    bool Has(Code c, uint8_t bit) const { return c < 128 && (bits[c] & bit); }
+};
+constexpr CodeTable kCodes;
+}  // namespace
+static bool IsBlocked(Code v) { return kCodes.Has(v, CodeTable::kBlocked); }
+static bool IsBlock(Code v) { return kCodes.Has(v, CodeTable::kBlock); }
+static bool IsRock(Code v) { return kCodes.Has(v, CodeTable::kRock); }
+static bool IsRockBlocked(Code v) { return kCodes.Has(v, CodeTable::kRockBlocked); }
+static bool IsSpike(Code v) { return kCodes.Has(v, CodeTable::kSpike); }
 
 // One move being played and settled.
 class Stepper {
@@ -556,6 +556,7 @@ public:
                 }
             }
             if (minDistanceToGround < 0 || d < minDistanceToGround) minDistanceToGround = d;
+            if (d == 0) return false;  // held: nothing below can change that
         }
         if (minDistanceToGround < 0 && anyOffEdge) minDistanceToGround = 1;
         bool die = false;
@@ -793,11 +794,12 @@ public:
             AddVipSegment();
         } else if (S.moveType == 3) {
             Set(tailCell, Z::VAL_FREE);
+            Emit(EventKind::Ate, L.Index(target), int(code));
             CheckAppleEaten(target);
         } else {
             Set(tailCell, Z::VAL_FREE);
         }
-        if (S.moveType >= 1 && S.moveType <= 3) Emit(EventKind::Ate, L.Index(target), int(code));
+        if (S.moveType == 1 || S.moveType == 2) Emit(EventKind::Ate, L.Index(target), int(code));
         Set(target, Z::VAL_SNAKEHEAD);
         for (size_t i = n - 1; i >= 1; --i) {
             S.worm[i] = S.worm[i - 1];
@@ -1366,12 +1368,6 @@ bool Plausible(const RuleLevel& L, const RuleState& S, std::string* why) {
         if (S.grid[size_t(L.Index(p))] != (i == 0 ? Z::VAL_SNAKEHEAD : Z::VAL_SNAKE)) return no("the grid does not show the worm");
         for (size_t j = 0; j < i; ++j)
             if (S.worm[j] == p) return no("the worm holds a cell twice");
-        if (i > 0 && StepIndex(p - S.worm[i - 1]) < 0) {
-            bool joined = false;
-            for (const auto& t : L.teleports)
-                if (t.pos == S.worm[i - 1] || t.pos == p) joined = true;
-            if (!joined) return no("the worm is torn");
-        }
     }
     size_t heads = 0;
     for (Code c : S.grid) heads += c == Z::VAL_SNAKEHEAD;
@@ -1380,7 +1376,6 @@ bool Plausible(const RuleLevel& L, const RuleState& S, std::string* why) {
         if (c >= int(cells) || (c >= 0 && !IsRock(S.grid[size_t(c)]))) return no("a rock is not on its cell");
     for (int c : S.bombs)
         if (c >= int(cells) || (c >= 0 && S.grid[size_t(c)] != Z::VAL_BOMB)) return no("a bomb is not on its cell");
-    if (S.rocks.size() != S.rocks.size()) return no("");
     return true;
 }
 

@@ -141,9 +141,10 @@ RuleState Stepped(const RuleLevel& level, const RuleState& state, Move move, Eve
 void Encode(const RuleLevel& level, const RuleState& start, const RuleState& state, std::string& key);
 bool Decode(const RuleLevel& level, const RuleState& start, std::string_view key, RuleState& state);
 
-// Whether `state` could belong to `level`: sizes, a worm of adjacent or
-// teleport-joined cells the grid shows, objects on their cells. Used to
-// refuse a damaged stored state rather than apply it.
+// Whether `state` could belong to `level`: sizes, a worm the grid shows
+// (one head, no cell twice; a VIP apple's segment or a teleport may leave gaps
+// in it), objects on their cells. Used to refuse a damaged stored state rather
+// than apply it.
 bool Plausible(const RuleLevel& level, const RuleState& state, std::string* why = nullptr);
 
 }  // namespace rules

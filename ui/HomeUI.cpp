@@ -164,6 +164,8 @@ void HomeUI::ShowAnim() {
 }
 
 void HomeUI::OnBack() {
+    // Nothing to ask where the game cannot close itself (a browser tab).
+    if (!quitGame) return;
     if (auto* m = MessageUI::Instance)
         m->SetupQuestion("QUIT?", "Do you want to leave the game?", "YES", [] { if (quitGame) quitGame(); });
 }

@@ -46,7 +46,8 @@ public:
 
     // The skin shop opens through this when it exists (else "Coming soon.").
     static std::function<void()> openSkinShop;
-    // What "yes" on the quit question does (the window closes).
+    // What "yes" on the quit question does (the window closes); unset where
+    // the game cannot close itself (a browser tab), and then nothing is asked.
     static std::function<void()> quitGame;
 
     static void Build(engine::Node& manager);

@@ -81,6 +81,23 @@ engine::Node& Ribbon(engine::Node& body, const std::string& text, float y) {
     ui::AddLabel(r, "Text", text, {0, 14}, {640, 110}, 76);
     return r;
 }
+// The glow behind the reward: sixteen rays from the centre, as flat shapes
+// (turned every frame; a turned picture of them cost a frame's budget).
+engine::Node& AddRays(engine::Node& parent, engine::Vec2 pos, engine::Vec2 size) {
+    // Each ray's two outer corners, on an 800 x 800 square with the centre at 400, 400 (y down).
+    static constexpr float kCorners[16][4] = {
+        {370, 0, 430, 0},     {370, 800, 430, 800}, {0, 370, 0, 430},     {800, 370, 800, 430},
+        {95, 140, 140, 95},   {705, 660, 660, 705}, {660, 95, 705, 140},  {140, 705, 95, 660},
+        {230, 20, 285, 2},    {570, 780, 515, 798}, {20, 570, 2, 515},    {780, 230, 798, 285},
+        {515, 2, 570, 20},    {285, 798, 230, 780}, {2, 285, 20, 230},    {798, 515, 780, 570}};
+    engine::Node& n = ui::AddRect(parent, "Rays", pos, size);
+    auto& shapes = n.AddComponent<engine::UiShapes>();
+    auto at = [](float x, float y) { return engine::Vec2{x / 800 - 0.5f, 0.5f - y / 800}; };
+    for (const auto& c : kCorners) shapes.polygons.push_back({at(400, 400), at(c[0], c[1]), at(c[2], c[3])});
+    shapes.color = {0xFF, 0xF4, 0xB8, uint8_t(0.35f * 255 + 0.5f)};
+    return n;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- win
@@ -265,7 +282,7 @@ void WinUI::Build(engine::Node& manager) {
     auto& win = ui::AddPanel<WinUI>(manager, "WinUI", false);
     engine::Node& body = *win.body;
     win.BackgroundObject = &ui::AddImage(body, "Background", ui::art::kBackground, {0, 0}, {1500, 2700}).node();
-    win.rays = &ui::AddImage(body, "Rays", hud::art::kRays, {0, 470}, {1300, 1300}).node();
+    win.rays = &AddRays(body, {0, 470}, {1300, 1300});
 
     engine::Node& top = ui::AddRect(body, "TopBar", {0, 850}, {1080, 150});
     ScaleCustom2::Edge(top, {210, 180, 120, 40, 0});

@@ -7,6 +7,7 @@
 #include "gameplay/Zindle_Apple.h"
 #include "mechanisms/OpenDoor.h"
 #include "mechanisms/SlideBar.h"
+#include "rules/Rules.h"
 #include "scene/MapPreviewer.h"
 #include "ui/GameUI.h"
 #include "undo_hint/HintManager.h"
@@ -43,6 +44,24 @@ void RestoreDoorButtons(MapPreviewer& mp, const std::vector<ButtonOpenDoorData>&
     }
 }
 
+// The level's stored hint as far as the rules accept its moves from the
+// start: a step they refuse, and what follows it, is not shown.
+HintData PlayableHint(const ZindleLevelMap& map) {
+    HintData hint = map.hintData;
+    rules::RuleLevel level;
+    rules::RuleState state;
+    if (!rules::SetUp(map.mapData, level, state)) return hint;
+    for (size_t i = 0; i < hint.allStep.size(); ++i) {
+        const int d = hint.allStep[i].Direction;
+        const bool known = d >= 1 && d <= 4;
+        if (known && rules::Step(level, state, rules::Move(d))) continue;
+        engine::LogError("HINT: STEP " + std::to_string(i + 1) + " IS REFUSED");
+        hint.allStep.resize(i);
+        break;
+    }
+    return hint;
+}
+
 }  // namespace
 
 bool GC::Undo() {
@@ -58,6 +77,23 @@ bool GC::Undo() {
         // Not a state of this level: leave the level as it is.
         engine::LogError("UNDO: STATE DOES NOT FIT THE LEVEL");
         return false;
+    }
+    {
+        // A state the rules cannot reach (a torn worm, a grid that does not
+        // show it) is refused, not applied.
+        rules::RuleLevel shape;
+        shape.sizeX = CurrentMapData.SizeX;
+        shape.sizeY = CurrentMapData.SizeY;
+        for (Vec2Int t : listTeleportPositionInMap) shape.teleports.push_back({t, {0, 0}, -1});
+        rules::RuleState s;
+        s.grid.reserve(newest.mapState.size());
+        for (unsigned char c : newest.mapState) s.grid.push_back(char16_t(c));
+        s.worm = newest.listSnake;
+        std::string why;
+        if (!rules::Plausible(shape, s, &why)) {
+            engine::LogError("UNDO: STATE REFUSED: " + why);
+            return false;
+        }
     }
     const bool pointer1 = Tut1_1 && Tut1_1->ActiveSelf(), pointer2 = Tut1_2 && Tut1_2->ActiveSelf();
     UndoState state = undo->GetLastState();
@@ -115,7 +151,7 @@ void GC::Hint() {
         undo->Clear();
         if (currentLevelMap) LoadMapData(currentLevelMap->mapData, false);
     }
-    if (HintManager::Instance && currentLevelMap) HintManager::Instance->SetupHint(currentLevelMap->hintData);
+    if (HintManager::Instance && currentLevelMap) HintManager::Instance->SetupHint(PlayableHint(*currentLevelMap));
     if (GameUI::Instance) GameUI::Instance->CheckButtonAvailable();
     if (GameController::Instance) GameController::Instance->OpenHint();
 }

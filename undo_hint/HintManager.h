@@ -12,9 +12,6 @@
 class HintManager : public engine::ComponentT<HintManager> {
 public:
     static HintManager* Instance;
-    // The move being made: its direction number and the cell the head steps into.
-    static inline int direction = 0;
-    static inline engine::Vec2Int pos{0, 0};
 
     static constexpr int ORDER_FRONT = 150;  // the arrow while it waits for the move
     static constexpr int ORDER_BEHIND = 40;  // while the worm moves over it
@@ -46,7 +43,8 @@ public:
         isRecording = true;
         currentHintData = HintData{};
     }
-    void RecordStep() {
+    // The move being made: the cell the head steps into and its direction number.
+    void RecordStep(engine::Vec2Int pos, int direction) {
         if (isRecording) AddStep(pos, direction);
     }
     void AddStep(engine::Vec2Int p, int dir) { currentHintData.RecordStep(p, dir); }

@@ -114,12 +114,21 @@ function(wriggle_web_page target)
   set(shell "${WRIGGLE_WEB_DIR}/shell.html")
   target_link_options(${target} PRIVATE
     -fexceptions -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sENVIRONMENT=web -sMINIFY_HTML=0
-    -lidbfs.js -lGL "--shell-file=${shell}" "--preload-file=${CMAKE_SOURCE_DIR}/assets@/assets"
+    -lidbfs.js -lGL "--shell-file=${shell}" "--js-library=${WRIGGLE_WEB_DIR}/page.js"
+    "--preload-file=${CMAKE_SOURCE_DIR}/assets@/assets"
     "--exclude-file=*.md"
     -sEXPORTED_RUNTIME_METHODS=[FS,IDBFS,ccall,addRunDependency,removeRunDependency]
     # SDL's sound code calls these page functions; a file keeps their $ from the shell.
     "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${WRIGGLE_WEB_DIR}/library-functions.txt")
   # The packed assets are made at link time: a changed asset relinks.
   file(GLOB_RECURSE assets CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/*")
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${shell}" ${assets})
+  file(GLOB icons CONFIGURE_DEPENDS "${WRIGGLE_WEB_DIR}/icons/*")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${shell}" ${assets} ${icons}
+    "${WRIGGLE_WEB_DIR}/page.js" "${WRIGGLE_WEB_DIR}/sw.js" "${WRIGGLE_WEB_DIR}/site.py"
+    "${WRIGGLE_WEB_DIR}/manifest.webmanifest")
+  # The installable app around it: icons, manifest, the offline worker, the
+  # build's list of files and their gzipped copies.
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND "${Python3_EXECUTABLE}" "${WRIGGLE_WEB_DIR}/site.py" "${site}" "${CMAKE_SOURCE_DIR}" VERBATIM)
 endfunction()

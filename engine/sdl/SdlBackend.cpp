@@ -5,6 +5,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -23,17 +24,13 @@
 #include "engine/View.h"
 #include "engine/sdl/SdlAudio.h"
 #include "engine/sdl/SdlRumble.h"
+#include "engine/sdl/ShapeRaster.h"
+#include "engine/sdl/TextureCache.h"
 
 namespace engine::sdl {
 namespace fs = std::filesystem;
 
 namespace {
-struct Picture {
-    SDL_Texture* tex = nullptr;
-    int w = 0, h = 0;
-    bool opaque = false;  // every pixel fully covered: drawn without blending
-};
-
 // Whether a surface has no transparent pixel (backdrops, inner wall tiles);
 // the software renderer copies those several times faster than it blends.
 bool IsOpaque(SDL_Surface* s) {
@@ -47,15 +44,6 @@ bool IsOpaque(SDL_Surface* s) {
     }
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
     return opaque;
-}
-
-// Pictures are rasterised at sizes rounded up to steps of about 1/8, so a
-// shrinking apple does not make a texture per frame but stays crisp.
-int QuantiseSize(float px) {
-    int s = std::max(1, int(std::ceil(px)));
-    if (s <= 16) return (s + 3) / 4 * 4;
-    int step = 1 << std::max(0, int(std::floor(std::log2(float(s)))) - 3);
-    return std::min(4096, (s + step - 1) / step * step);
 }
 
 bool EndsWith(const std::string& s, const char* suffix) {
@@ -154,11 +142,11 @@ struct Backend::Impl {
     int outW = 540, outH = 960;
 
     std::unordered_map<std::string, std::optional<std::string>> svgSource;
-    std::unordered_map<std::string, Picture> svgSized;
-    std::unordered_map<std::string, Picture> bitmaps;
+    TextureCache textures{[](SDL_Texture* t) { SDL_DestroyTexture(t); }};
+    RasterSizer sizer;
+    int maxTextureW = 4096, maxTextureH = 4096;
     std::unordered_map<std::string, std::optional<std::pair<float, float>>> nativeSizes;
     std::map<std::pair<int, bool>, TTF_Font*> fonts;
-    std::unordered_map<std::string, Picture> texts;
     std::set<std::string> reported;
     fs::path fontPath, boldFontPath;
 
@@ -166,6 +154,17 @@ struct Backend::Impl {
     bool fingerDown = false;
     bool quit = false;
     int spritesDrawn = 0;
+    int rasterised = 0;  // this frame
+    bool softwareRenderer = false;
+    struct ShapeTexture {
+        SDL_Texture* tex = nullptr;
+        int w = 0, h = 0;
+        uint64_t lastUsed = 0;
+        std::array<float, 9> drawn{};
+        size_t polygons = 0;
+    };
+    std::unordered_map<const UiShapes*, ShapeTexture> shapeTextures;
+    Backend::DrawStats stats, lastStats;
     std::vector<SpriteRenderer*> sprites;
     std::vector<SpriteMask*> masks;
     std::vector<ParticleSystem*> particles;
@@ -186,7 +185,10 @@ struct Backend::Impl {
             aspect = std::clamp(double(outW) / outH, double(opt.minAspect), double(opt.maxAspect));
         int w = outW, h = int(std::lround(outW / aspect));
         if (h > outH) { h = outH; w = int(std::lround(outH * aspect)); }
-        viewport = {(outW - w) / 2, (outH - h) / 2, std::max(1, w), std::max(1, h)};
+        SDL_Rect next{(outW - w) / 2, (outH - h) / 2, std::max(1, w), std::max(1, h)};
+        // A new window size: every picture is new at its new size, rasterised for it at once.
+        if (next.w != viewport.w || next.h != viewport.h) sizer = {};
+        viewport = next;
     }
 
     // Window coordinates to game-area pixels.
@@ -199,8 +201,7 @@ struct Backend::Impl {
 
     // ---- pictures ----
     Picture Bitmap(const std::string& name) {
-        auto it = bitmaps.find(name);
-        if (it != bitmaps.end()) return it->second;
+        if (const Picture* hit = textures.Find(name)) return *hit;
         Picture p;
         if (auto bytes = world.GetAssets().LoadText(name)) {
             SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), int(bytes->size()));
@@ -214,20 +215,64 @@ struct Backend::Impl {
                 LogError("PICTURE UNREADABLE " + name + ": " + IMG_GetError());
             }
         }
-        bitmaps[name] = p;
-        return p;
+        return textures.Put(name, p);
+    }
+
+    // The size in device pixels a picture drawn w x h is rasterised at, or
+    // nothing when no size can show it. One error line per picture for a
+    // size that is not a size, or one past what the renderer can hold (that
+    // one is drawn at the largest size that works, same shape).
+    std::optional<RasterSizer::Size> RasterSize(const std::string& name, float w, float h) {
+        if (!std::isfinite(w) || !std::isfinite(h) || w < 0 || h < 0) {
+            if (reported.insert("size:" + name).second)
+                LogError("PICTURE SIZE UNUSABLE " + name + " " + std::to_string(w) + "x" + std::to_string(h));
+            return std::nullopt;
+        }
+        // Rounded up, so pictures side by side overlap rather than leave a seam.
+        int ew = int(std::ceil(w - 0.02f)), eh = int(std::ceil(h - 0.02f));
+        if (ew < 1 || eh < 1) return std::nullopt;  // nothing to see
+        if (ew > maxTextureW || eh > maxTextureH) {
+            if (reported.insert("large:" + name).second)
+                LogError("PICTURE TOO LARGE " + name + " " + std::to_string(ew) + "x" + std::to_string(eh) +
+                         ", drawn at the largest size the renderer holds");
+            double k = std::min(double(maxTextureW) / ew, double(maxTextureH) / eh);
+            ew = std::clamp(int(ew * k), 1, maxTextureW);
+            eh = std::clamp(int(eh * k), 1, maxTextureH);
+        }
+        RasterSizer::Size s = sizer.Choose(name, ew, eh, textures.Frame());
+        s.w = std::min(s.w, maxTextureW);
+        s.h = std::min(s.h, maxTextureH);
+        return s;
     }
 
     Picture Svg(const std::string& name, float w, float h) {
-        int qw = QuantiseSize(w), qh = QuantiseSize(h);
+        auto size = RasterSize(name, w, h);
+        if (!size) return {};
+        const int qw = size->w, qh = size->h;
         std::string key = name + "@" + std::to_string(qw) + "x" + std::to_string(qh);
-        auto it = svgSized.find(key);
-        if (it != svgSized.end()) return it->second;
+        if (const Picture* hit = textures.Find(key)) return *hit;
+        // Moving in size: any raster of it near this size does until it rests.
+        if (!size->exact) {
+            auto q = RasterSizer::Quantise;
+            std::string near = name + "@" + std::to_string(q(qw)) + "x" + std::to_string(q(qh));
+            if (const Picture* hit = textures.Find(near)) return *hit;
+        }
         auto src = svgSource.find(name);
         if (src == svgSource.end()) src = svgSource.emplace(name, world.GetAssets().LoadText(name)).first;
         Picture p;
         if (src->second) {
-            SDL_RWops* rw = SDL_RWFromConstMem(src->second->data(), int(src->second->size()));
+            // The rasteriser keeps the picture's own shape; a picture drawn in
+            // another shape is stretched here, once, instead of every frame.
+            const std::string* text = &*src->second;
+            std::string stretched;
+            if (auto native = NativeSize(name); native && native->first > 0 && native->second > 0) {
+                const double k = std::min(qw / native->first, qh / native->second);
+                if (std::abs(native->first * k - qw) > 0.5 || std::abs(native->second * k - qh) > 0.5) {
+                    stretched = SvgStretchedTo(*text, qw, qh);
+                    text = &stretched;
+                }
+            }
+            SDL_RWops* rw = SDL_RWFromConstMem(text->data(), int(text->size()));
             SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, qw, qh);
             SDL_RWclose(rw);
             if (s) {
@@ -236,19 +281,12 @@ struct Backend::Impl {
                 p.h = s->h;
                 p.opaque = IsOpaque(s);
                 SDL_FreeSurface(s);
+                ++rasterised;
             } else {
                 ReportOnce("PICTURE UNREADABLE " + name + ": " + IMG_GetError());
             }
         }
-        if (svgSized.size() > 1500) ClearSized();
-        svgSized[key] = p;
-        return p;
-    }
-
-    void ClearSized() {
-        for (auto& [k, p] : svgSized)
-            if (p.tex) SDL_DestroyTexture(p.tex);
-        svgSized.clear();
+        return textures.Put(key, p);
     }
 
     std::optional<std::pair<float, float>> NativeSize(const std::string& name) {
@@ -311,16 +349,28 @@ struct Backend::Impl {
         SDL_SetTextureColorMod(p.tex, col.r, col.g, col.b);
         SDL_SetTextureAlphaMod(p.tex, col.a);
         SDL_SetTextureBlendMode(p.tex, p.opaque && col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        if (angleCw == 0 && flip == SDL_FLIP_NONE) {
-            SDL_Rect r = Snap(dst);
-            SDL_RenderCopy(renderer, p.tex, src, &r);
-            return;
-        }
         if (angleCw == 0) {
             SDL_Rect r = Snap(dst);
-            SDL_RenderCopyEx(renderer, p.tex, src, &r, 0, nullptr, flip);
+            // A raster made for this size is copied 1:1 (the software
+            // renderer's scaling path costs ten times more); the rectangle's
+            // own rounding may differ from it by a pixel.
+            const int sw = src ? src->w : p.w, sh = src ? src->h : p.h;
+            if (std::abs(r.w - sw) <= 1 && std::abs(r.h - sh) <= 1) {
+                r.w = sw;
+                r.h = sh;
+                ++stats.copies;
+            } else {
+                ++stats.scaled;
+            }
+            if (flip == SDL_FLIP_NONE) {
+                SDL_RenderCopy(renderer, p.tex, src, &r);
+            } else {
+                ++stats.transformed;
+                SDL_RenderCopyEx(renderer, p.tex, src, &r, 0, nullptr, flip);
+            }
             return;
         }
+        ++stats.transformed;
         SDL_RenderCopyExF(renderer, p.tex, src, &dst, angleCw, nullptr, flip);
     }
 
@@ -422,9 +472,8 @@ struct Backend::Impl {
     }
 
     Picture Text(const std::string& s, int px, bool bold) {
-        std::string key = std::to_string(px) + (bold ? "b|" : "|") + s;
-        auto it = texts.find(key);
-        if (it != texts.end()) return it->second;
+        std::string key = "text:" + std::to_string(px) + (bold ? "b|" : "|") + s;
+        if (const Picture* hit = textures.Find(key)) return *hit;
         Picture p;
         if (TTF_Font* f = Font(px, bold)) {
             if (SDL_Surface* surf = TTF_RenderUTF8_Blended(f, s.c_str(), SDL_Color{255, 255, 255, 255})) {
@@ -434,15 +483,7 @@ struct Backend::Impl {
                 SDL_FreeSurface(surf);
             }
         }
-        if (texts.size() > 2000) ClearTexts();
-        texts[key] = p;
-        return p;
-    }
-
-    void ClearTexts() {
-        for (auto& [k, p] : texts)
-            if (p.tex) SDL_DestroyTexture(p.tex);
-        texts.clear();
+        return textures.Put(key, p);
     }
 
     // One piece of a laid-out line: a word (with its trailing spaces) of a
@@ -580,11 +621,122 @@ struct Backend::Impl {
         }
     }
 
+    // Each polygon as a fan, ringed by a pixel-wide strip fading out: the
+    // renderer's triangle edges are jagged otherwise.
+    // On the software renderer they are filled by our own rasteriser into a
+    // texture the size of their circle on screen (its triangles cost their
+    // bounding boxes, many times the area of a thin ray).
+    void DrawShapes(const UiShapes& shapes, const UiItem& item) {
+        const float a = -item.rotation * std::numbers::pi_v<float> / 180.f, cs = std::cos(a), sn = std::sin(a);
+        const Vec2 c{item.rect.x + item.rect.w / 2, item.rect.y + item.rect.h / 2};
+        const Color col = shapes.color;
+        if (softwareRenderer) {
+            const float reach = std::sqrt(item.rect.w * item.rect.w + item.rect.h * item.rect.h) / 2;
+            const int x0 = std::max(0, int(std::floor(c.x - reach))), y0 = std::max(0, int(std::floor(c.y - reach)));
+            const int x1 = std::min(viewport.w, int(std::ceil(c.x + reach)));
+            const int y1 = std::min(viewport.h, int(std::ceil(c.y + reach)));
+            if (x1 <= x0 || y1 <= y0) return;
+            ShapeTexture& t = shapeTextures[&shapes];
+            t.lastUsed = textures.Frame();
+            const int w = x1 - x0, h = y1 - y0;
+            if (t.tex && (t.w != w || t.h != h)) {
+                SDL_DestroyTexture(t.tex);
+                t.tex = nullptr;
+            }
+            if (!t.tex) {
+                t.tex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+                if (!t.tex) return;
+                SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
+                t.w = w;
+                t.h = h;
+                t.drawn = {};
+            }
+            const std::array<float, 9> drawn{item.rect.x, item.rect.y, item.rect.w, item.rect.h, item.rotation,
+                                              float(x0), float(y0), float(col.r << 16 | col.g << 8 | col.b), float(col.a)};
+            if (drawn != t.drawn || shapes.polygons.size() != t.polygons) {
+                std::vector<std::vector<Vec2>> polys;
+                for (const auto& poly : shapes.polygons) {
+                    auto& out = polys.emplace_back();
+                    for (Vec2 f : poly) {
+                        const float x = f.x * item.rect.w, y = -f.y * item.rect.h;
+                        out.push_back({c.x + x * cs - y * sn - float(x0), c.y + x * sn + y * cs - float(y0)});
+                    }
+                }
+                void* pixels = nullptr;
+                int pitch = 0;
+                if (SDL_LockTexture(t.tex, nullptr, &pixels, &pitch) != 0) return;
+                RasteriseConvex(polys, col, w, h, static_cast<uint32_t*>(pixels), pitch / 4);
+                SDL_UnlockTexture(t.tex);
+                t.drawn = drawn;
+                t.polygons = shapes.polygons.size();
+            }
+            SDL_Rect dst{x0, y0, w, h};
+            SDL_RenderCopy(renderer, t.tex, nullptr, &dst);
+            ++stats.copies;
+            return;
+        }
+        const SDL_Color solid{col.r, col.g, col.b, col.a}, clear{col.r, col.g, col.b, 0};
+        std::vector<SDL_Vertex> v;
+        std::vector<int> idx;
+        std::vector<Vec2> pts;
+        for (const auto& poly : shapes.polygons) {
+            if (poly.size() < 3) continue;
+            pts.clear();
+            for (Vec2 f : poly) {
+                const float x = f.x * item.rect.w, y = -f.y * item.rect.h;
+                pts.push_back({c.x + x * cs - y * sn, c.y + x * sn + y * cs});
+            }
+            float area = 0;
+            for (size_t i = 0; i < pts.size(); ++i) {
+                const Vec2 p = pts[i], q = pts[(i + 1) % pts.size()];
+                area += p.x * q.y - q.x * p.y;
+            }
+            const float outward = area > 0 ? 1.f : -1.f;
+            const int base = int(v.size());
+            for (Vec2 p : pts) v.push_back({{p.x, p.y}, solid, {0, 0}});
+            for (int i = 1; i + 1 < int(pts.size()); ++i) idx.insert(idx.end(), {base, base + i, base + i + 1});
+            for (size_t i = 0; i < pts.size(); ++i) {
+                const Vec2 p = pts[i], q = pts[(i + 1) % pts.size()];
+                const float dx = q.x - p.x, dy = q.y - p.y, len = std::sqrt(dx * dx + dy * dy);
+                if (len < 1e-3f) continue;
+                // The normal away from the inside, one pixel long (y grows downwards).
+                const float nx = dy / len * outward * 1.2f, ny = -dx / len * outward * 1.2f;
+                const int e = int(v.size());
+                v.push_back({{p.x, p.y}, solid, {0, 0}});
+                v.push_back({{q.x, q.y}, solid, {0, 0}});
+                v.push_back({{q.x + nx, q.y + ny}, clear, {0, 0}});
+                v.push_back({{p.x + nx, p.y + ny}, clear, {0, 0}});
+                idx.insert(idx.end(), {e, e + 1, e + 2, e, e + 2, e + 3});
+            }
+        }
+        if (idx.empty()) return;
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        SDL_RenderGeometry(renderer, nullptr, v.data(), int(v.size()), idx.data(), int(idx.size()));
+    }
+
     // ---- UI ----
-    void DrawUi() {
-        ui.clear();
-        CollectUi(world.Root(), world.GetPlatform().SafeArea(), ui);
-        for (const UiItem& item : ui) {
+    // The last UI picture that hides the whole game area (an opaque
+    // full-screen backdrop), or -1: nothing under it needs drawing.
+    int LastCoveringItem() {
+        int last = -1;
+        const float vw = float(viewport.w), vh = float(viewport.h);
+        for (size_t i = 0; i < ui.size(); ++i) {
+            const UiItem& item = ui[i];
+            auto* img = item.node->GetComponent<Image>();
+            if (!img || !img->enabled || img->color.a != 255 || img->fillAmount < 1 || item.rotation != 0 ||
+                img->preserveAspect)
+                continue;
+            const ScreenRect& r = item.rect;
+            if (r.x > 0.5f || r.y > 0.5f || r.x + r.w < vw - 0.5f || r.y + r.h < vh - 0.5f) continue;
+            if (!img->sprite.empty() && !PictureFor(img->sprite, r.w, r.h).opaque) continue;
+            last = int(i);
+        }
+        return last;
+    }
+
+    void DrawUi(int from) {
+        for (size_t i = size_t(std::max(0, from)); i < ui.size(); ++i) {
+            const UiItem& item = ui[i];
             Node& n = *item.node;
             float angle = -item.rotation;
             if (auto* img = n.GetComponent<Image>(); img && img->enabled && img->color.a > 0) {
@@ -606,6 +758,8 @@ struct Backend::Impl {
                     FillQuad({dst.x + dst.w / 2, dst.y + dst.h / 2}, dst.w, dst.h, angle, img->color);
                 }
             }
+            if (auto* shapes = n.GetComponent<UiShapes>(); shapes && shapes->enabled && shapes->color.a > 0)
+                DrawShapes(*shapes, item);
             if (auto* label = n.GetComponent<Label>(); label && label->enabled && label->color.a > 0)
                 DrawLabel(*label, item);
         }
@@ -614,18 +768,51 @@ struct Backend::Impl {
     void Draw() {
         if (!renderer) return;
         UpdateViewport();
+        stats = {};
+        ui.clear();
+        CollectUi(world.Root(), world.GetPlatform().SafeArea(), ui);
+        const int cover = LastCoveringItem();
         SDL_RenderSetViewport(renderer, nullptr);
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        SDL_RenderClear(renderer);
+        if (viewport.w != outW || viewport.h != outH) {  // the letterbox bars
+            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+            SDL_RenderClear(renderer);
+        }
         SDL_RenderSetViewport(renderer, &viewport);
-        Color bg = Camera::main ? Camera::main->background : Color{30, 30, 40, 255};
-        SDL_SetRenderDrawColor(renderer, bg.r, bg.g, bg.b, 255);
-        SDL_Rect all{0, 0, viewport.w, viewport.h};
-        SDL_RenderFillRect(renderer, &all);
+        // A screen with an opaque backdrop hides the level and everything
+        // under it: none of it is drawn.
+        if (cover < 0) {
+            Color bg = Camera::main ? Camera::main->background : Color{30, 30, 40, 255};
+            SDL_SetRenderDrawColor(renderer, bg.r, bg.g, bg.b, 255);
+            SDL_Rect all{0, 0, viewport.w, viewport.h};
+            SDL_RenderFillRect(renderer, &all);
+            SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+            DrawWorld();
+        } else {
+            spritesDrawn = 0;
+        }
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-        DrawWorld();
-        DrawUi();
+        DrawUi(cover);
+        stats.rasterised = rasterised;
+        rasterised = 0;
+        lastStats = stats;
+        // Shapes not drawn this frame give their texture back.
+        for (auto it = shapeTextures.begin(); it != shapeTextures.end();) {
+            if (it->second.lastUsed == textures.Frame()) { ++it; continue; }
+            if (it->second.tex) SDL_DestroyTexture(it->second.tex);
+            it = shapeTextures.erase(it);
+        }
+        const size_t before = textures.Bytes();
+        if (int gone = textures.EndFrame(); gone > 0 && DebugLogOn())
+            Log("TEXTURES: " + std::to_string(before >> 10) + " KB PAST THE BUDGET OF " +
+                std::to_string(textures.Budget() >> 10) + " KB, " + std::to_string(gone) + " LEAST RECENTLY DRAWN FREED, " +
+                std::to_string(textures.Bytes() >> 10) + " KB HELD");
+        if (textures.Frame() % 600 == 0) {
+            sizer.Prune(textures.Frame());
+            if (DebugLogOn())
+                Log("TEXTURES: " + std::to_string(textures.Bytes() >> 10) + " KB OF " +
+                    std::to_string(textures.Budget() >> 10) + " KB IN " + std::to_string(textures.Count()) + " TEXTURES");
+        }
     }
 
     void HandlePointer(bool down, bool up, Vec2 p) {
@@ -678,6 +865,16 @@ Backend::Backend(World& world, Options options) : impl_(std::make_unique<Impl>(w
         m.error = std::string("cannot draw: ") + SDL_GetError();
         return;
     }
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(m.renderer, &info) == 0) {
+        m.softwareRenderer = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+        // No picture needs more than 4096 pixels a side (the software
+        // renderer names no limit; 16384 square would be a gigabyte).
+        if (info.max_texture_width > 0) m.maxTextureW = std::min(m.maxTextureW, info.max_texture_width);
+        if (info.max_texture_height > 0) m.maxTextureH = std::min(m.maxTextureH, info.max_texture_height);
+        Log(std::string("RENDERER ") + (info.name ? info.name : "?") + ", TEXTURE BUDGET " +
+            std::to_string(m.textures.Budget() >> 10) + " KB");
+    }
     m.UpdateViewport();
     // Controllers are optional: without the subsystem the keyboard still works.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) Log(std::string("NO CONTROLLERS: ") + SDL_GetError());
@@ -712,10 +909,9 @@ Backend::~Backend() {
     m.world.ClearScene();
     m.world.SetAudio(std::make_unique<HeadlessAudio>());
     m.world.SetPlatform(std::make_unique<Platform>());
-    m.ClearSized();
-    m.ClearTexts();
-    for (auto& [k, p] : m.bitmaps)
-        if (p.tex) SDL_DestroyTexture(p.tex);
+    m.textures.Clear();
+    for (auto& [k, t] : m.shapeTextures)
+        if (t.tex) SDL_DestroyTexture(t.tex);
     for (auto& [k, f] : m.fonts)
         if (f) TTF_CloseFont(f);
     for (SDL_GameController* pad : m.pads) SDL_GameControllerClose(pad);
@@ -729,6 +925,10 @@ Backend::~Backend() {
 bool Backend::Ok() const { return impl_->renderer != nullptr; }
 const std::string& Backend::Error() const { return impl_->error; }
 int Backend::SpritesDrawn() const { return impl_->spritesDrawn; }
+size_t Backend::TextureBytes() const { return impl_->textures.Bytes(); }
+size_t Backend::TextureBudget() const { return impl_->textures.Budget(); }
+void Backend::SetTextureBudget(size_t bytes) { impl_->textures.SetBudget(bytes); }
+Backend::DrawStats Backend::LastFrameStats() const { return impl_->lastStats; }
 
 void Backend::RequestQuit() { impl_->quit = true; }
 
@@ -827,7 +1027,16 @@ void Backend::SetWindowSize(int width, int height) {
 }
 
 void Backend::Draw() { impl_->Draw(); }
-void Backend::Present() { if (impl_->renderer) SDL_RenderPresent(impl_->renderer); }
+void Backend::Present() {
+    if (!impl_->renderer) return;
+    SDL_RenderPresent(impl_->renderer);
+    // SDL rewrites finger positions as fractions of the renderer's viewport.
+    // Between frames that viewport is the whole window, so a finger arrives
+    // as a window fraction and ToGame maps it through the letterbox once, as
+    // it does the mouse (mapped by the letterboxed viewport, a finger would
+    // be mapped twice and land outward from the centre).
+    SDL_RenderSetViewport(impl_->renderer, nullptr);
+}
 
 bool Backend::ReadPixels(std::vector<uint32_t>& pixels, int& width, int& height) {
     Impl& m = *impl_;

@@ -73,6 +73,18 @@ public:
 
     // Draw statistics of the last frame, for benchmarks and tests.
     int SpritesDrawn() const;
+    // Pictures and texts are kept as textures up to a budget (24 MB unless
+    // set); past it the least recently drawn go.
+    size_t TextureBytes() const;
+    size_t TextureBudget() const;
+    void SetTextureBudget(size_t bytes);
+    // How the last frame's pictures were copied: 1:1, scaled (a picture
+    // changing size), rotated or flipped by the renderer; and how many
+    // pictures it rasterised.
+    struct DrawStats {
+        int copies = 0, scaled = 0, transformed = 0, rasterised = 0;
+    };
+    DrawStats LastFrameStats() const;
 
     struct Impl;
 

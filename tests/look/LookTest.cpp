@@ -290,6 +290,53 @@ TEST(Camera, TheWidestAndTheTallestShippedLevelsShowWholeBetweenTheHudBands) {
     }
 }
 
+// A phone turned mid-level: the screen's shape changes under a running level.
+struct TurnablePhone : engine::Platform {
+    engine::Vec2 size{540, 960};
+    engine::Vec2 ScreenSize() const override { return size; }
+};
+
+TEST(Camera, TurningThePhoneMidLevelKeepsTheWholeLevelInView) {
+    auto levels = ShippedLevels();
+    ASSERT_FALSE(levels.empty());
+    auto widest = *std::max_element(levels.begin(), levels.end(), [](auto& a, auto& b) { return a.sizeX < b.sizeX; });
+    LevelFile level;
+    std::string error;
+    ASSERT_TRUE(ReadLevelFile(widest.path, level, error)) << error;
+    // Turned during the opening zoom and again after it.
+    for (int turnAt : {20, 150}) {
+        SCOPED_TRACE(turnAt);
+        mech_test::Play p(level);
+        auto phone = std::make_unique<TurnablePhone>();
+        TurnablePhone& screen = *phone;
+        p.game.world.SetPlatform(std::move(phone));
+        screen.size = {312, 390};  // landscape: the game's area letterboxed at its widest shape
+        Frames(p.game.world, turnAt);
+        CameraShake& rig = *CameraShake::Instance;
+        ASSERT_FALSE(rig.cameras.empty());
+        const engine::Camera& cam = *rig.cameras[0];
+        const float zoom = cam.orthographicSize / rig.defaultSize;
+        screen.size = {390, 844};  // portrait, narrower than 9:16
+        Frames(p.game.world, 1);
+        EXPECT_NEAR(cam.orthographicSize / rig.defaultSize, zoom, 0.02f) << "the view widens at once, zoom and all";
+        Frames(p.game.world, 200);
+        const engine::Vec3 c = rig.cams[0]->WorldPosition();
+        // The rig's reference size (its opening zoom may stop a hair short).
+        const float halfH = rig.defaultSize, halfW = halfH * screen.size.x / screen.size.y;
+        for (int y = 0; y < level.mapData.SizeY; ++y)
+            for (int x = 0; x < level.mapData.SizeX; ++x) {
+                if (level.mapData.Get(x, y) != ZindleData::VAL_BLOCK) continue;
+                engine::Vec3 at = p.gc().PosMapToWordPoint({x, y});
+                EXPECT_LE(std::fabs(at.x - c.x) + 0.5f, halfW + 1e-3f) << x << "," << y;
+            }
+        // And turned back, the view is as close as the level was framed.
+        screen.size = {312, 390};
+        Frames(p.game.world, 5);
+        EXPECT_NEAR(rig.defaultSize, CameraShake::FramingSize(float(level.mapData.SizeX), float(level.mapData.SizeY)),
+                    0.6f);
+    }
+}
+
 TEST(Camera, ANarrowScreenKeepsTheWidthOfANineBySixteenOne) {
     EXPECT_FLOAT_EQ(CameraShake::FramingSize(8, 3), 9 / (2 * CameraShake::kReferenceAspect));
     EXPECT_GT(CameraShake::FramingSize(15, 5), CameraShake::FramingSize(10, 5));

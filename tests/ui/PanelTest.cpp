@@ -354,6 +354,21 @@ TEST_F(Menus, MessagesAppearOverWhateverIsOnAndRunTheirActionOnce) {
     EXPECT_TRUE(FlowScreens::Get().IsMessageShown());
 }
 
+TEST_F(Menus, BackOnHomeAsksToQuitOnlyWhereTheGameCanClose) {
+    int quits = 0;
+    HomeUI::quitGame = [&] { ++quits; };
+    HomeUI::Instance->OnBack();
+    EXPECT_TRUE(MessageUI::Instance->IsShown());
+    MessageUI::Instance->Button_Ok();
+    EXPECT_EQ(quits, 1);
+    Run(0.5f);
+    // A browser tab cannot be closed by its page: nothing is asked there.
+    HomeUI::quitGame = nullptr;
+    HomeUI::Instance->OnBack();
+    EXPECT_FALSE(MessageUI::Instance->IsShown());
+    EXPECT_EQ(On(), std::vector<std::string>{"HomeUI"});
+}
+
 TEST_F(Menus, ALevelThatCannotBeLoadedSendsThePlayerHomeWithAMessage) {
     HomeUI::Instance->Deactive();
     GameController::Instance->SetUp(9999, GameMode::RoridAdove);

@@ -73,6 +73,21 @@ TEST(UiScripts, SettingsAreStoredAndSurviveARestart) {
     EXPECT_NE(value("Vibration").find('0'), std::string::npos) << value("Vibration");
 }
 
+TEST(UiScripts, AFingerPressesTheButtonUnderItInALetterboxedWindow) {
+    // Wider than the game's widest shape and taller than its tallest: bars at
+    // the sides, then above and below. A finger mapped twice lands outward.
+    for (const char* size : {"900x500", "300x900", "1024x768"}) {
+        Sandbox box(std::string("letterbox") + size);
+        std::string err;
+        EXPECT_EQ(box.RunText("touch HomeUI/Button_Setting\nwait 0.5\nexpect on SettingUI\n"
+                              "touch SettingUI/Button_Close\nwait 0.5\nexpect off SettingUI\n"
+                              "touch HomeUI/Button_SelectLevel\nwait 0.5\nexpect on SelectLevelUI\n",
+                              &err, std::string("--size ") + size),
+                  0)
+            << size << ": " << err;
+    }
+}
+
 TEST(UiScripts, FailuresSayWhichLineAndEndWithTheirStatus) {
     struct Case {
         const char* script;

@@ -171,3 +171,19 @@ TEST(Hint, TheHeadlessPlayerPlaysTheRecordedSolution) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stored hint whose third step walks into a wall: one error line, and only
+// the steps before it are shown.
+TEST(Hint, AStepTheRulesRefuseIsNotShown) {
+    LevelFile level = WalkWithHint();
+    level.hintData.allStep = {{4, 3, 4}, {5, 3, 4}, {5, 4, 2}, {6, 3, 4}};
+    Play p(level);
+    engine::LogCapture log;
+    p.gc().Hint();
+    EXPECT_EQ(log.error, (std::vector<std::string>{"HINT: STEP 3 IS REFUSED"}));
+    EXPECT_EQ(p.game.hint->currentHintData.allStep.size(), 2u);
+}
+
+}  // namespace

@@ -2,6 +2,8 @@
 // the state the VIP apple's second segment reads.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "tests/undo_hint/UndoFixtures.h"
@@ -245,5 +247,39 @@ TEST(UndoManagerState, AlmostLastIsTheStateBeforeTheNewestAndLeavesBoth) {
     EXPECT_FALSE(undo.CanUndo());
     EXPECT_TRUE(undo.GetLastState().Empty());
 }
+
+}  // namespace
+
+namespace {
+
+// A damaged newest undo entry is refused with one error line; the level stays as it is.
+struct Damage {
+    const char* name;
+    std::function<void(UndoState&)> harm;
+};
+
+class DamagedUndo : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(DamagedUndo, IsRefusedWithOneErrorLine) {
+    Play p(kCorridor);
+    p.Moves("RR");
+    GetParam().harm(p.game.undo->listState.back());
+    const std::string grid = p.gc().CurrentMapData.GetStringData();
+    const auto worm = p.gc().listSnakePosition;
+    engine::LogCapture log;
+    EXPECT_FALSE(p.player.Play('Z'));
+    EXPECT_EQ(log.error.size(), 1u);
+    EXPECT_EQ(p.gc().CurrentMapData.GetStringData(), grid);
+    EXPECT_EQ(p.gc().listSnakePosition, worm);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, DamagedUndo,
+    ::testing::Values(Damage{"WormOffTheGrid", [](UndoState& s) { s.listSnake[1] = {-3, 1}; }},
+                      Damage{"GridWithoutTheWorm", [](UndoState& s) { s.mapState[size_t(1 * 25 + 3)] = '0'; }},
+                      Damage{"TwoHeads", [](UndoState& s) { s.mapState[size_t(1 * 25 + 10)] = '9'; }},
+                      Damage{"CellTwice", [](UndoState& s) { s.listSnake[1] = s.listSnake[0]; }},
+                      Damage{"ShortGrid", [](UndoState& s) { s.mapState.pop_back(); }}),
+    [](const testing::TestParamInfo<Damage>& i) { return i.param.name; });
 
 }  // namespace

@@ -1,10 +1,14 @@
-// The game in headless Chromium, played as a player would: open the page,
-// start level 1, win it with the arrow keys, reload, find the progress kept.
+// The game in headless Chromium, played as a player would: on the desktop
+// (open the page, win level 1 with the arrow keys, reload, find the progress
+// kept) and on a phone (taps only, portrait and landscape, sound after the
+// first tap, a turn in the middle of a level, the app installed and started
+// again with no network).
 // Run by web/test/run, which serves the page and sets the environment.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 
 const require = createRequire(path.join(process.cwd(), 'package.json'));
@@ -15,7 +19,8 @@ const artefacts = process.env.WRIGGLE_ARTEFACTS;
 const level1 = JSON.parse(fs.readFileSync(path.join(process.env.WRIGGLE_ASSETS, 'RoridAdove/Easy/Level 1.json'), 'utf8'));
 // Hint directions: 1 up, 2 down, 3 left, 4 right.
 const arrows = { 1: 'ArrowUp', 2: 'ArrowDown', 3: 'ArrowLeft', 4: 'ArrowRight' };
-const solution = level1.hintData.allStep.map((s) => arrows[s.Direction]);
+const pads = { 1: 'Button_Move_Up', 2: 'Button_Move_Down', 3: 'Button_Move_Left', 4: 'Button_Move_Right' };
+const solution = level1.hintData.allStep.map((s) => s.Direction);
 
 async function state(page) {
   return JSON.parse(await page.evaluate(() => Module.ccall('wriggle_state', 'string')));
@@ -37,9 +42,11 @@ const labels = (s) => (s.ui && s.ui.labels) || [];
 const buttons = (s) => (s.ui && s.ui.buttons) || [];
 const labelText = (s, suffix) => labels(s).filter((l) => l.path.endsWith(suffix)).map((l) => l.text);
 const onHome = (s) => panels(s).includes('HomeUI');
+const pressable = (s, name) => buttons(s).some((b) => (b.path === name || b.path.endsWith('/' + name)) && b.pressable);
 
 async function shot(page, name) {
-  await page.screenshot({ path: path.join(artefacts, name + '.png') });
+  // At CSS size: a 3x phone's screenshot stays small.
+  await page.screenshot({ path: path.join(artefacts, name + '.png'), scale: 'css' });
 }
 
 // Game-area pixels to page pixels: the canvas fills the window and the game's
@@ -60,26 +67,59 @@ async function click(page, s, name, how = 'mouse') {
   if (how === 'touch') await page.touchscreen.tap(p.x, p.y);
   else await page.mouse.click(p.x, p.y);
 }
+const tap = (page, s, name) => click(page, s, name, 'touch');
 
 async function open(page, how) {
   await how();
-  await page.waitForFunction(() => window.Module && Module.frames > 0, null, { timeout: 20000 });
+  await page.waitForFunction(() => window.Module && Module.frames > 0, null, { timeout: 30000 });
   // The home screen, once it has come in and takes presses.
   return until(page, 'the home screen', (s) => onHome(s) && labelText(s, 'Button_PlayNow/LevelText').length > 0 &&
-    buttons(s).some((b) => b.path.endsWith('Button_PlayNow') && b.pressable));
+    pressable(s, 'Button_PlayNow'));
 }
 
-test('a level won in the browser stays won after a reload', async (t) => {
-  const browser = await chromium.launch({
-    executablePath: process.env.WRIGGLE_CHROMIUM,
-    headless: true,
-    args: ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
-  });
-  t.after(() => browser.close());
-  const page = await browser.newPage({ viewport: { width: 540, height: 960 }, hasTouch: true });
+const inLevel = (n) => (s) => panels(s).includes('GameUI') && !onHome(s) && s.level === n && s.canMove && !s.levelDone;
+
+// Every cell of the level inside the game area, and the level not lost in a corner of it.
+function assertFramed(s, when) {
+  assert.ok(s.board, `${when}: no board in ${JSON.stringify(s)}`);
+  const [l, t, r, b] = s.board, [w, h] = s.screen;
+  const slack = 1;
+  assert.ok(l >= -slack && r <= w + slack && t >= -slack && b <= h + slack,
+    `${when}: the board [${s.board.map((v) => v.toFixed(0))}] runs off the ${w} x ${h} game area`);
+  assert.ok(r - l >= w * 0.5, `${when}: the board is ${(r - l).toFixed(0)} px wide on a ${w} px screen`);
+}
+
+const browserArgs = ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'];
+const launch = () => chromium.launch({ executablePath: process.env.WRIGGLE_CHROMIUM, headless: true, args: browserArgs });
+
+// Headless Chromium lets any page play sound; a phone's browser starts an
+// audio context only in a gesture that counts (a lifted finger, a click, a
+// key; not a finger coming down). The page is held to that rule: a context
+// starts suspended and resumes only while the page has a user activation.
+function soundOnlyAfterAGesture() {
+  const Real = window.AudioContext;
+  window.AudioContext = class extends Real {
+    constructor(...args) { super(...args); super.suspend(); }
+    resume() {
+      if (navigator.userActivation && navigator.userActivation.isActive) return super.resume();
+      console.warn('The AudioContext was not allowed to start.');
+      return Promise.resolve();
+    }
+  };
+}
+
+function watchErrors(page) {
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   page.on('console', (m) => { if (m.type() === 'error') console.log('page:', m.text()); });
+  return errors;
+}
+
+test('a level won in the browser stays won after a reload', async (t) => {
+  const browser = await launch();
+  t.after(() => browser.close());
+  const page = await browser.newPage({ viewport: { width: 540, height: 960 }, hasTouch: true });
+  const errors = watchErrors(page);
 
   await t.test('the page opens on the home screen', async () => {
     const s = await open(page, () => page.goto(url));
@@ -90,10 +130,10 @@ test('a level won in the browser stays won after a reload', async (t) => {
 
   await t.test('a click on play starts level 1, and the arrow keys win it', async () => {
     await click(page, await state(page), 'Button_PlayNow');
-    let s = await until(page, 'level 1 to take moves',
-      (s) => panels(s).includes('GameUI') && !onHome(s) && s.level === 1 && s.canMove && !s.levelDone);
+    let s = await until(page, 'level 1 to take moves', inLevel(1));
     await shot(page, '2-level-1');
-    for (const key of solution) {
+    for (const d of solution) {
+      const key = arrows[d];
       const before = JSON.stringify(s.head);
       await page.keyboard.down(key);
       await page.waitForTimeout(60);
@@ -101,8 +141,7 @@ test('a level won in the browser stays won after a reload', async (t) => {
       s = await until(page, `${key} to move the worm`,
         (n) => n.levelDone || (JSON.stringify(n.head) !== before && n.canMove));
     }
-    s = await until(page, 'the win screen', (s) => panels(s).includes('WinUI') &&
-      buttons(s).some((b) => b.path.endsWith('Button_Next') && b.pressable), 8000);
+    s = await until(page, 'the win screen', (s) => panels(s).includes('WinUI') && pressable(s, 'Button_Next'), 8000);
     assert.ok(s.levelDone);
     await page.waitForTimeout(800);  // its entrance and the coins' flight
     await shot(page, '3-won');
@@ -123,9 +162,13 @@ test('a level won in the browser stays won after a reload', async (t) => {
               labels(s).some((l) => l.path.includes('LevelButton_2/') && l.text === '2'),
               JSON.stringify(labels(s).filter((l) => l.path.includes('LevelButton_'))));
     assert.ok(!labels(s).some((l) => l.path.includes('LevelButton_3/') && l.text === '3'), 'level 3 is still locked');
-    // A finger works the buttons as the mouse does.
-    await click(page, s, 'Buutton_Back', 'touch');
-    await until(page, 'the home screen after a tap', (s) => onHome(s) && !panels(s).includes('SelectLevelUI'));
+    await click(page, s, 'Buutton_Back');
+    await until(page, 'the home screen after a click', (s) => onHome(s) && !panels(s).includes('SelectLevelUI'));
+    // Escape on home: a page cannot close its tab, so nothing is asked.
+    await page.keyboard.press('Escape');
+    await page.waitForTimeout(400);
+    s = await state(page);
+    assert.deepEqual(panels(s), ['HomeUI'], 'no quit question in a browser');
     assert.deepEqual(errors, []);
   });
 
@@ -141,5 +184,195 @@ test('a level won in the browser stays won after a reload', async (t) => {
     assert.deepEqual(errors, []);
     const files = await page.evaluate(() => FS.readdir('/data'));
     assert.ok(files.some((f) => f.startsWith('prefs.db.corrupt-')), `the damaged file is kept aside: ${files}`);
+  });
+});
+
+test('on a phone, by touch alone', async (t) => {
+  // A phone of today: 390 x 844 CSS pixels at 3x, a touch screen and no mouse;
+  // a profile on disk, as installing needs (a private window cannot install).
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'wriggle-phone-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: process.env.WRIGGLE_CHROMIUM, headless: true, args: browserArgs,
+    viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
+  });
+  t.after(async () => { await context.close(); fs.rmSync(profile, { recursive: true, force: true }); });
+  await context.addInitScript(soundOnlyAfterAGesture);
+  const page = context.pages()[0] || await context.newPage();
+  const errors = watchErrors(page);
+
+  await t.test('the loading screen shows real progress, then the home screen', async () => {
+    // The download held back at its middle, to see the page's own loading screen.
+    let release;
+    const held = new Promise((r) => { release = r; });
+    await page.route('**/index.data*', async (route) => { await held; await route.continue(); }, { times: 1 });
+    await page.goto(url);
+    await page.waitForFunction(() => {
+      const bar = document.getElementById('bar');
+      return bar && Number(bar.getAttribute('aria-valuenow')) > 0;
+    }, null, { timeout: 20000 });
+    const loading = await page.evaluate(() => ({
+      shown: getComputedStyle(document.getElementById('loading')).display !== 'none',
+      pct: Number(document.getElementById('bar').getAttribute('aria-valuenow')),
+    }));
+    assert.ok(loading.shown && loading.pct > 0 && loading.pct < 100, JSON.stringify(loading));
+    await shot(page, 'phone-0-loading');
+    release();
+    const s = await open(page, async () => {});
+    assert.deepEqual(labelText(s, 'Button_PlayNow/LevelText'), ['LEVEL 1']);
+    // Drawn at a capped size: sharp, and few enough pixels to keep the frame rate.
+    const canvas = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
+    assert.ok(canvas[0] * canvas[1] <= 1.45e6 && canvas[0] >= 390 * 2, `canvas ${canvas}`);
+    await shot(page, 'phone-1-home-portrait');
+  });
+
+  await t.test('sound starts with the first tap', async () => {
+    assert.equal(await page.evaluate(() => Module.audioContext && Module.audioContext.state), 'suspended');
+    await tap(page, await state(page), 'Button_Setting');
+    await page.waitForFunction(() => Module.audioContext.state === 'running', null, { timeout: 5000 });
+    let s = await until(page, 'the settings', (s) => panels(s).includes('SettingUI') && pressable(s, 'Button_Close'));
+    await tap(page, s, 'Button_Close');
+    await until(page, 'the settings to close', (s) => !panels(s).includes('SettingUI'));
+  });
+
+  await t.test('level 1 is won by taps on the move pad', async () => {
+    await tap(page, await state(page), 'Button_PlayNow');
+    let s = await until(page, 'level 1 to take moves', inLevel(1));
+    assertFramed(s, 'level 1 in portrait');
+    await shot(page, 'phone-2-level-1-portrait');
+    for (const d of solution) {
+      s = await until(page, `${pads[d]} to take a tap`, (n) => n.canMove && pressable(n, pads[d]));
+      const before = JSON.stringify(s.head);
+      await tap(page, s, pads[d]);
+      s = await until(page, `a tap on ${pads[d]} to move the worm`,
+        (n) => n.levelDone || (JSON.stringify(n.head) !== before && n.canMove));
+    }
+    s = await until(page, 'the win screen', (s) => panels(s).includes('WinUI') && pressable(s, 'Button_Next'), 8000);
+    await page.waitForTimeout(800);
+    await shot(page, 'phone-3-won');
+    await tap(page, s, 'Button_Next');
+    await until(page, 'level 2', inLevel(2));
+  });
+
+  await t.test('turned to landscape and back mid-level, the board stays framed', async () => {
+    await page.setViewportSize({ width: 844, height: 390 });
+    // The game's area at its widest shape, letterboxed in the middle of the landscape screen.
+    let s = await until(page, 'the landscape frame', (s) => s.screen[0] > s.screen[1] * 0.75 && !!s.board);
+    await page.waitForTimeout(300);
+    s = await state(page);
+    assertFramed(s, 'level 2 turned to landscape');
+    await shot(page, 'phone-4-level-2-landscape');
+    await page.setViewportSize({ width: 390, height: 844 });
+    s = await until(page, 'the portrait frame', (s) => s.screen[0] < s.screen[1] * 0.5);
+    await page.waitForTimeout(300);
+    assertFramed(await state(page), 'level 2 turned back to portrait');
+  });
+
+  await t.test('buttons take taps in landscape, letterboxed', async () => {
+    await page.setViewportSize({ width: 844, height: 390 });
+    let s = await until(page, 'the home button', (s) => pressable(s, 'Button_Home') && s.screen[0] > s.screen[1] * 0.75);
+    await tap(page, s, 'Button_Home');
+    s = await until(page, 'the home screen', (s) => onHome(s) && pressable(s, 'Button_Setting'));
+    await shot(page, 'phone-5-home-landscape');
+    await tap(page, s, 'Button_Setting');
+    s = await until(page, 'the settings', (s) => panels(s).includes('SettingUI') && pressable(s, 'Button_Close'));
+    await tap(page, s, 'Button_Close');
+    s = await until(page, 'the settings to close', (s) => !panels(s).includes('SettingUI') && pressable(s, 'Button_SelectLevel'));
+    await tap(page, s, 'Button_SelectLevel');
+    s = await until(page, 'the level selection', (s) => panels(s).includes('SelectLevelUI') && pressable(s, 'Buutton_Back'));
+    await tap(page, s, 'Buutton_Back');
+    await until(page, 'home again', (s) => onHome(s) && !panels(s).includes('SelectLevelUI'));
+    await page.setViewportSize({ width: 390, height: 844 });
+  });
+
+  await t.test('a hidden tab stops its frames and music and saves', async () => {
+    await until(page, 'the music', (s) => s.music === true);
+    const runs = await page.evaluate(() => Module.persistRuns());
+    const hide = (hidden) => page.evaluate((hidden) => {
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (hidden ? 'hidden' : 'visible') });
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    await hide(true);
+    const f0 = await page.evaluate(() => Module.frames);
+    await page.waitForTimeout(300);
+    const s = await state(page);
+    assert.equal(await page.evaluate(() => Module.frames), f0, 'no frames while hidden');
+    assert.equal(s.music, false, 'the music waits');
+    assert.ok(await page.evaluate(() => Module.persistRuns()) > runs, 'the progress was saved');
+    await hide(false);
+    await page.waitForFunction((f0) => Module.frames > f0 + 5, f0, { timeout: 5000 });
+    await until(page, 'the music again', (s) => s.music === true && !s.hidden);
+  });
+
+  await t.test('it installs: a manifest with its icons, and a worker that controls the page', async () => {
+    await page.waitForFunction(async () => {
+      const r = await navigator.serviceWorker.ready;
+      return !!r.active && !!navigator.serviceWorker.controller;
+    }, null, { timeout: 30000 });
+    const cdp = await context.newCDPSession(page);
+    const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+    assert.deepEqual(installabilityErrors, [], 'Chromium finds it installable');
+    const manifest = await page.evaluate(async () => {
+      const link = document.querySelector('link[rel=manifest]');
+      return (await fetch(link.href)).json();
+    });
+    for (const key of ['name', 'short_name', 'start_url', 'theme_color', 'background_color'])
+      assert.ok(manifest[key], `manifest ${key}`);
+    assert.equal(manifest.display, 'standalone');
+    assert.equal(manifest.orientation, 'portrait');
+    const sizes = manifest.icons.filter((i) => i.type === 'image/png').map((i) => i.sizes);
+    assert.ok(sizes.includes('192x192') && sizes.includes('512x512'), JSON.stringify(manifest.icons));
+    assert.ok(manifest.icons.some((i) => i.purpose === 'maskable'), 'a maskable icon');
+    // Each picture is there, and as big as it says.
+    for (const icon of manifest.icons.filter((i) => i.type === 'image/png')) {
+      const [w, h] = await page.evaluate(async (src) => {
+        const bytes = new DataView(await (await fetch(src)).arrayBuffer());
+        return [bytes.getUint32(16), bytes.getUint32(20)];  // the PNG header's width and height
+      }, icon.src);
+      assert.equal(`${w}x${h}`, icon.sizes, icon.src);
+    }
+    assert.ok(await page.evaluate(async () => (await fetch('favicon.ico')).ok), 'a favicon');
+  });
+
+  await t.test('with no network it starts again from its cache', async () => {
+    await context.setOffline(true);
+    const s = await open(page, () => page.reload());
+    assert.deepEqual(labelText(s, 'Button_PlayNow/LevelText'), ['LEVEL 2'], 'with the progress kept');
+    await shot(page, 'phone-6-offline');
+    await tap(page, s, 'Button_PlayNow');
+    await until(page, 'level 2, offline', inLevel(2));
+    await context.setOffline(false);
+  });
+
+  await t.test('a damaged cache is dropped and filled again, never mixed', async () => {
+    const keys = async () => page.evaluate(async () => {
+      const names = (await caches.keys()).filter((k) => k.startsWith('wriggle-'));
+      if (names.length !== 1) return names;
+      const cache = await caches.open(names[0]);
+      return (await cache.keys()).length;
+    });
+    const whole = await keys();
+    assert.ok(typeof whole === 'number' && whole >= 10, `one cache of every file: ${JSON.stringify(whole)}`);
+    // One file lost, another replaced by one of some other build.
+    await page.evaluate(async () => {
+      const name = (await caches.keys()).find((k) => k.startsWith('wriggle-'));
+      const cache = await caches.open(name);
+      await cache.delete('index.data');
+      await cache.put('index.wasm', new Response('not this build', { headers: { 'X-Wriggle-Version': 'older' } }));
+    });
+    const s = await open(page, () => page.reload());
+    assert.deepEqual(labelText(s, 'Button_PlayNow/LevelText'), ['LEVEL 2']);
+    await page.waitForFunction(async (whole) => {
+      const name = (await caches.keys()).find((k) => k.startsWith('wriggle-'));
+      if (!name) return false;
+      const cache = await caches.open(name);
+      const wasm = await cache.match('index.wasm');
+      return (await cache.keys()).length === whole && wasm && wasm.headers.get('X-Wriggle-Version') !== 'older';
+    }, whole, { timeout: 20000 });
+    // And it starts offline again.
+    await context.setOffline(true);
+    await open(page, () => page.reload());
+    await context.setOffline(false);
+    assert.deepEqual(errors, []);
   });
 });

@@ -1,24 +1,32 @@
 // The page's size and speed, measured (not asserted): the gzipped download,
-// the time from opening the page to its first frame, and the frame rate and
-// per-frame cost on the level with the most things in it.
+// the time from opening the page to its first frame (served from this
+// machine, from the offline cache, and over a 20 Mbit/s link with 40 ms of
+// latency), and the frame rate and per-frame cost on the level with the most
+// things in it, on a phone of 1x and of 3x density.
 // Run by `web/test/run SITE --measure`.
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import path from 'node:path';
-import zlib from 'node:zlib';
 
 const require = createRequire(path.join(process.cwd(), 'package.json'));
 const { chromium } = require('playwright-core');
 const site = process.env.WRIGGLE_SITE, url = process.env.WRIGGLE_URL, assets = process.env.WRIGGLE_ASSETS;
 
-let total = 0;
-for (const f of fs.readdirSync(site)) {
-  const bytes = fs.readFileSync(path.join(site, f));
-  const gz = zlib.gzipSync(bytes, { level: 9 }).length;
-  total += gz;
-  console.log(`download ${f}: ${(bytes.length / 1e6).toFixed(2)} MB, gzipped ${(gz / 1e6).toFixed(2)} MB`);
+// What a first visit downloads: each file's gzipped copy where the build made one.
+const firstLoad = ['index.html', 'index.js', 'index.wasm', 'index.data', 'mascot.svg', 'manifest.webmanifest', 'favicon.ico'];
+let total = 0, everything = 0;
+const sent = (f) => {
+  const gz = path.join(site, f + '.gz');
+  return fs.existsSync(gz) ? fs.statSync(gz).size : fs.statSync(path.join(site, f)).size;
+};
+for (const f of firstLoad) {
+  total += sent(f);
+  console.log(`download ${f}: ${(fs.statSync(path.join(site, f)).size / 1e6).toFixed(2)} MB, sent ${(sent(f) / 1e6).toFixed(3)} MB`);
 }
-console.log(`download gzipped in all: ${(total / 1e6).toFixed(2)} MB`);
+const walk = (d) => fs.readdirSync(d, { withFileTypes: true }).flatMap((e) =>
+  e.isDirectory() ? walk(path.join(d, e.name)) : [path.relative(site, path.join(d, e.name))]);
+for (const f of walk(site).filter((f) => !f.endsWith('.gz'))) everything += sent(f);
+console.log(`download gzipped, first load: ${(total / 1e6).toFixed(2)} MB; every file of the app (icons, worker): ${(everything / 1e6).toFixed(2)} MB`);
 
 // The busiest level: the most cells that are not empty.
 let busiest = null, most = -1;
@@ -34,33 +42,89 @@ for (const dir of ['RoridAdove/Easy', 'Challenge']) {
 
 const browser = await chromium.launch({
   executablePath: process.env.WRIGGLE_CHROMIUM, headless: true,
-  args: ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
+  // WebGL on Chromium's own software GPU through ANGLE: its fastest path on a machine without a GPU.
+  args: ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
+         '--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
 });
-const firsts = [];
+const phone = { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true };
+const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
+const list = (xs) => xs.map((t) => t.toFixed(0)).join(', ');
+async function firstFrame(page) {
+  await page.waitForFunction(() => window.Module && Module.firstFrameMs !== null, null, { timeout: 60000 });
+  return page.evaluate(() => Module.firstFrameMs);
+}
+
+// Served from this machine, a fresh browser profile each time.
+const local = [];
+let transferred = 0;
 for (let i = 0; i < 5; ++i) {
-  const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
+  const context = await browser.newContext(phone);
   const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Network.enable');
+  let bytes = 0;
+  cdp.on('Network.loadingFinished', (e) => { bytes += e.encodedDataLength; });
   await page.goto(url);
-  await page.waitForFunction(() => window.Module && Module.firstFrameMs !== null, null, { timeout: 20000 });
-  firsts.push(await page.evaluate(() => Module.firstFrameMs));
+  local.push(await firstFrame(page));
+  transferred = bytes;
   await context.close();
 }
-firsts.sort((a, b) => a - b);
-console.log(`first frame after opening: median ${firsts[2].toFixed(0)} ms (of ${firsts.map((t) => t.toFixed(0)).join(', ')})`);
+console.log(`bytes over the wire on a first visit (headers included): ${(transferred / 1e6).toFixed(2)} MB`);
+console.log(`first frame, served locally: median ${median(local).toFixed(0)} ms (of ${list(local)})`);
 
-const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
-const page = await context.newPage();
-await page.addInitScript((level) => {
-  window.wriggleArguments = ['--assets', '/assets', '--level', '/assets/' + level, '--play'];
-}, busiest);
-await page.goto(url);
-await page.waitForFunction(() => window.Module && Module.frames > 0, null, { timeout: 20000 });
-await page.waitForTimeout(4000);  // past the level's opening
-const [f0, w0, t0] = await page.evaluate(() => [Module.frames, Module.workMs, performance.now()]);
-await page.waitForTimeout(5000);
-const [f1, w1, t1] = await page.evaluate(() => [Module.frames, Module.workMs, performance.now()]);
-const fps = (f1 - f0) / ((t1 - t0) / 1000);
-console.log(`busiest level ${busiest} (${most} cells): ${fps.toFixed(1)} frames per second, ` +
-            `${((w1 - w0) / (f1 - f0)).toFixed(2)} ms of game work per frame`);
-await page.screenshot({ path: path.join(process.env.WRIGGLE_ARTEFACTS, 'busiest-level.png') });
+// From the offline cache: the first visit installs the worker, then the network goes.
+{
+  const context = await browser.newContext(phone);
+  const page = await context.newPage();
+  await page.goto(url);
+  await firstFrame(page);
+  await page.waitForFunction(async () => { const r = await navigator.serviceWorker.ready; return !!r.active && !!navigator.serviceWorker.controller; },
+    null, { timeout: 30000 });
+  await context.setOffline(true);
+  const offline = [];
+  for (let i = 0; i < 5; ++i) {
+    await page.reload();
+    offline.push(await firstFrame(page));
+  }
+  console.log(`first frame, offline from the cache: median ${median(offline).toFixed(0)} ms (of ${list(offline)})`);
+  await context.close();
+}
+
+// A phone on a 20 Mbit/s link with 40 ms latency (Chromium's network conditions), first visit.
+{
+  const slow = [];
+  for (let i = 0; i < 3; ++i) {
+    const context = await browser.newContext(phone);
+    const page = await context.newPage();
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Network.enable');
+    await cdp.send('Network.emulateNetworkConditions',
+      { offline: false, latency: 40, downloadThroughput: 20e6 / 8, uploadThroughput: 20e6 / 8 });
+    await page.goto(url);
+    slow.push(await firstFrame(page));
+    await context.close();
+  }
+  console.log(`first frame, 20 Mbit/s 40 ms link: median ${median(slow).toFixed(0)} ms (of ${list(slow)})`);
+}
+
+// The frame rate on the busiest level, a phone at 1x and at 3x density.
+for (const density of [1, 3]) {
+  const context = await browser.newContext({ ...phone, deviceScaleFactor: density });
+  const page = await context.newPage();
+  await page.addInitScript((level) => {
+    window.wriggleArguments = ['--assets', '/assets', '--level', '/assets/' + level, '--play'];
+  }, busiest);
+  await page.goto(url);
+  await page.waitForFunction(() => window.Module && Module.frames > 0, null, { timeout: 30000 });
+  await page.waitForTimeout(4000);  // past the level's opening
+  const [f0, w0, t0] = await page.evaluate(() => [Module.frames, Module.workMs, performance.now()]);
+  await page.waitForTimeout(5000);
+  const [f1, w1, t1] = await page.evaluate(() => [Module.frames, Module.workMs, performance.now()]);
+  const canvas = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
+  const fps = (f1 - f0) / ((t1 - t0) / 1000);
+  console.log(`busiest level ${busiest} (${most} cells), ${density}x density, canvas ${canvas.join(' x ')}: ` +
+              `${fps.toFixed(1)} frames per second, ${((w1 - w0) / (f1 - f0)).toFixed(2)} ms of game work per frame`);
+  await page.screenshot({ path: path.join(process.env.WRIGGLE_ARTEFACTS, `busiest-level-${density}x.png`) });
+  await context.close();
+}
 await browser.close();

@@ -1,0 +1,253 @@
+// Pictures drawn at the size they are rasterised, under a texture budget,
+// and shapes filled with smooth edges.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+
+#include "engine/Components.h"
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "engine/sdl/ShapeRaster.h"
+#include "engine/sdl/SdlBackend.h"
+#include "engine/sdl/TextureCache.h"
+
+using namespace engine;
+using namespace engine::sdl;
+namespace fs = std::filesystem;
+
+namespace {
+SDL_Texture* FakeTexture(int i) { return reinterpret_cast<SDL_Texture*>(uintptr_t(0x1000 + i * 16)); }
+}  // namespace
+
+TEST(TextureCache, PastTheBudgetTheLeastRecentlyDrawnGoButNeverThisFramesPictures) {
+    std::vector<SDL_Texture*> destroyed;
+    TextureCache cache([&](SDL_Texture* t) { destroyed.push_back(t); }, 100 * 100 * 4 * 3);  // three 100x100
+    cache.Put("a", {FakeTexture(1), 100, 100});
+    cache.EndFrame();
+    cache.Put("b", {FakeTexture(2), 100, 100});
+    cache.EndFrame();
+    cache.Put("c", {FakeTexture(3), 100, 100});
+    cache.EndFrame();
+    EXPECT_TRUE(destroyed.empty()) << "at the budget nothing goes";
+    ASSERT_NE(cache.Find("a"), nullptr);  // drawn again: now the newest
+    cache.Put("d", {FakeTexture(4), 100, 100});
+    cache.EndFrame();
+    ASSERT_EQ(destroyed.size(), 2u) << "down to nine tenths of the budget";
+    EXPECT_EQ(destroyed[0], FakeTexture(2));
+    EXPECT_EQ(destroyed[1], FakeTexture(3));
+    EXPECT_EQ(cache.Find("b"), nullptr);
+    EXPECT_NE(cache.Find("d"), nullptr);
+    EXPECT_EQ(cache.Bytes(), size_t(2 * 100 * 100 * 4));
+
+    // One frame drawing more than the budget keeps all it draws.
+    destroyed.clear();
+    for (int i = 0; i < 6; ++i) cache.Put("big" + std::to_string(i), {FakeTexture(10 + i), 100, 100});
+    cache.EndFrame();
+    EXPECT_EQ(destroyed, std::vector<SDL_Texture*>{FakeTexture(1)}) << "d was looked up, so drawn, this frame";
+    EXPECT_EQ(cache.Count(), 7u);
+}
+
+TEST(TextureCache, AReplacedPictureFreesTheOldTextureAndAFailedOneCostsNothing) {
+    std::vector<SDL_Texture*> destroyed;
+    TextureCache cache([&](SDL_Texture* t) { destroyed.push_back(t); });
+    cache.Put("a", {FakeTexture(1), 10, 10});
+    cache.Put("a", {FakeTexture(2), 20, 10});
+    cache.Put("missing", {});
+    EXPECT_EQ(destroyed, std::vector<SDL_Texture*>{FakeTexture(1)});
+    EXPECT_EQ(cache.Bytes(), size_t(20 * 10 * 4));
+    ASSERT_NE(cache.Find("missing"), nullptr) << "a failure is remembered, not retried every frame";
+    cache.Clear();
+    EXPECT_EQ(destroyed.size(), 2u);
+    EXPECT_EQ(cache.Bytes(), 0u);
+}
+
+TEST(RasterSizer, AtRestExactWhileChangingRoundedUntilItRestsAgain) {
+    RasterSizer sizer;
+    auto choose = [&](uint64_t frame, int w, int h) { return sizer.Choose("pic", w, h, frame); };
+    EXPECT_TRUE(choose(1, 100, 50).exact) << "new on screen: exact at once";
+    EXPECT_TRUE(choose(2, 100, 50).exact);
+    auto got = choose(3, 103, 51);
+    EXPECT_FALSE(got.exact) << "growing: rounded up to steps of 1/8";
+    EXPECT_EQ(got.w, 104);
+    EXPECT_EQ(got.h, 52);
+    got = choose(4, 107, 53);
+    EXPECT_EQ(got.w, 112);
+    EXPECT_EQ(got.h, 56);
+    uint64_t frame = 5;
+    for (; frame < 4 + RasterSizer::kRestFrames; ++frame) EXPECT_FALSE(choose(frame, 107, 53).exact) << frame;
+    got = choose(frame, 107, 53);
+    EXPECT_TRUE(got.exact) << "at rest again";
+    EXPECT_EQ(got.w, 107);
+    EXPECT_EQ(got.h, 53);
+    EXPECT_TRUE(choose(frame + 40, 30, 30).exact) << "back after a while: new again";
+    // Two copies of one picture at two sizes, new together, both exact.
+    EXPECT_TRUE(sizer.Choose("icon", 40, 40, 100).exact);
+    EXPECT_TRUE(sizer.Choose("icon", 80, 80, 100).exact);
+    EXPECT_TRUE(sizer.Choose("icon", 40, 40, 101).exact);
+    EXPECT_TRUE(sizer.Choose("icon", 80, 80, 101).exact);
+}
+
+TEST(SvgStretchedTo, SetsTheOuterSizeAndStretchesTheViewBox) {
+    struct Case {
+        std::string in, want;
+    };
+    const Case cases[] = {
+        {R"(<svg xmlns="x" width="20" height="10" viewBox="0 0 20 10"><rect/></svg>)",
+         R"(<svg xmlns="x" viewBox="0 0 20 10" width="40" height="40" preserveAspectRatio="none"><rect/></svg>)"},
+        {R"(<?xml version="1.0"?><svg width='20' height='10' preserveAspectRatio="xMidYMid"><g/></svg>)",
+         R"(<?xml version="1.0"?><svg viewBox="0 0 20.000000 10.000000" width="40" height="40" preserveAspectRatio="none"><g/></svg>)"},
+        {"not a picture", "not a picture"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SvgStretchedTo(c.in, 40, 40), c.want);
+}
+
+TEST(RasteriseConvex, CoversWholePixelsFullyAndEdgesByTheirShare) {
+    const int w = 8, h = 4;
+    std::vector<uint32_t> px(w * h, 0xDEADBEEF);
+    // x from 1.5 to 6 on rows 1 and 2.
+    RasteriseConvex({{{1.5f, 1}, {6, 1}, {6, 3}, {1.5f, 3}}}, {255, 0, 0, 200}, w, h, px.data(), w);
+    auto alpha = [&](int x, int y) { return int(px[size_t(y * w + x)] >> 24); };
+    for (int x = 0; x < w; ++x) {
+        EXPECT_EQ(alpha(x, 0), 0) << x;
+        EXPECT_EQ(alpha(x, 3), 0) << x;
+    }
+    EXPECT_EQ(alpha(0, 1), 0);
+    EXPECT_NEAR(alpha(1, 1), 100, 2);  // half covered
+    for (int x = 2; x < 6; ++x) EXPECT_EQ(alpha(x, 2), 200) << x;
+    EXPECT_EQ(alpha(6, 1), 0);
+    EXPECT_EQ(px[size_t(1 * w + 3)] & 0xFFFFFF, 0xFF0000u);
+    // A triangle's area comes out as its coverage, wherever its edges fall.
+    std::vector<uint32_t> tri(64 * 64);
+    RasteriseConvex({{{3.3f, 2.7f}, {60.1f, 20.4f}, {10.8f, 61.2f}}}, {255, 255, 255, 255}, 64, 64, tri.data(), 64);
+    double sum = 0;
+    for (uint32_t p : tri) sum += double(p >> 24) / 255;
+    const double area = std::abs((60.1 - 3.3) * (61.2 - 2.7) - (10.8 - 3.3) * (20.4 - 2.7)) / 2;
+    EXPECT_NEAR(sum, area, area * 0.01);
+}
+
+namespace {
+struct TempDir {
+    fs::path path;
+    explicit TempDir(const std::string& tag) {
+        path = fs::temp_directory_path() / ("wriggle-cache-" + tag + "-" + std::to_string(::getpid()));
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+struct Screen {
+    World world;
+    std::unique_ptr<Backend> backend;
+    explicit Screen(const fs::path& assets) {
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        setenv("SDL_RENDER_DRIVER", "software", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        world.GetAssets().SetRoot(assets);
+        Options o;
+        o.hidden = true;
+        o.sound = false;
+        backend = std::make_unique<Backend>(world, o);
+        world.Root().AddChild("Camera").AddComponent<Camera>();
+        canvas = &world.Root().AddChild("Canvas");
+        canvas->AddComponent<Canvas>();
+    }
+    ~Screen() { backend.reset(); }
+    Image& Picture(const std::string& sprite, Vec2 pos, Vec2 size) {
+        Node& n = canvas->AddChild("Pic");
+        n.transform.localPosition = {pos.x, pos.y, 0};
+        n.AddComponent<RectTransform>().size = size;
+        auto& img = n.AddComponent<Image>();
+        img.sprite = sprite;
+        return img;
+    }
+    Node* canvas = nullptr;
+};
+
+void WriteSvg(const fs::path& file, int w, int h) {
+    std::ofstream(file) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << w << "\" height=\"" << h
+                        << "\" viewBox=\"0 0 " << w << " " << h << "\"><rect width=\"" << w << "\" height=\"" << h
+                        << "\" fill=\"#3070c0\"/></svg>";
+}
+}  // namespace
+
+TEST(SdlPictures, ASteadyFrameCopiesEveryPicture1To1WhateverItsShape) {
+    TempDir assets("steady");
+    WriteSvg(assets.path / "wide.svg", 300, 100);
+    Screen s(assets.path);
+    // The reference canvas is 1080 wide: these land at fractional pixel sizes and other shapes.
+    s.Picture("wide.svg", {0, 300}, {1001, 333});
+    s.Picture("wide.svg", {0, -300}, {517, 517});
+    s.Picture("wide.svg", {-200, 0}, {123.4f, 45.6f});
+    s.world.StepFrames(3);
+    auto stats = s.backend->LastFrameStats();
+    EXPECT_EQ(stats.copies, 3) << stats.scaled << " scaled, " << stats.transformed << " turned";
+    EXPECT_EQ(stats.scaled, 0);
+    EXPECT_EQ(stats.rasterised, 0) << "rasterised once, then kept";
+    // A new window size: rasterised again for the new size, then 1:1 again.
+    s.backend->SetWindowSize(1080, 1920);
+    s.world.StepFrames(2);
+    EXPECT_EQ(s.backend->LastFrameStats().scaled, 0);
+    EXPECT_EQ(s.backend->LastFrameStats().rasterised, 0);
+}
+
+TEST(SdlPictures, APictureChangingSizeIsNotRasterisedEveryFrameAndIsExactOnceItRests) {
+    TempDir assets("moving");
+    WriteSvg(assets.path / "pic.svg", 100, 100);
+    Screen s(assets.path);
+    Image& img = s.Picture("pic.svg", {0, 0}, {200, 200});
+    s.world.Step();
+    int rasterised = 0;
+    for (int i = 0; i < 30; ++i) {
+        img.node().GetComponent<RectTransform>()->size = {200.f + float(i), 200.f + float(i)};
+        s.world.Step();
+        rasterised += s.backend->LastFrameStats().rasterised;
+    }
+    EXPECT_LE(rasterised, 4) << "a growing picture reuses rounded rasters";
+    s.world.StepFrames(int(RasterSizer::kRestFrames) + 1);
+    EXPECT_EQ(s.backend->LastFrameStats().scaled, 0);
+}
+
+TEST(SdlPictures, UnusableSizesAreSkippedOrClampedWithOneErrorLine) {
+    TempDir assets("bad");
+    WriteSvg(assets.path / "pic.svg", 100, 100);
+    Screen s(assets.path);
+    LogCapture log;
+    Image& negative = s.Picture("pic.svg", {0, 0}, {-50, 100});
+    Image& huge = s.Picture("pic.svg", {0, 0}, {2e6f, 10});
+    Image& nan = s.Picture("pic.svg", {0, 0}, {std::nanf(""), 10});
+    Image& zero = s.Picture("pic.svg", {0, 0}, {0, 0});
+    s.world.StepFrames(3);
+    int sizeErrors = 0;
+    for (const auto& line : log.error) sizeErrors += line.find("PICTURE") != std::string::npos;
+    EXPECT_EQ(sizeErrors, 2) << "one line for the huge picture, one for the sizes that are no size";
+    EXPECT_LE(s.backend->TextureBytes(), size_t(64) << 20) << "the huge one is held at the renderer's largest size";
+    (void)negative, (void)huge, (void)nan, (void)zero;
+}
+
+TEST(SdlPictures, TheBudgetHoldsWhileScreensComeAndGo) {
+    TempDir assets("budget");
+    for (int i = 0; i < 8; ++i) WriteSvg(assets.path / ("backdrop" + std::to_string(i) + ".svg"), 1080, 1920);
+    Screen s(assets.path);
+    s.backend->SetTextureBudget(size_t(6) << 20);  // three 540x960 backdrops
+    LogCapture log;
+    std::vector<Image*> screens;
+    for (int i = 0; i < 8; ++i) {
+        screens.push_back(&s.Picture("backdrop" + std::to_string(i) + ".svg", {0, 0}, {1080, 1920}));
+        screens.back()->node().SetActive(false);
+    }
+    for (int i = 0; i < 8; ++i) {  // one screen after another
+        screens[size_t(i)]->node().SetActive(true);
+        s.world.StepFrames(2);
+        screens[size_t(i)]->node().SetActive(false);
+        EXPECT_LE(s.backend->TextureBytes(), s.backend->TextureBudget()) << "screen " << i;
+    }
+    EXPECT_TRUE(log.HasDebug("TEXTURES: ") || [&] {
+        for (auto& l : log.debug)
+            if (l.rfind("TEXTURES: ", 0) == 0) return true;
+        return false;
+    }()) << "evictions are in the trace log";
+}
