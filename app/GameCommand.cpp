@@ -31,6 +31,7 @@
 #include "ui/FocusNavigator.h"
 #include "ui/HomeUI.h"
 #include "ui/MessageUI.h"
+#include "ui/MyLevelsUI.h"
 #include "ui/Panel.h"
 #include "gameplay/GameplayController_Zindle.h"
 
@@ -205,11 +206,14 @@ int RunGame(int argc, char** argv) {
 
     if (!a.open.empty()) {
         if (!a.level.empty()) return Usage("--open plays a level code: no --level with it");
-        // Refused before any window opens: one message, nothing stored.
+        // Refused before any window opens: one message, nothing stored. The
+        // page has no console to read: there the game says it on screen.
+#ifndef WRIGGLE_WEB
         if (!DecodeLevelCode(a.open, level, error, SceneCapacities(assetsRoot))) {
             std::fprintf(stderr, "wriggle: %s\n", error.c_str());
             return 2;
         }
+#endif
     }
 
     if (!a.script.empty() && ((!a.level.empty() && !a.play) || !a.screenshot.empty()))
@@ -301,8 +305,7 @@ int RunGame(int argc, char** argv) {
             };
             if (auto* gc = GameController::Instance) gc->PlayGuest(level, onEnd);
         } else if (!a.open.empty()) {
-            if (auto* home = HomeUI::Instance) home->Deactive();
-            if (auto* gc = GameController::Instance) gc->PlayGuest(level);
+            MyLevelsUI::OpenLevelCode(a.open);
         } else if (!a.moves.empty()) {
             // Pressed moves play the furthest level, started as the play button does.
             if (auto* home = HomeUI::Instance) home->Button_PlayNow();

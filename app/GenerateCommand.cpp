@@ -15,6 +15,12 @@
 #include "core/LevelFile.h"
 #include "game/GeneratorGame.h"
 #include "game/LevelGenerator.h"
+#include "app/AnalysisJson.h"
+#include "engine/Assets.h"
+#include "game/LevelClimb.h"
+#include "game/PlayableLevel.h"
+#include "game/Solver.h"
+#include "undo_hint/HintManager.h"
 
 namespace {
 
@@ -23,7 +29,9 @@ const char* kUsage =
     " [--min-difficulty D] [--candidates N] [--max-states N] [--worm-length N] [--preview N: print N candidates unsolved]"
     " (LIST: apple,climb,fall,spike,rock,rock-on-spike,vip,net,toxic,teleport,teleport2,door,laser,bomb,slidebar,"
     "reversed) or wriggle generate --measure [--max-states N] FILE... (CSV: file,size,mechanisms,length,states,"
-    "deadShare,awayMoves,difficulty)";
+    "deadShare,awayMoves,difficulty); with --climb [--from LEVEL] [--seconds S] [--restarts N] [--target-length N]"
+    " [--target-states N] [--target-traps N] [--greedy-may-win] [--max-random R] the seed layout grows by mutation"
+    " on the analyser's score";
 
 int Bad(const std::string& message) {
     std::fprintf(stderr, "wriggle generate: %s\n", message.c_str());
@@ -67,6 +75,92 @@ std::string MechanismsOf(const MapData& d) {
     return s.empty() ? "-" : s;
 }
 
+// The codes that show each planned mechanism (one of a set must stay).
+std::vector<std::u16string> KeepOf(const std::vector<levelgen::Mech>& mechs) {
+    using levelgen::Mech;
+    std::vector<std::u16string> keep;
+    for (Mech m : mechs) switch (m) {
+            case Mech::Apple: keep.push_back(u"2"); break;
+            case Mech::Spike: keep.push_back(u"ghij"); break;
+            case Mech::Rock: keep.push_back(u"5"); break;
+            case Mech::RockOnSpike: keep.push_back(u"5"); keep.push_back(u"ghij"); break;
+            case Mech::VipApple: keep.push_back(u"8"); break;
+            case Mech::Net: keep.push_back(u"A"); break;
+            case Mech::Toxic: keep.push_back(u"6"); break;
+            case Mech::Teleport: keep.push_back(u"cdef"); break;
+            case Mech::Teleport2: keep.push_back(u"CDEF"); break;
+            case Mech::Door: keep.push_back(u"lmno"); keep.push_back(u"LMNO"); break;
+            case Mech::Laser: keep.push_back(u"qrst"); break;
+            case Mech::Bomb: keep.push_back(u"K"); break;
+            case Mech::SlideBar: keep.push_back(u"QRST"); break;
+            default: break;
+        }
+    return keep;
+}
+
+struct ClimbOptions {
+    std::string from;
+    double seconds = 30;
+    int restarts = 3;
+    levelgen::ClimbTargets targets;
+};
+
+// generate --climb: a seed layout (a file, or the builder's first solvable
+// candidate) grown by mutation on the analyser's score.
+int RunClimb(const levelgen::Request& req, const ClimbOptions& o, const std::string& out, long maxStates,
+             const std::filesystem::path& assets) {
+    levelgen::ClimbRequest cr;
+    cr.rngSeed = req.seed;
+    cr.seconds = o.seconds;
+    cr.restarts = o.restarts;
+    cr.targets = o.targets;
+    cr.analysis.maxStates = size_t(maxStates);
+    cr.analysis.randomTries = 100;
+    cr.analysis.assets = assets;
+    cr.keep = KeepOf(req.mechs);
+    if (!o.from.empty()) {
+        std::string error;
+        if (!ReadPlayableLevel(o.from, assets, cr.seed, error)) return Bad(error);
+    } else {
+        // A different seed layout for each climb.
+        for (int i = 0; i < 400 && int(cr.seeds.size()) < o.restarts; ++i) {
+            levelgen::Candidate c = levelgen::BuildCandidate(req, req.seed * 1000 + uint64_t(i));
+            SolveLimits sl;
+            sl.maxStates = size_t(maxStates);
+            sl.assets = assets;
+            if (SolveLevel(c.level, sl).solvable == true) cr.seeds.push_back(c.level);
+        }
+        if (cr.seeds.empty()) return Bad(out + ": no solvable seed layout for these mechanisms and size");
+        cr.seed = cr.seeds[0];
+    }
+    if (req.mechs.empty()) {
+        // Keep what the seed shows.
+        for (std::u16string set : {u"2", u"8", u"5", u"K", u"A", u"6", u"ghij", u"cdef", u"CDEF", u"lmno", u"qrst", u"QRST"})
+            if (std::any_of(cr.seed.mapData.Data.begin(), cr.seed.mapData.Data.end(),
+                            [&](char16_t c) { return set.find(c) != std::u16string::npos; }))
+                cr.keep.push_back(set);
+    }
+    const levelgen::ClimbResult r = levelgen::Climb(cr);
+    LevelFile level = r.level;
+    level.mapData.mapOffset = {0, -float(level.mapData.SizeY) / 2.f, 0};
+    level.hintData = HintOfMoves(level, r.analysis.moves, assets);
+    nlohmann::ordered_json j;
+    j["file"] = out;
+    j["tried"] = r.tried;
+    j["accepted"] = r.accepted;
+    j["score"] = r.score;
+    j["rejected"] = r.rejected.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(r.rejected);
+    j["analysis"] = AnalysisJson(r.analysis);
+    std::string writeError;
+    if (!WriteFileAtomically(out, WriteLevel(level) + "\n", writeError)) return Bad("cannot write " + out + ": " + writeError);
+    std::printf("%s\n", j.dump().c_str());
+    if (!r.rejected.empty()) {
+        std::fprintf(stderr, "wriggle generate: %s: %s\n", out.c_str(), r.rejected.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 int Measure(const std::vector<std::string>& files, long maxStates) {
     const auto solve = levelgen::GameSolver(maxStates);
     const auto hint = levelgen::GameHint();
@@ -107,6 +201,8 @@ int RunGenerate(int argc, char** argv) {
     bool measure = false;
     int preview = 0;
     std::vector<std::string> files;
+    bool climb = false;
+    ClimbOptions co;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](std::string& v) {
@@ -148,6 +244,30 @@ int RunGenerate(int argc, char** argv) {
         } else if (a == "--preview") {
             if (!value(v) || !ToLong(v, n) || n < 1 || n > 1000) return Bad("--preview needs 1 to 1000");
             preview = int(n);
+        } else if (a == "--climb") {
+            climb = true;
+        } else if (a == "--from") {
+            if (!value(co.from) || co.from.empty()) return Bad("--from needs a level file");
+        } else if (a == "--seconds") {
+            if (!value(v) || !(std::atof(v.c_str()) > 0)) return Bad("--seconds needs a number of seconds");
+            co.seconds = std::atof(v.c_str());
+        } else if (a == "--restarts") {
+            if (!value(v) || !ToLong(v, n) || n < 1 || n > 1000) return Bad("--restarts needs 1 to 1000");
+            co.restarts = int(n);
+        } else if (a == "--target-length") {
+            if (!value(v) || !ToLong(v, n) || n < 0) return Bad("--target-length needs a number of moves");
+            co.targets.length = int(n);
+        } else if (a == "--target-states") {
+            if (!value(v) || !ToLong(v, n) || n < 0) return Bad("--target-states needs a number of states");
+            co.targets.states = size_t(n);
+        } else if (a == "--target-traps") {
+            if (!value(v) || !ToLong(v, n) || n < 0) return Bad("--target-traps needs a number");
+            co.targets.traps = int(n);
+        } else if (a == "--greedy-may-win") {
+            co.targets.greedyMustLose = false;
+        } else if (a == "--max-random") {
+            if (!value(v)) return Bad("--max-random needs a share from 0 to 1");
+            co.targets.maxRandomWin = std::atof(v.c_str());
         } else if (a == "--measure") {
             measure = true;
         } else if (measure && !a.empty() && a[0] != '-') {
@@ -169,6 +289,7 @@ int RunGenerate(int argc, char** argv) {
         return 0;
     }
     if (out.empty()) return Bad(std::string("--out is required; ") + kUsage);
+    if (climb) return RunClimb(req, co, out, maxStates, engine::Assets::FindRoot(argv[0]));
 
     const levelgen::Result result = levelgen::Generate(req, levelgen::GameSolver(maxStates), levelgen::GameHint());
     nlohmann::ordered_json j;

@@ -179,40 +179,31 @@ std::vector<ToolCase> ToolCases(const LevelFile& level) {
         }
     }
 
-    // Doors with their buttons: gone altogether, and the buttons gone with
-    // each door kept as it starts (a door that must be worked, not walked).
-    if (!m.listOpenDoorPos.empty() || !m.listButtonOpenDoorPos.empty()) {
+    // Doors with their buttons, slide bars with theirs: the buttons taken
+    // away, each door or bar left as it starts. A door that must be opened
+    // (or shut) is a tool; one the solution never works is not.
+    if (!m.listButtonOpenDoorPos.empty()) {
         ToolCase t;
         t.effect.tool = "door";
         const auto first = !m.listOpenDoorPos.empty() ? m.listOpenDoorPos[0] : m.listButtonOpenDoorPos[0];
         t.effect.x = first.x;
         t.effect.y = first.y;
-        LevelFile gone = level, fixed = level;
-        for (auto p : m.listOpenDoorPos) Clear(gone.mapData, p);
-        for (auto p : m.listButtonOpenDoorPos) Clear(gone.mapData, p), Clear(fixed.mapData, p);
-        for (MapData* d : {&gone.mapData, &fixed.mapData}) {
-            d->listButtonOpenDoorPos.clear();
-            d->listButtonOpenDoorPosData.clear();
-        }
-        gone.mapData.listOpenDoorPos.clear();
-        gone.mapData.listOpenDoorStateClose.clear();
-        t.variants.push_back(std::move(gone));
+        LevelFile fixed = level;
+        for (auto p : m.listButtonOpenDoorPos) Clear(fixed.mapData, p);
+        fixed.mapData.listButtonOpenDoorPos.clear();
+        fixed.mapData.listButtonOpenDoorPosData.clear();
         t.variants.push_back(std::move(fixed));
         out.push_back(std::move(t));
     }
-    // Slide bars likewise: gone with their buttons, or fixed where they start.
     if (!m.listSlideBarPos.empty()) {
         ToolCase t;
         t.effect.tool = "slidebar";
         t.effect.x = m.listSlideBarPos[0].x;
         t.effect.y = m.listSlideBarPos[0].y;
-        LevelFile gone = level, fixed = level;
+        LevelFile fixed = level;
         for (int y = 0; y < m.SizeY; ++y)
             for (int x = 0; x < m.SizeX; ++x)
-                if (In(Z::VALS_BUTTON2, m.Get(x, y))) Clear(gone.mapData, {x, y}), Clear(fixed.mapData, {x, y});
-        gone.mapData.listSlideBarPos.clear();
-        gone.mapData.listSlideBarDirectionHorzontal.clear();
-        t.variants.push_back(std::move(gone));
+                if (In(Z::VALS_BUTTON2, m.Get(x, y))) Clear(fixed.mapData, {x, y});
         t.variants.push_back(std::move(fixed));
         out.push_back(std::move(t));
     }
@@ -459,7 +450,17 @@ LevelAnalysis AnalyzeLevel(const LevelFile& level, const AnalyzeLimits& limits) 
         a.randomWinRate = limits.randomTries ? double(wins) / limits.randomTries : 0;
     }
 
-    if (limits.tools && a.solvable == true) {
+    if (limits.tools) JudgeTools(level, a, limits);
+    a.difficulty = DifficultyScore(a);
+    return a;
+}
+
+void JudgeTools(const LevelFile& level, LevelAnalysis& a, const AnalyzeLimits& limits) {
+    if (a.solvable != true) return;
+    a.tools.clear();
+    a.idleTools = 0;
+    QuietLog quiet;
+    {
         for (ToolCase& t : ToolCases(level)) {
             int rank = 3;
             int shortest = -1;
@@ -488,5 +489,4 @@ LevelAnalysis AnalyzeLevel(const LevelFile& level, const AnalyzeLimits& limits) 
         }
     }
     a.difficulty = DifficultyScore(a);
-    return a;
 }

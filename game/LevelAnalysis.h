@@ -68,5 +68,9 @@ struct LevelAnalysis {
 
 LevelAnalysis AnalyzeLevel(const LevelFile& level, const AnalyzeLimits& limits = {});
 
+// Fills `a.tools` and `a.idleTools` (and the score) for an analysis made
+// without them: each tool taken away and the level solved again.
+void JudgeTools(const LevelFile& level, LevelAnalysis& a, const AnalyzeLimits& limits);
+
 // The score from the measures above (documented in the README).
 double DifficultyScore(const LevelAnalysis& a);

@@ -214,6 +214,30 @@ std::string CanonicalKey(const LevelFile& level) {
     return std::min({KeyOf(plain), KeyOf(Mirror(plain)), KeyOf(flipped), KeyOf(Mirror(flipped))});
 }
 
+int CellDistance(const LevelFile& a, const LevelFile& b, int limit, int maxShift) {
+    const MapData& A = a.mapData;
+    if (A.IsGravityReversed != b.mapData.IsGravityReversed) return limit + 1;
+    int best = limit + 1;
+    for (const LevelFile& other : {b, Mirror(b)}) {
+        const MapData& B = other.mapData;
+        for (int dy = -maxShift; dy <= maxShift; ++dy)
+            for (int dx = -maxShift; dx <= maxShift; ++dx) {
+                // B's cell (x - dx, y - dy) lies over A's (x, y), over the union of both boards.
+                const int x0 = std::min(0, dx), y0 = std::min(0, dy);
+                const int x1 = std::max(A.SizeX, B.SizeX + dx), y1 = std::max(A.SizeY, B.SizeY + dy);
+                int diff = 0;
+                for (int y = y0; y < y1 && diff < best; ++y)
+                    for (int x = x0; x < x1 && diff < best; ++x) {
+                        const char16_t ca = A.InBounds({x, y}) ? A.Get(x, y) : u'1';
+                        const char16_t cb = B.InBounds({x - dx, y - dy}) ? B.Get(x - dx, y - dy) : u'1';
+                        diff += ca != cb;
+                    }
+                best = std::min(best, diff);
+            }
+    }
+    return best;
+}
+
 // ---------------------------------------------------------------------------
 // Candidates.
 

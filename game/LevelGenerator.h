@@ -145,4 +145,10 @@ LevelFile FlipGravity(const LevelFile& level);
 // turning upside down with gravity reversed (grid, gravity, door states).
 std::string CanonicalKey(const LevelFile& level);
 
+// The fewest cells in which two levels differ, with the second mirrored or
+// not and shifted by up to `maxShift` cells each way (cells off a board
+// count as wall; gravity must match). Counting stops past `limit`: a result
+// above it means "more than limit".
+int CellDistance(const LevelFile& a, const LevelFile& b, int limit, int maxShift = 3);
+
 }  // namespace levelgen

@@ -4,16 +4,19 @@
     scripts/level_table.py [--jobs 6]       # docs/levels.csv and docs/levels.png
     scripts/level_table.py --plot-only      # redraw docs/levels.png from the table
 
-The figures come from `wriggle generate --measure` (the solver on the game's
-own rules): shortest solution length, states explored, the share of dead-end
-states, moves away from the portal and the combined difficulty. The plot is a
+    scripts/level_table.py --report FILE    # from a `check-levels --analyze --out FILE` run
+
+The figures come from `wriggle check-levels --analyze` (the analyser on the
+game's own rules; the README's "Solving levels" describes each): shortest
+length, states, dead-end share, trap steps, mistake depth, extra moves over
+the straight line, shortest solutions, whether the greedy player wins, the
+random players' win rate, idle tools and the difficulty score. The plot is a
 PNG written with the standard library only.
 """
 import argparse
-import concurrent.futures
 import csv
+import json
 import os
-import re
 import struct
 import subprocess
 import sys
@@ -28,47 +31,59 @@ BLOCKS = [(1, 6, 10), (7, 12, 30), (13, 18, 50), (19, 24, 70), (25, 30, 90), (31
           (43, 48, 150), (49, 54, 170), (55, 70, 190)]
 
 
-def files():
-    out = []
-    for mode, folder in (("normal", "assets/RoridAdove/Easy"), ("challenge", "assets/Challenge")):
-        d = os.path.join(ROOT, folder)
-        for name in os.listdir(d):
-            m = re.fullmatch(r"Level (\d+)\.json", name)
-            if m:
-                out.append((mode, int(m.group(1)), os.path.join(d, name)))
-    return sorted(out, key=lambda t: (t[0] != "normal", t[1]))
+MECHS = [("apple", "2"), ("vip", "8"), ("spike", "ghij"), ("rock", "5"), ("net", "A"), ("toxic", "6"),
+         ("teleport", "cdef"), ("teleport2", "CDEF"), ("door", "lmnoLMNO"), ("laser", "qrst"), ("bomb", "Kk"),
+         ("slidebar", "QRST")]
+COLUMNS = ["length", "states", "deadShare", "trapSteps", "mistakeDepth", "extraMoves", "shortestSolutions",
+           "greedyWins", "randomWinRate", "idleTools", "difficulty"]
 
 
-def measure(chunk):
-    p = subprocess.run([WRIGGLE, "generate", "--measure", "--max-states", "2000000"] + [f for _, _, f in chunk],
-                       capture_output=True, text=True)
-    if p.returncode != 0:
+def asset(mode, n):
+    if mode == "normal":
+        return os.path.join(ROOT, "assets", "RoridAdove", "Easy", f"Level {n}.json")
+    return os.path.join(ROOT, "assets", "Challenge", f"Level {n}.json")
+
+
+def mechanisms(d):
+    cells = "".join(d["Data"])
+    names = [name for name, codes in MECHS if any(c in cells for c in codes)]
+    if d.get("IsGravityReversed"):
+        names.append("reversed")
+    return "+".join(names) or "-"
+
+
+def fmt(v):
+    if v is None:
+        return ""
+    if isinstance(v, bool):
+        return "yes" if v else "no"
+    if isinstance(v, float):
+        return f"{v:.3f}" if v < 10 else f"{v:.1f}"
+    return str(v)
+
+
+def write_table(jobs, report=None):
+    if report is None:
+        report = os.path.join(ROOT, "build", "level_report.jsonl")
+        p = subprocess.run([WRIGGLE, "check-levels", "--analyze", "--jobs", str(jobs), "--out", report],
+                           capture_output=True, text=True)
         sys.stderr.write(p.stderr)
-    rows = {}
-    for line in p.stdout.splitlines()[1:]:
-        parts = line.split(",")
-        rows[parts[0]] = parts[1:]
-    return [(mode, n, rows.get(f)) for mode, n, f in chunk]
-
-
-def write_table(jobs):
-    all_files = files()
-    chunks = [all_files[i::jobs * 4] for i in range(jobs * 4)]
-    results = []
-    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-        for r in pool.map(measure, chunks):
-            results += r
-    results.sort(key=lambda t: (t[0] != "normal", t[1]))
-    missing = [f"{m} {n}" for m, n, r in results if r is None]
+    rows = []
+    with open(report) as f:
+        for line in f:
+            j = json.loads(line)
+            if "analysis" in j:
+                rows.append(j)
+    rows.sort(key=lambda j: (j["mode"] != "normal", j["level"]))
     with open(TABLE, "w") as f:
-        f.write("mode,number,size,mechanisms,length,states,deadShare,awayMoves,difficulty\n")
-        for mode, n, r in results:
-            if r:
-                f.write(",".join([mode, str(n)] + r) + "\n")
-    if missing:
-        print("not measured:", ", ".join(missing))
-        return False
-    return True
+        f.write("mode,number,size,mechanisms," + ",".join(COLUMNS) + "\n")
+        for j in rows:
+            with open(asset(j["mode"], j["level"])) as lf:
+                d = json.load(lf)["mapData"]
+            a = j["analysis"]
+            f.write(",".join([j["mode"], str(j["level"]), f"{d['SizeX']}x{d['SizeY']}", mechanisms(d)] +
+                             [fmt(a.get(k)) for k in COLUMNS]) + "\n")
+    return all(j.get("ok") for j in rows)
 
 
 # --- a small PNG plot -------------------------------------------------------
@@ -169,13 +184,13 @@ def plot():
                 x = X(m) + (k - first) * 3
                 y = Y(challenge[k])
                 c.rect(x - 2, y - 2, x + 2, y + 2, red)
-    c.text(L, 12, "DIFFICULTY BY LEVEL", dark)
-    c.rect(L + 330, 14, L + 338, 22, blue)
-    c.text(L + 345, 12, "NORMAL", dark)
-    c.rect(L + 420, 14, L + 428, 22, red)
-    c.text(L + 435, 12, "CHALLENGE AT ITS MILESTONE", dark)
-    c.line(L + 660, 18, L + 680, 18, (200, 230, 200))
-    c.text(L + 687, 12, "MILESTONES", dark)
+    c.text(L, 12, "DIFFICULTY SCORE BY LEVEL", dark)
+    c.rect(L + 370, 14, L + 378, 22, blue)
+    c.text(L + 385, 12, "NORMAL", dark)
+    c.rect(L + 450, 14, L + 458, 22, red)
+    c.text(L + 465, 12, "CHALLENGE AT ITS MILESTONE", dark)
+    c.line(L + 690, 18, L + 710, 18, (200, 230, 200))
+    c.text(L + 717, 12, "MILESTONES", dark)
     c.save(PLOT)
 
 
@@ -183,10 +198,11 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--jobs", type=int, default=6)
     ap.add_argument("--plot-only", action="store_true")
+    ap.add_argument("--report")
     args = ap.parse_args()
     ok = True
     if not args.plot_only:
-        ok = write_table(args.jobs)
+        ok = write_table(args.jobs, args.report)
     plot()
     sys.exit(0 if ok else 1)
 

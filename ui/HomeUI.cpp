@@ -15,6 +15,7 @@
 #include "ui/LabelCoin.h"
 #include "ui/Layout.h"
 #include "ui/MessageUI.h"
+#include "ui/MyLevelsUI.h"
 #include "ui/SelectLevelUI.h"
 #include "ui/SettingUI.h"
 #include "ui/ShopCoinUI.h"
@@ -94,6 +95,8 @@ void HomeUI::Build(engine::Node& manager) {
     ScaleCustom2::Edge(bottom, {-230, -170, -110, 0, 0});
     ui::AddButton(bottom, "Button_ShopSkin", ui::art::kSquareGreen, {-400, 0}, {170, 170}, "SKINS", 40,
                   [] { if (Instance) Instance->Button_ShopSkin(); });
+    ui::AddButton(bottom, "Button_MyLevels", ui::art::kSquareOrange, {0, 0}, {170, 170}, "MAKE", 40,
+                  [] { if (Instance) Instance->Button_MyLevels(); });
     ui::AddButton(bottom, "Button_ComingSoon", ui::art::kSquarePurple, {400, 0}, {170, 170}, "MORE", 40,
                   [] { if (Instance) Instance->Button_ComingSoon(); });
 }
@@ -176,6 +179,12 @@ void HomeUI::Button_PlayNow() {
     Deactive();
     FlowScreens::Get().SetHud(true);
     if (auto* play = GameplayController_Zindle::Instance) play->DoZoomIn();
+}
+
+void HomeUI::Button_MyLevels() {
+    Click();
+    Deactive();
+    if (auto* m = MyLevelsUI::Instance) m->Open();
 }
 
 void HomeUI::Button_SelectLevel() {

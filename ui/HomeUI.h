@@ -23,6 +23,7 @@ public:
 
     void Button_PlayNow();
     void Button_SelectLevel();
+    void Button_MyLevels();  // the levels the player makes
     void Button_Challenge();
     void Button_ShopSkin();
     void Button_Setting();

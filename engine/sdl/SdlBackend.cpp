@@ -962,6 +962,9 @@ bool Backend::PumpEvents() {
             case SDL_KEYUP:
                 if (auto k = KeyOf(e.key.keysym.sym)) m.world.GetInput().ReleaseKey(*k);
                 break;
+            case SDL_TEXTINPUT:
+                m.world.GetInput().Type(e.text.text);
+                break;
             case SDL_CONTROLLERDEVICEADDED:
                 // A controller works like the keyboard; it stays open while plugged in.
                 if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) m.pads.push_back(pad);
