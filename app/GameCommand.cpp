@@ -45,6 +45,8 @@ struct GameArgs {
     int frames = -1;
     int width = 540, height = 960;  // the window
     std::string vision;             // a colour-vision simulation of the screenshot
+    std::string language;           // shown for this run only (not stored)
+    bool largeText = false, reduceMotion = false;
 };
 
 int Usage(const char* why) {
@@ -52,7 +54,7 @@ int Usage(const char* why) {
     std::fprintf(stderr,
                  "usage: wriggle [--level FILE [--play] | --open CODE] [--screenshot OUT.png [--frames N] [--moves UDLRZH...]] [--assets DIR]\n"
                  "               [--data-dir DIR] [--font FILE] [--remote-config FILE] [--size WxH]\n"
-                 "               [--vision deutan|protan]\n"
+                 "               [--vision deutan|protan] [--language CODE] [--large-text] [--reduce-motion]\n"
                  "       wriggle --script FILE [--data-dir DIR] [--size WxH] [--test-store]\n"
                  "       wriggle play ...    wriggle prefs ...\n");
     return 2;
@@ -163,6 +165,12 @@ int RunGame(int argc, char** argv) {
         else if (arg == "--remote-config") { if (!value(a.remoteConfig)) return Usage("--remote-config needs a file"); }
         else if (arg == "--font") { if (!value(a.font)) return Usage("--font needs a file"); }
         else if (arg == "--play") a.play = true;
+        else if (arg == "--language") {
+            if (i + 1 >= argc) return Usage("--language needs a code (en, es, fr, de, pt_BR, it, ru, ja, zh_CN, ko)");
+            a.language = argv[++i];
+        }
+        else if (arg == "--large-text") a.largeText = true;
+        else if (arg == "--reduce-motion") a.reduceMotion = true;
         else if (arg == "--open") { fs::path code; if (!value(code)) return Usage("--open needs a level code"); a.open = code.string(); }
         else if (arg == "--test-store") LocalTestStore::forceOn = true;
         else if (arg == "--script") { if (!value(a.script)) return Usage("--script needs a file"); }
@@ -273,6 +281,13 @@ int RunGame(int argc, char** argv) {
         std::fprintf(stderr, "wriggle: %s\n", backend->Error().c_str());
         return 1;
     }
+    // Looks asked for on the command line hold for this run and are not stored.
+    if (!a.language.empty()) {
+        world->Access().language = a.language;
+        world->ApplyLanguage();
+    }
+    if (a.largeText) world->Access().largeText = true;
+    if (a.reduceMotion) world->Access().reduceMotion = true;
     if (viewer) {
         BuildLevelView(*world, level.mapData, a.level.stem().string());
     } else {

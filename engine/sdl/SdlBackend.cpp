@@ -54,37 +54,83 @@ bool EndsWith(const std::string& s, const char* suffix) {
     return true;
 }
 
-// The pad's buttons as keys: the d-pad steers, A presses, B is back, X the
-// hint, Y undo, the back button moves the focus.
-std::optional<Key> PadKeyOf(Uint8 button) {
-    switch (button) {
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: return Key::Up;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return Key::Down;
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return Key::Left;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return Key::Right;
-        case SDL_CONTROLLER_BUTTON_A: case SDL_CONTROLLER_BUTTON_START: return Key::Enter;
-        case SDL_CONTROLLER_BUTTON_B: return Key::Escape;
-        case SDL_CONTROLLER_BUTTON_X: return Key::H;
-        case SDL_CONTROLLER_BUTTON_Y: return Key::Z;
-        case SDL_CONTROLLER_BUTTON_BACK: case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return Key::Tab;
-        default: return std::nullopt;
+std::vector<char32_t> Utf8Codepoints(const std::string& s) {
+    std::vector<char32_t> out;
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+        char32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+        for (int k = 1; k < n && i + size_t(k) < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + size_t(k)]) & 0x3F);
+        out.push_back(cp);
+        i += size_t(n);
     }
+    return out;
 }
 
-std::optional<Key> KeyOf(SDL_Keycode k) {
-    switch (k) {
-        case SDLK_UP: return Key::Up;
-        case SDLK_DOWN: return Key::Down;
-        case SDLK_LEFT: return Key::Left;
-        case SDLK_RIGHT: return Key::Right;
-        case SDLK_ESCAPE: case SDLK_AC_BACK: return Key::Escape;
-        case SDLK_SPACE: return Key::Space;
-        case SDLK_RETURN: case SDLK_KP_ENTER: return Key::Enter;
-        case SDLK_r: return Key::R;
-        case SDLK_z: return Key::Z;
-        case SDLK_h: return Key::H;
-        case SDLK_TAB: return Key::Tab;
-        default: return std::nullopt;
+// Chinese and Japanese write no spaces: a line may break after any of their
+// characters, except before closing punctuation and the long-vowel mark.
+bool BreaksAround(char32_t c) {
+    return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF00 && c <= 0xFFEF);
+}
+bool NeverStartsLine(char32_t c) {
+    static const std::u32string closing = U"、。，．！？：；）」』】〉》〕ー…・～!?,.:;)]%";
+    return closing.find(c) != std::u32string::npos;
+}
+
+// Pieces a line may break between: words with their trailing spaces, and
+// single Chinese or Japanese characters (with any closing mark after them).
+std::vector<std::string> SplitWords(const std::string& text) {
+    std::vector<std::string> words;
+    std::string cur;
+    bool inSpaces = false;
+    auto cps = Utf8Codepoints(text);
+    size_t bytePos = 0;
+    for (size_t k = 0; k < cps.size(); ++k) {
+        char32_t c = cps[k];
+        unsigned char lead = static_cast<unsigned char>(text[bytePos]);
+        size_t n = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 1;
+        std::string ch = text.substr(bytePos, n);
+        bytePos += n;
+        if (c == ' ') {
+            cur += ch;
+            inSpaces = true;
+            continue;
+        }
+        if (inSpaces || (!cur.empty() && BreaksAround(c) && !NeverStartsLine(c))) {
+            words.push_back(cur);
+            cur.clear();
+        }
+        inSpaces = false;
+        cur += ch;
+        // A break may follow this character unless the next may not start a line.
+        if (BreaksAround(c) && k + 1 < cps.size() && !NeverStartsLine(cps[k + 1]) && cps[k + 1] != ' ') {
+            words.push_back(cur);
+            cur.clear();
+        }
+    }
+    if (!cur.empty()) words.push_back(cur);
+    return words;
+}
+
+// A pad button by the name key bindings use ("Pad A", "Pad Up").
+std::string PadButtonName(Uint8 button) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_A: return "Pad A";
+        case SDL_CONTROLLER_BUTTON_B: return "Pad B";
+        case SDL_CONTROLLER_BUTTON_X: return "Pad X";
+        case SDL_CONTROLLER_BUTTON_Y: return "Pad Y";
+        case SDL_CONTROLLER_BUTTON_BACK: return "Pad Back";
+        case SDL_CONTROLLER_BUTTON_START: return "Pad Start";
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return "Pad Up";
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return "Pad Down";
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return "Pad Left";
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return "Pad Right";
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return "Pad LB";
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return "Pad RB";
+        case SDL_CONTROLLER_BUTTON_LEFTSTICK: return "Pad LS";
+        case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return "Pad RS";
+        default: return {};
     }
 }
 
@@ -111,6 +157,8 @@ public:
         Vec2 s = ScreenSize();
         return {0, 0, s.x, s.y};
     }
+    std::string Locale() const override;
+    bool PrefersReducedMotion() const override;
     // Without a system clipboard (the dummy video driver) the text stays in the game.
     std::string ClipboardText() const override {
         if (SDL_HasClipboardText() == SDL_TRUE) {
@@ -131,6 +179,16 @@ private:
     sdl::Rumble rumble_;
 };
 
+#ifdef __EMSCRIPTEN__
+EM_JS(void, BrowserLanguage, (char* out, int size), {
+    var l = (navigator.languages && navigator.languages[0]) || navigator.language || "C";
+    stringToUTF8(l, out, size);
+});
+EM_JS(int, BrowserPrefersReducedMotion, (), {
+    return (window.matchMedia && window.matchMedia("(prefers-reduced-motion: reduce)").matches) ? 1 : 0;
+});
+#endif
+
 struct Backend::Impl {
     World& world;
     Options opt;
@@ -147,6 +205,8 @@ struct Backend::Impl {
     int maxTextureW = 4096, maxTextureH = 4096;
     std::unordered_map<std::string, std::optional<std::pair<float, float>>> nativeSizes;
     std::map<std::pair<int, bool>, TTF_Font*> fonts;
+    KeyRouter keys;
+    std::vector<const Node*> overflowing;  // labels of the last frame whose text leaves their box
     std::set<std::string> reported;
     fs::path fontPath, boldFontPath;
 
@@ -458,24 +518,82 @@ struct Backend::Impl {
     }
 
     // ---- text ----
-    TTF_Font* Font(int px, bool bold) {
+    // Fonts in the order they are tried for a word: the language's own, the
+    // default one, then the other languages' (a language's name in the
+    // settings is written in its own script).
+    struct FontFile {
+        fs::path regular, bold;
+    };
+    std::vector<FontFile> fontChain;
+    uint64_t fontGeneration = ~uint64_t(0);
+    std::unordered_map<std::string, int> wordFont;  // which chain font draws a word
+
+    void RefreshFonts() {
+        const Captions& cap = world.GetCaptions();
+        if (cap.Generation() == fontGeneration && !fontChain.empty()) return;
+        fontGeneration = cap.Generation();
+        for (auto& [k, f] : fonts)
+            if (f) TTF_CloseFont(f);
+        fonts.clear();
+        wordFont.clear();
+        fontChain.clear();
+        const fs::path assets = world.GetAssets().Root();
+        auto add = [&](const std::string& regular, const std::string& bold) {
+            if (regular.empty()) return;
+            FontFile f{assets / regular, bold.empty() ? fs::path{} : assets / bold};
+            std::error_code ec;
+            if (!fs::exists(f.regular, ec)) { ReportOnce("FONT NOT FOUND " + f.regular.string()); return; }
+            if (!f.bold.empty() && !fs::exists(f.bold, ec)) f.bold.clear();
+            fontChain.push_back(f);
+        };
+        // An explicit --font wins over the language's.
+        if (opt.font.empty()) add(cap.Current().font, cap.Current().boldFont);
+        fontChain.push_back(FontFile{fontPath, boldFontPath});
+        for (const Language& l : Languages())
+            if (l.code != cap.LanguageCode()) add(l.font, l.boldFont);
+    }
+
+    TTF_Font* Font(int px, bool bold, int which = 0) {
+        RefreshFonts();
         px = std::clamp(px, 1, 512);
-        auto key = std::make_pair(px, bold);
+        which = std::clamp(which, 0, int(fontChain.size()) - 1);
+        auto key = std::make_pair(px * 64 + which, bold);
         auto it = fonts.find(key);
         if (it != fonts.end()) return it->second;
-        const fs::path& path = bold && !boldFontPath.empty() ? boldFontPath : fontPath;
+        const FontFile& ff = fontChain[size_t(which)];
+        const fs::path& path = bold && !ff.bold.empty() ? ff.bold : ff.regular;
         TTF_Font* f = path.empty() ? nullptr : TTF_OpenFont(path.c_str(), px);
         if (!f) ReportOnce("FONT UNAVAILABLE " + path.string());
-        else if (bold && boldFontPath.empty()) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
+        else if (bold && ff.bold.empty()) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
         fonts[key] = f;
         return f;
     }
 
-    Picture Text(const std::string& s, int px, bool bold) {
-        std::string key = "text:" + std::to_string(px) + (bold ? "b|" : "|") + s;
+    // The first font of the chain that has every letter of the word.
+    int FontFor(const std::string& word, int px, bool bold) {
+        auto it = wordFont.find(word);
+        if (it != wordFont.end()) return it->second;
+        int best = 0;
+        for (int i = 0; i < int(fontChain.size()); ++i) {
+            TTF_Font* f = Font(px, bold, i);
+            if (!f) continue;
+            bool all = true;
+            for (char32_t c : Utf8Codepoints(word))
+                if (c > 0x20 && !TTF_GlyphIsProvided32(f, Uint32(c))) { all = false; break; }
+            if (all) { best = i; break; }
+        }
+        if (wordFont.size() > 8192) wordFont.clear();
+        wordFont[word] = best;
+        return best;
+    }
+
+    Picture Text(const std::string& s, int px, bool bold, int which = 0) {
+        // The language's generation keeps texts of an earlier font chain apart.
+        std::string key = "text:" + std::to_string(fontGeneration) + ":" + std::to_string(which) + ":" +
+                          std::to_string(px) + (bold ? "b|" : "|") + s;
         if (const Picture* hit = textures.Find(key)) return *hit;
         Picture p;
-        if (TTF_Font* f = Font(px, bold)) {
+        if (TTF_Font* f = Font(px, bold, which)) {
             if (SDL_Surface* surf = TTF_RenderUTF8_Blended(f, s.c_str(), SDL_Color{255, 255, 255, 255})) {
                 p.tex = SDL_CreateTextureFromSurface(renderer, surf);
                 p.w = surf->w;
@@ -494,6 +612,7 @@ struct Backend::Impl {
         int px;
         float w, h, ascent;
         float trimmedW;  // without its trailing spaces
+        int font = 0;    // in the font chain
     };
     using Lines = std::vector<std::vector<Placed>>;
 
@@ -527,27 +646,29 @@ struct Backend::Impl {
                 continue;
             }
             // Words keep their trailing spaces, so measuring them one by one adds up.
-            size_t i = 0;
-            while (i < r.text.size()) {
-                size_t end = r.text.find(' ', i);
-                end = end == std::string::npos ? r.text.size() : r.text.find_first_not_of(' ', end);
-                if (end == std::string::npos) end = r.text.size();
-                std::string word = r.text.substr(i, end - i);
+            for (const std::string& word : SplitWords(r.text)) {
+                const int which = FontFor(word, px, r.bold);
+                TTF_Font* wf = Font(px, r.bold, which);
+                if (!wf) wf = f;
                 int tw = 0, th = 0, trimmed = 0;
-                TTF_SizeUTF8(f, word.c_str(), &tw, &th);
+                TTF_SizeUTF8(wf, word.c_str(), &tw, &th);
                 size_t last = word.find_last_not_of(' ');
                 if (last == std::string::npos) trimmed = 0;
                 else if (last + 1 == word.size()) trimmed = tw;
-                else TTF_SizeUTF8(f, word.substr(0, last + 1).c_str(), &trimmed, &th);
-                place({&r, word, px, float(tw), h, ascent, float(trimmed)});
-                i = end;
+                else TTF_SizeUTF8(wf, word.substr(0, last + 1).c_str(), &trimmed, &th);
+                Placed pl{&r, word, px, float(tw), float(TTF_FontHeight(wf)), float(TTF_FontAscent(wf)), float(trimmed), which};
+                place(std::move(pl));
             }
         }
         return true;
     }
 
-    void DrawLabel(const Label& label, const UiItem& item) {
-        auto runs = ParseRichText(label.text, label.fontSize, label.bold);
+    void DrawLabel(const Label& label, const UiItem& itemIn) {
+        // The caption in the player's language, at the player's text size.
+        const std::string& text = label.translate ? world.GetCaptions().Show(label.text) : label.text;
+        UiItem item = itemIn;
+        item.scale *= world.Access().TextScale();
+        auto runs = ParseRichText(text, label.fontSize, label.bold);
         if (runs.empty()) return;
         auto width = [](const std::vector<Placed>& line) {
             float w = 0;
@@ -579,8 +700,12 @@ struct Backend::Impl {
         // Best fit: shrink until the text fits the rectangle (a few steps, never below a third).
         for (float factor = 0.9f; label.bestFit && item.rect.w > 0 && factor > 0.3f; factor -= 0.1f) {
             auto [wide, tall] = fits(lines);
-            if (wide && (tall || !label.wordWrap)) break;
+            if (wide && tall) break;
             if (!LayoutLabel(runs, item.scale, factor, maxWidth, lines)) return;
+        }
+        if (item.rect.w > 0 && item.rect.h > 0) {
+            auto [wide, tall] = fits(lines);
+            if (!wide || !tall) overflowing.push_back(&label.node());
         }
         float total = 0;
         for (auto& l : lines) total += lineHeight(l);
@@ -608,7 +733,7 @@ struct Backend::Impl {
                         FillCircle(c, sz * 0.36f, {255, 204, 51, col.a});
                     }
                 } else if (!p.text.empty()) {
-                    Picture t = Text(p.text, p.px, p.run->bold);
+                    Picture t = Text(p.text, p.px, p.run->bold, p.font);
                     if (t.tex) Blit(t, nullptr, {x, top, float(t.w), float(t.h)}, 0, SDL_FLIP_NONE, col);
                 }
                 if (p.run->strike) {
@@ -735,6 +860,7 @@ struct Backend::Impl {
     }
 
     void DrawUi(int from) {
+        overflowing.clear();
         for (size_t i = size_t(std::max(0, from)); i < ui.size(); ++i) {
             const UiItem& item = ui[i];
             Node& n = *item.node;
@@ -824,6 +950,38 @@ struct Backend::Impl {
 };
 
 Vec2 SdlPlatform::ScreenSize() const { return {float(impl_.viewport.w), float(impl_.viewport.h)}; }
+
+// Off-screen runs (screenshots, UI scripts) are English with full motion on
+// every machine, so their pictures and texts do not depend on it.
+std::string SdlPlatform::Locale() const {
+    if (impl_.opt.hidden) return "C";
+#ifdef __EMSCRIPTEN__
+    char buf[64] = {};
+    BrowserLanguage(buf, int(sizeof buf));
+    return buf;
+#else
+    return SystemLocale();
+#endif
+}
+
+bool SdlPlatform::PrefersReducedMotion() const {
+    if (impl_.opt.hidden) return false;
+#ifdef __EMSCRIPTEN__
+    return BrowserPrefersReducedMotion() != 0;
+#else
+    // GNOME and the desktops that follow its settings.
+    const char* v = std::getenv("WRIGGLE_REDUCE_MOTION");
+    if (v && *v) return std::strcmp(v, "0") != 0;
+    std::error_code ec;
+    if (!fs::exists("/usr/bin/gsettings", ec)) return false;
+    FILE* p = popen("/usr/bin/gsettings get org.gnome.desktop.interface enable-animations 2>/dev/null", "r");
+    if (!p) return false;
+    char buf[32] = {};
+    const bool got = std::fgets(buf, sizeof buf, p) != nullptr;
+    pclose(p);
+    return got && std::strncmp(buf, "false", 5) == 0;
+#endif
+}
 
 Backend::Backend(World& world, Options options) : impl_(std::make_unique<Impl>(world, std::move(options))) {
     Impl& m = *impl_;
@@ -925,6 +1083,7 @@ Backend::~Backend() {
 bool Backend::Ok() const { return impl_->renderer != nullptr; }
 const std::string& Backend::Error() const { return impl_->error; }
 int Backend::SpritesDrawn() const { return impl_->spritesDrawn; }
+const std::vector<const Node*>& Backend::OverflowingLabels() const { return impl_->overflowing; }
 size_t Backend::TextureBytes() const { return impl_->textures.Bytes(); }
 size_t Backend::TextureBudget() const { return impl_->textures.Budget(); }
 void Backend::SetTextureBudget(size_t bytes) { impl_->textures.SetBudget(bytes); }
@@ -955,12 +1114,13 @@ bool Backend::PumpEvents() {
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
             case SDL_QUIT: running = false; break;
+            // Keys and pad buttons go by name through the player's bindings.
             case SDL_KEYDOWN:
                 if (!e.key.repeat)
-                    if (auto k = KeyOf(e.key.keysym.sym)) m.world.GetInput().PressKey(*k);
+                    m.keys.Press(m.world.GetInput(), m.world.Access().keys, SDL_GetKeyName(e.key.keysym.sym));
                 break;
             case SDL_KEYUP:
-                if (auto k = KeyOf(e.key.keysym.sym)) m.world.GetInput().ReleaseKey(*k);
+                m.keys.Release(m.world.GetInput(), SDL_GetKeyName(e.key.keysym.sym));
                 break;
             case SDL_TEXTINPUT:
                 m.world.GetInput().Type(e.text.text);
@@ -971,9 +1131,9 @@ bool Backend::PumpEvents() {
                 break;
             case SDL_CONTROLLERBUTTONDOWN:
             case SDL_CONTROLLERBUTTONUP:
-                if (auto k = PadKeyOf(e.cbutton.button)) {
-                    if (e.type == SDL_CONTROLLERBUTTONDOWN) m.world.GetInput().PressKey(*k);
-                    else m.world.GetInput().ReleaseKey(*k);
+                if (std::string name = PadButtonName(e.cbutton.button); !name.empty()) {
+                    if (e.type == SDL_CONTROLLERBUTTONDOWN) m.keys.Press(m.world.GetInput(), m.world.Access().keys, name);
+                    else m.keys.Release(m.world.GetInput(), name);
                 }
                 break;
             case SDL_MOUSEBUTTONDOWN:
