@@ -56,7 +56,7 @@ int Usage(const char* why) {
     std::fprintf(stderr,
                  "usage: wriggle [--level FILE [--play] | --open CODE] [--screenshot OUT.png [--frames N] [--moves UDLRZH...]] [--assets DIR]\n"
                  "               [--data-dir DIR] [--font FILE] [--remote-config FILE] [--size WxH]\n"
-                 "               [--vision deutan|protan] [--language CODE] [--large-text] [--reduce-motion]\n"
+                 "               [--vision deutan|protan|grey] [--language CODE] [--large-text] [--reduce-motion]\n"
                  "       wriggle --script FILE [--data-dir DIR] [--size WxH] [--test-store]\n"
                  "       wriggle play ...    wriggle prefs ...\n");
     return 2;
@@ -185,7 +185,7 @@ int RunGame(int argc, char** argv) {
             a.width = w;
             a.height = h;
         } else if (arg == "--vision") {
-            if (i + 1 >= argc || !colour_vision::Filter(argv[i + 1])) return Usage("--vision takes deutan or protan");
+            if (i + 1 >= argc || !colour_vision::Filter(argv[i + 1])) return Usage("--vision takes deutan, protan or grey");
             a.vision = argv[++i];
         }
         else if (arg == "--moves") {
