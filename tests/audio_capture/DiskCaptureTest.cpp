@@ -96,17 +96,18 @@ std::vector<float> Clip(const std::string& name) {
 TEST(DiskCapture, APlayedLevelSoundsItsStepsItsBiteItsWinAndItsMusic) {
     const fs::path dir = fs::temp_directory_path() / ("wriggle-capture-" + std::to_string(::getpid()));
     fs::remove_all(dir);
-    // The shipped assets, with a first level of three moves: a step, a bite, into the portal.
+    // The shipped assets, with a first level of three moves: a step, a bite, into the portal
+    // (all to the right: the first level's pad has only its right arrow).
     fs::create_directories(dir / "assets" / "RoridAdove" / "Easy");
     for (auto& e : fs::directory_iterator(WRIGGLE_ASSETS))
         if (e.path().filename() != "RoridAdove") fs::create_symlink(e.path(), dir / "assets" / e.path().filename());
     std::ofstream(dir / "assets" / "RoridAdove" / "Easy" / "Level 1.json")
-        << R"({"mapData": {"SizeX": 6, "SizeY": 5, "Data": ["000000", "0000X0", "039020", "111151", "111111"]}})";
+        << R"({"mapData": {"SizeX": 6, "SizeY": 5, "Data": ["000000", "000000", "03902X", "111111", "111111"]}})";
     fs::create_directories(dir / "data");
     const fs::path raw = dir / "out.raw";
     std::string cmd = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + raw.string() + "' '" + WRIGGLE_BINARY +
                       "' --assets '" + (dir / "assets").string() + "' --data-dir '" + (dir / "data").string() +
-                      "' --screenshot '" + (dir / "end.png").string() + "' --moves RRU > '" +
+                      "' --screenshot '" + (dir / "end.png").string() + "' --moves RRR > '" +
                       (dir / "log.txt").string() + "' 2>&1";
     const int status = std::system(cmd.c_str());
     const std::string runLog = ReadFile(dir / "log.txt");
