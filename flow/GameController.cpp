@@ -78,7 +78,10 @@ void GameController::SetUp(int level, GameMode mode, bool) {
     engine::Log("SET UP GAME " + std::to_string(level) + " " + GameModeName(mode));
     if (level != LevelManager::kGuestLevel) {
         guestEnd_ = nullptr;
-        if (LevelManager* lm = Levels()) lm->guestLevel.reset();
+        if (LevelManager* lm = Levels()) {
+            lm->guestLevel.reset();
+            lm->guestTitle.clear();
+        }
     }
     didRevive = false;
     ++attempt_;
@@ -378,6 +381,8 @@ void GameController::Replay() {
     winRecorded_ = false;
     didRevive = false;
     isLevelDone = false;
+    // A fresh attempt can be won again (a guest level replayed after its win).
+    loadedLevelCount = 1;
     currentEarnedCoin = 0;
     ++playCount;
     ++MasterAdsController::countGame;
