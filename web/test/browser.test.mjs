@@ -59,10 +59,12 @@ async function pagePoint(page, s, x, y) {
   }, [s.screen[0], s.screen[1], x, y]);
 }
 
-// A real mouse click (or a finger's tap) at the middle of the button whose path ends with `name`.
+// A real mouse click (or a finger's tap) at the middle of the button whose path
+// ends with `name`, once it takes presses (a pop-up closing over it may still cover it).
 async function click(page, s, name, how = 'mouse') {
-  const b = buttons(s).find((b) => (b.path === name || b.path.endsWith('/' + name)) && b.pressable);
-  assert.ok(b, `no pressable button ${name} among ${buttons(s).map((b) => b.path).join(', ')}`);
+  const find = (s) => buttons(s).find((b) => (b.path === name || b.path.endsWith('/' + name)) && b.pressable);
+  if (!find(s)) s = await until(page, `${name} to take presses`, (n) => !!find(n), 5000);
+  const b = find(s);
   const p = await pagePoint(page, s, b.rect[0] + b.rect[2] / 2, b.rect[1] + b.rect[3] / 2);
   if (how === 'touch') await page.touchscreen.tap(p.x, p.y);
   else await page.mouse.click(p.x, p.y);
@@ -168,11 +170,9 @@ test('a level won in the browser stays won after a reload', async (t) => {
       labels(s).some((l) => l.path.includes('LevelButton_2/')));
     await page.waitForTimeout(500);
     await shot(page, '5-levels');
-    // An unlocked button shows its number; a locked one a padlock.
-    assert.ok(labelText(s, 'LevelButton_2/LevelText').includes('2') ||
-              labels(s).some((l) => l.path.includes('LevelButton_2/') && l.text === '2'),
-              JSON.stringify(labels(s).filter((l) => l.path.includes('LevelButton_'))));
-    assert.ok(!labels(s).some((l) => l.path.includes('LevelButton_3/') && l.text === '3'), 'level 3 is still locked');
+    // Every button shows its number (a locked one greyed, with a padlock).
+    assert.deepEqual(labelText(s, 'LevelButton_2/LevelText'), ['2'],
+                     JSON.stringify(labels(s).filter((l) => l.path.includes('LevelButton_'))));
     await click(page, s, 'Buutton_Back');
     await until(page, 'the home screen after a click', (s) => onHome(s) && !panels(s).includes('SelectLevelUI'));
     // Escape on home: a page cannot close its tab, so nothing is asked.
@@ -189,8 +189,15 @@ test('a level won in the browser stays won after a reload', async (t) => {
       FS.writeFile('/data/prefs.db', 'not a database, just damage '.repeat(200));
       FS.syncfs(false, (err) => (err ? fail(err) : done()));
     }));
-    const s = await open(page, () => page.reload());
+    await page.reload();
+    await page.waitForFunction(() => window.Module && Module.frames > 0, null, { timeout: 30000 });
+    // The player is told, and plays on from a fresh start.
+    let s = await until(page, 'the notice of the lost progress', (s) => panels(s).includes('MessageUI') &&
+      pressable(s, 'Button_Ok'));
     await shot(page, '6-damaged-store');
+    await click(page, s, 'Button_Ok');
+    s = await until(page, 'the home screen', (s) => onHome(s) && !panels(s).includes('MessageUI') &&
+      pressable(s, 'Button_PlayNow'));
     assert.deepEqual(labelText(s, 'Button_PlayNow/LevelText'), ['LEVEL 1']);
     assert.deepEqual(errors, []);
     const files = await page.evaluate(() => FS.readdir('/data'));
@@ -198,10 +205,8 @@ test('a level won in the browser stays won after a reload', async (t) => {
   });
 });
 
-// Until the win is written the moment the worm reaches the exit (today it is
-// written when the win sequence starts, about 0.9 s later), this one is known to fail.
-const winStoredLate = { todo: 'the win is stored when its sequence starts, not when it happens' };
-test('a tab closed right after the winning move keeps the level', winStoredLate, async (t) => {
+// The win is written the moment the worm reaches the exit, before the win sequence.
+test('a tab closed right after the winning move keeps the level', async (t) => {
   const browser = await launch();
   t.after(() => browser.close());
   const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
