@@ -11,6 +11,7 @@
 
 #include "../support/Levels.h"
 #include "engine/SqlitePreferenceStore.h"
+#include "services/ads/Purchases.h"
 
 namespace fs = std::filesystem;
 
@@ -43,6 +44,7 @@ struct ScriptCase {
     const char* extra;
     bool shippedLevels = false;  // the campaign's own levels instead of the fixture's
     const char* fullHintBarKey = nullptr;  // stored at 80 % before the run (a gift one win away)
+    bool noTestStore = false;  // the test store switched off as in a release build (debug builds default it on)
 };
 class PlayScripts : public ::testing::TestWithParam<ScriptCase> {};
 
@@ -52,6 +54,10 @@ TEST_P(PlayScripts, Pass) {
         engine::SqlitePreferenceStore store(engine::SqlitePreferenceStore::FileIn(box.path / "data"));
         store.SetFloat(GetParam().fullHintBarKey, 80);
     }
+    if (GetParam().noTestStore) {
+        engine::SqlitePreferenceStore store(engine::SqlitePreferenceStore::FileIn(box.path / "data"));
+        store.SetInt(LocalTestStore::SETTING_KEY, 0);
+    }
     std::string err;
     EXPECT_EQ(box.Run(GetParam().script, err, GetParam().extra, GetParam().shippedLevels), 0) << err;
 }
@@ -60,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, PlayScripts,
                                            ScriptCase{"play_touch.txt", ""},
                                            ScriptCase{"play_mouse_shipped.txt", "", true},
                                            ScriptCase{"keys_follow_pad.txt", "", true},
-                                           ScriptCase{"offers_without_store.txt", "", true},
+                                           ScriptCase{"offers_without_store.txt", "", true, nullptr, true},
                                            ScriptCase{"offers_with_test_store.txt", "--test-store", true},
                                            ScriptCase{"win_feedback.txt", "", false, "HINT_PROGRESS_VALUE"}),
                          [](const auto& info) {
