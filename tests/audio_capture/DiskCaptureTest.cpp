@@ -50,7 +50,9 @@ struct Match {
     double score = 0;
     double seconds = 0;
 };
-Match Find(const std::vector<float>& capture, std::vector<float> clip, double maxClipSeconds = 0.15, double from = 0) {
+// after: where in the capture to start looking, in seconds.
+Match Find(const std::vector<float>& capture, std::vector<float> clip, double maxClipSeconds = 0.15, double from = 0,
+           double after = 0) {
     clip.erase(clip.begin(), clip.begin() + std::min(clip.size(), size_t(from * kRate)));
     clip.resize(std::min(clip.size(), size_t(maxClipSeconds * kRate)));
     size_t n = 1;
@@ -67,7 +69,7 @@ Match Find(const std::vector<float>& capture, std::vector<float> clip, double ma
     std::vector<double> prefix(capture.size() + 1, 0);
     for (size_t i = 0; i < capture.size(); ++i) prefix[i + 1] = prefix[i] + double(capture[i]) * capture[i];
     Match best;
-    for (size_t lag = 0; lag + clip.size() <= capture.size(); ++lag) {
+    for (size_t lag = size_t(after * kRate); lag + clip.size() <= capture.size(); ++lag) {
         double energy = prefix[lag + clip.size()] - prefix[lag];
         if (energy < 1e-6 || clipEnergy <= 0) continue;
         double score = a[lag].real() / std::sqrt(energy * clipEnergy);
@@ -129,16 +131,20 @@ TEST(DiskCapture, APlayedLevelSoundsItsStepsItsBiteItsWinAndItsMusic) {
 
     engine::Assets assets(WRIGGLE_ASSETS);
     SoundCatalog catalog = SoundCatalog::Load(assets);
-    auto best = [&](SFX sfx, double from = 0) {
+    auto best = [&](SFX sfx, double from = 0, double after = 0) {
         Match m;
         for (auto& clip : catalog.ClipsOf(sfx)) {
-            Match one = Find(capture, Clip(clip), 0.15, from);
+            Match one = Find(capture, Clip(clip), 0.15, from, after);
             if (one.score > m.score) m = one;
         }
         return m;
     };
     // The bite sounds with a step: its second crunch and gulp come after the step has ended.
-    Match step = best(SFX::slide), bite = best(SFX::appleEat, 0.075), win = best(SFX::winSfx);
+    // The win jingle is looked for after the bite (the move before the last):
+    // with the music streamed, a step under the theme can resemble the
+    // jingle's opening more than the jingle does under the sounds over it.
+    Match step = best(SFX::slide), bite = best(SFX::appleEat, 0.075);
+    Match win = best(SFX::winSfx, 0, bite.seconds);
     Match music = Find(capture, Clip("Audio/theme.ogg"), 1.0);
     // Gliding sounds that were not played score what chance gives (low: nothing in the music glides).
     Match never = best(SFX::hurt);

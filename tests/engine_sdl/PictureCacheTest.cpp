@@ -90,6 +90,19 @@ TEST(RasterSizer, AtRestExactWhileChangingRoundedUntilItRestsAgain) {
     EXPECT_TRUE(sizer.Choose("icon", 80, 80, 101).exact);
 }
 
+TEST(RasterSizer, ManyTilesAtRestAfterAZoomThroughHundredsOfSizes) {
+    RasterSizer sizer;
+    uint64_t frame = 1;
+    for (; frame < 400; ++frame)  // the opening zoom: four tiles, a new size every frame
+        for (int t = 0; t < 4; ++t) sizer.Choose("tile", 20 + int(frame) + t, 30 + int(frame), frame);
+    bool exact = true;
+    for (uint64_t end = frame + RasterSizer::kRestFrames + 1; frame <= end; ++frame) {
+        exact = true;
+        for (int t = 0; t < 4; ++t) exact &= sizer.Choose("tile", 50 + t, 60, frame).exact;
+    }
+    EXPECT_TRUE(exact) << "the tiles rest at their sizes once the zoom is over";
+}
+
 TEST(SvgStretchedTo, SetsTheOuterSizeAndStretchesTheViewBox) {
     struct Case {
         std::string in, want;
@@ -98,10 +111,13 @@ TEST(SvgStretchedTo, SetsTheOuterSizeAndStretchesTheViewBox) {
         {R"(<svg xmlns="x" width="20" height="10" viewBox="0 0 20 10"><rect/></svg>)",
          R"(<svg xmlns="x" viewBox="0 0 20 10" width="40" height="40" preserveAspectRatio="none"><rect/></svg>)"},
         {R"(<?xml version="1.0"?><svg width='20' height='10' preserveAspectRatio="xMidYMid"><g/></svg>)",
-         R"(<?xml version="1.0"?><svg viewBox="0 0 20.000000 10.000000" width="40" height="40" preserveAspectRatio="none"><g/></svg>)"},
+         R"(<?xml version="1.0"?><svg viewBox="0 0 20 10" width="40" height="40" preserveAspectRatio="none"><g/></svg>)"},
         {"not a picture", "not a picture"},
     };
     for (const Case& c : cases) EXPECT_EQ(SvgStretchedTo(c.in, 40, 40), c.want);
+    // The lower right quarter of a picture drawn 400 x 200.
+    EXPECT_EQ(SvgRegion(R"(<svg viewBox="10,20 100 50" width="100" height="50"/>)", 400, 200, 200, 100, 200, 100),
+              R"(<svg viewBox="60 45 50 25" width="200" height="100" preserveAspectRatio="none"/>)");
 }
 
 TEST(RasteriseConvex, CoversWholePixelsFullyAndEdgesByTheirShare) {
