@@ -17,6 +17,7 @@
 #include "core/LevelFile.h"
 #include "flow/FlowScreens.h"
 #include "flow/GameController.h"
+#include "flow/LevelManager.h"
 #include "flow/PrefInfo.h"
 #include "engine/Components.h"
 #include "engine/Desktop.h"
@@ -29,6 +30,7 @@
 #include "flow/Controller.h"
 #include "ui/FocusNavigator.h"
 #include "ui/HomeUI.h"
+#include "ui/MessageUI.h"
 #include "ui/MyLevelsUI.h"
 #include "ui/Panel.h"
 #include "gameplay/GameplayController_Zindle.h"
@@ -222,8 +224,8 @@ int RunGame(int argc, char** argv) {
 #endif
     }
 
-    if (!a.script.empty() && (!a.level.empty() || !a.screenshot.empty()))
-        return Usage("--script runs the whole game: no --level or --screenshot with it");
+    if (!a.script.empty() && ((!a.level.empty() && !a.play) || !a.screenshot.empty()))
+        return Usage("--script runs the whole game (or a --level file it --play s): no --screenshot with it");
     const bool headless = !a.screenshot.empty() || !a.script.empty();
     // An audio driver named for a headless run (SDL_AUDIODRIVER=disk) is
     // wanted: the run then plays its sound, in real time.
@@ -298,10 +300,25 @@ int RunGame(int argc, char** argv) {
         // A loose level file has no home to go back to.
         if (auto* nav = FocusNavigator::Instance; nav && a.play) nav->backFromPlay = [&] { backend->RequestQuit(); };
         if (a.play) {
-            auto load = [&] { scene->LoadLevel(level, 1, GameMode::RoridAdove); };
+            // A loose file plays as a guest level: its own name as the title, no
+            // lessons, R restarts it; a win asks whether to play it again or quit.
             if (auto* home = HomeUI::Instance) home->Deactive();
-            FlowScreens::Get().SetHud(true);
-            load();
+            if (auto* lm = LevelManager::Instance) lm->guestTitle = a.level.stem().string();
+            sdl::Backend* b = backend.get();
+            const std::string name = a.level.stem().string();
+            std::function<void(bool)> onEnd;
+            onEnd = [b, name](bool won) {
+                auto* gc = GameController::Instance;
+                if (!won) {
+                    if (gc) gc->Replay();
+                    return;
+                }
+                if (auto* m = MessageUI::Instance)
+                    m->SetupChoice("SOLVED", "You solved " + name + "!", "REPLAY", [] {
+                        if (auto* g = GameController::Instance) g->Replay();
+                    }, "QUIT", [b] { b->RequestQuit(); });
+            };
+            if (auto* gc = GameController::Instance) gc->PlayGuest(level, onEnd);
         } else if (!a.open.empty()) {
             MyLevelsUI::OpenLevelCode(a.open);
         } else if (!a.moves.empty()) {

@@ -40,6 +40,7 @@ bool LevelCheckJob::Start(const LevelFile& level, const fs::path& program, std::
     solvable.reset();
     stopped = false;
     moves.clear();
+    measures.clear();
     hint = {};
     this->error.clear();
     states = depth = 0;
@@ -49,15 +50,28 @@ bool LevelCheckJob::Start(const LevelFile& level, const fs::path& program, std::
     file_ = fs::temp_directory_path() /
             ("wriggle-check-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".json");
     if (!WriteFileAtomically(file_, WriteLevel(level), error)) return false;
-    int outPipe[2], errPipe[2];
-    if (pipe(outPipe) != 0) {
+    program_ = program;
+    analyzing_ = false;
+    const std::string file = file_.string(), limit = std::to_string(kMaxStates);
+    if (!Spawn({program.string(), "solve", "--level", file, "--max-states", limit, "--write-hint", "--progress"})) {
+        std::error_code ec;
+        fs::remove(file_, ec);
         error = "cannot start the check";
         return false;
     }
+    return true;
+#endif
+}
+
+#if !defined(__EMSCRIPTEN__)
+bool LevelCheckJob::Spawn(std::vector<std::string> args) {
+    outText_.clear();
+    errText_.clear();
+    int outPipe[2], errPipe[2];
+    if (pipe(outPipe) != 0) return false;
     if (pipe(errPipe) != 0) {
         close(outPipe[0]);
         close(outPipe[1]);
-        error = "cannot start the check";
         return false;
     }
     posix_spawn_file_actions_t actions;
@@ -66,22 +80,17 @@ bool LevelCheckJob::Start(const LevelFile& level, const fs::path& program, std::
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
     posix_spawn_file_actions_addclose(&actions, outPipe[0]);
     posix_spawn_file_actions_addclose(&actions, errPipe[0]);
-    const std::string exe = program.string(), file = file_.string(), limit = std::to_string(kMaxStates);
-    std::vector<std::string> args = {exe, "solve", "--level", file, "--max-states", limit, "--write-hint", "--progress"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
+    const int rc = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(outPipe[1]);
     close(errPipe[1]);
     if (rc != 0) {
         close(outPipe[0]);
         close(errPipe[0]);
-        std::error_code ec;
-        fs::remove(file_, ec);
-        error = "cannot start the check";
         return false;
     }
     pid_ = pid;
@@ -90,8 +99,8 @@ bool LevelCheckJob::Start(const LevelFile& level, const fs::path& program, std::
     fcntl(out_, F_SETFL, fcntl(out_, F_GETFL) | O_NONBLOCK);
     fcntl(err_, F_SETFL, fcntl(err_, F_GETFL) | O_NONBLOCK);
     return true;
-#endif
 }
+#endif
 
 bool LevelCheckJob::Poll() {
 #if defined(__EMSCRIPTEN__)
@@ -119,7 +128,7 @@ bool LevelCheckJob::Poll() {
         while ((n = read(out_, buf, sizeof buf)) > 0) outText_.append(buf, size_t(n));
         pid_ = -1;
         Finish(status);
-        return false;
+        return pid_ > 0;  // the measures may follow
     }
     return true;
 #endif
@@ -132,6 +141,19 @@ void LevelCheckJob::Finish(int status) {
     out_ = err_ = -1;
     std::error_code ec;
     const auto j = nlohmann::json::parse(outText_, nullptr, false);
+    if (analyzing_) {
+        // The measures are extra: without them the check still stands.
+        analyzing_ = false;
+        if (WIFEXITED(status) && j.is_object() && j.value("complete", false)) {
+            char text[256];
+            std::snprintf(text, sizeof text, "difficulty %.1f, %d trap steps, greedy player %s, random players win %.0f%%",
+                          j.value("difficulty", 0.0), j.value("trapSteps", 0), j.value("greedyWins", false) ? "wins" : "loses",
+                          100 * j.value("randomWinRate", 0.0));
+            measures = text;
+        }
+        fs::remove(file_, ec);
+        return;
+    }
     if (!WIFEXITED(status) || j.is_discarded() || !j.is_object()) {
         error = "the check stopped unexpectedly";
     } else {
@@ -143,6 +165,10 @@ void LevelCheckJob::Finish(int status) {
             LevelFile solved;
             std::string why;
             if (ReadLevelFile(file_, solved, why)) hint = solved.hintData;
+            // Then how much thinking it takes, from the analyser.
+            analyzing_ = Spawn({program_.string(), "analyze", file_.string(), "--json", "--no-tools", "--max-states",
+                                std::to_string(kMaxAnalyzedStates)});
+            if (analyzing_) return;
         }
     }
     fs::remove(file_, ec);
@@ -161,7 +187,9 @@ void LevelCheckJob::Stop() {
     close(out_);
     close(err_);
     out_ = err_ = -1;
-    stopped = true;
+    // Stopped while measuring: the solution found stands.
+    stopped = !analyzing_;
+    analyzing_ = false;
     std::error_code ec;
     fs::remove(file_, ec);
 #endif

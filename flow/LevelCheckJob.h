@@ -6,12 +6,14 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/LevelFile.h"
 
 class LevelCheckJob {
 public:
     static constexpr size_t kMaxStates = 3000000;
+    static constexpr size_t kMaxAnalyzedStates = 300000;
     ~LevelCheckJob();
     static bool Available();
     // `program` is the game's own executable.
@@ -30,10 +32,15 @@ public:
     bool stopped = false;
     std::string moves;
     HintData hint;
+    std::string measures;  // the analyser's, after a solvable result
+    bool Measuring() const { return analyzing_ && pid_ > 0; }
     std::string error;
 
 private:
     void Finish(int status);
+    bool Spawn(std::vector<std::string> args);
+    bool analyzing_ = false;
+    std::filesystem::path program_;
     int pid_ = -1;
     int out_ = -1, err_ = -1;
     std::string outText_, errText_;

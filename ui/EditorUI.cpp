@@ -29,6 +29,13 @@ using Z = ZindleData;
 
 namespace {
 
+// A long code in lines: blanks inside a code are left out when it is read.
+std::string CodeLines(const std::string& code) {
+    std::string out;
+    for (size_t i = 0; i < code.size(); i += 24) out += (i ? "<br>" : "") + code.substr(i, 24);
+    return out;
+}
+
 void Click() { if (auto* s = SoundManager::Instance) s->PlaySFX(SFX::clickSFX); }
 
 constexpr float kGridTop = 700, kGridBottom = -130, kGridWidth = 1000;
@@ -525,7 +532,13 @@ void EditorUI::Button_Check() {
 
 void EditorUI::Button_Stop() {
     Click();
+    const bool measuring = check_ && check_->Measuring();
     if (check_ && check_->Running()) check_->Stop();
+    // Stopped while only the measures were left: the solution found stands.
+    if (measuring) {
+        FinishCheck();
+        return;
+    }
     if (checkBox_) checkBox_->SetActive(false);
     SetStatus("Check stopped.");
 }
@@ -535,17 +548,24 @@ void EditorUI::PollCheck() {
     if (check_->Poll()) {
         if (checkFill_) checkFill_->fillAmount = float(std::min(1.0, check_->Fraction()));
         if (checkText_)
-            checkText_->text = "Checking: " + std::to_string(check_->states) + " positions, " +
-                               std::to_string(check_->depth) + " moves deep";
+            checkText_->text = check_->Measuring()
+                                   ? "Solvable in " + std::to_string(check_->moves.size()) + " moves; measuring..."
+                                   : "Checking: " + std::to_string(check_->states) + " positions, " +
+                                         std::to_string(check_->depth) + " moves deep";
         return;
     }
+    FinishCheck();
+}
+
+void EditorUI::FinishCheck() {
     if (checkBox_) checkBox_->SetActive(false);
     if (checkRevision_ != edit.Revision()) {
         SetStatus("The level changed during the check: check it again.");
     } else if (check_->solvable == true) {
         edit.SetHint(check_->hint);
         SetStatus("Solvable in " + std::to_string(check_->moves.size()) + " moves (" +
-                  std::to_string(check_->states) + " positions). The solution is its hint.");
+                  std::to_string(check_->states) + " positions)" +
+                  (check_->measures.empty() ? std::string(". The solution is its hint.") : ": " + check_->measures));
     } else if (check_->solvable == false) {
         SetStatus(check_->error.empty() ? "No way to win this level." : "Not playable: " + check_->error);
     } else {
@@ -608,5 +628,5 @@ void EditorUI::Button_Share() {
     if (auto* w = engine::World::Current()) w->GetPlatform().SetClipboardText(text);
     engine::Log("LEVEL CODE " + text);
     SetStatus("Level code copied.");
-    if (auto* m = MessageUI::Instance) m->Setup("LEVEL CODE", text);
+    if (auto* m = MessageUI::Instance) m->Setup("LEVEL CODE", CodeLines(text) + "<br><br>Copied: paste it anywhere.");
 }

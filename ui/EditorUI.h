@@ -68,6 +68,7 @@ private:
     void HandleKeys();
     void HandleDrag();
     void PollCheck();
+    void FinishCheck();
     void TypedKey(char c);
     std::optional<engine::Vec2Int> CellAt(engine::Vec2 screen) const;
 

@@ -17,6 +17,13 @@
 MyLevelsUI* MyLevelsUI::Instance = nullptr;
 
 namespace {
+
+// A long code in lines: blanks inside a code are left out when it is read.
+std::string CodeLines(const std::string& code) {
+    std::string out;
+    for (size_t i = 0; i < code.size(); i += 24) out += (i ? "<br>" : "") + code.substr(i, 24);
+    return out;
+}
 void Click() { if (auto* s = SoundManager::Instance) s->PlaySFX(SFX::clickSFX); }
 std::filesystem::path DataFolder() {
     auto* w = engine::World::Current();
@@ -177,7 +184,7 @@ void MyLevelsUI::Share(int row) {
     }
     if (auto* w = engine::World::Current()) w->GetPlatform().SetClipboardText(code);
     engine::Log("LEVEL CODE " + code);
-    Message("LEVEL CODE", code);
+    Message("LEVEL CODE", CodeLines(code) + "<br><br>Copied: paste it anywhere.");
 }
 
 void MyLevelsUI::Delete(int row) {

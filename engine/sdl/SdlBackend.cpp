@@ -6,10 +6,14 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <numbers>
 #include <set>
 #include <unordered_map>
@@ -216,6 +220,7 @@ struct Backend::Impl {
     int spritesDrawn = 0;
     int rasterised = 0;  // this frame
     bool softwareRenderer = false;
+    bool presented = false;
     struct ShapeTexture {
         SDL_Texture* tex = nullptr;
         int w = 0, h = 0;
@@ -305,17 +310,30 @@ struct Backend::Impl {
         return s;
     }
 
-    Picture Svg(const std::string& name, float w, float h) {
+    // The picture drawn w x h; with a part, only that part (x, y, w, h) of
+    // it, at its exact size.
+    Picture Svg(const std::string& name, float w, float h, const SDL_Rect* part = nullptr) {
         auto size = RasterSize(name, w, h);
-        if (!size) return {};
+        if (!size || (part && !size->exact)) return {};
         const int qw = size->w, qh = size->h;
         std::string key = name + "@" + std::to_string(qw) + "x" + std::to_string(qh);
+        if (part)
+            key += "+" + std::to_string(part->x) + "," + std::to_string(part->y) + "," + std::to_string(part->w) + "x" +
+                   std::to_string(part->h);
         if (const Picture* hit = textures.Find(key)) return *hit;
         // Moving in size: any raster of it near this size does until it rests.
         if (!size->exact) {
             auto q = RasterSizer::Quantise;
             std::string near = name + "@" + std::to_string(q(qw)) + "x" + std::to_string(q(qh));
             if (const Picture* hit = textures.Find(near)) return *hit;
+        } else if (!part) {
+            // One a pixel off is still copied 1:1 (the end of a slow zoom
+            // would otherwise leave a raster at every pixel it passed).
+            for (int dw = -1; dw <= 1; ++dw)
+                for (int dh = -1; dh <= 1; ++dh) {
+                    std::string near = name + "@" + std::to_string(qw + dw) + "x" + std::to_string(qh + dh);
+                    if (const Picture* hit = (dw || dh) ? textures.Find(near) : nullptr; hit && hit->tex) return *hit;
+                }
         }
         auto src = svgSource.find(name);
         if (src == svgSource.end()) src = svgSource.emplace(name, world.GetAssets().LoadText(name)).first;
@@ -325,7 +343,13 @@ struct Backend::Impl {
             // another shape is stretched here, once, instead of every frame.
             const std::string* text = &*src->second;
             std::string stretched;
-            if (auto native = NativeSize(name); native && native->first > 0 && native->second > 0) {
+            int outW = qw, outH = qh;
+            if (part) {
+                stretched = SvgRegion(*text, qw, qh, part->x, part->y, part->w, part->h);
+                text = &stretched;
+                outW = part->w;
+                outH = part->h;
+            } else if (auto native = NativeSize(name); native && native->first > 0 && native->second > 0) {
                 const double k = std::min(qw / native->first, qh / native->second);
                 if (std::abs(native->first * k - qw) > 0.5 || std::abs(native->second * k - qh) > 0.5) {
                     stretched = SvgStretchedTo(*text, qw, qh);
@@ -333,7 +357,7 @@ struct Backend::Impl {
                 }
             }
             SDL_RWops* rw = SDL_RWFromConstMem(text->data(), int(text->size()));
-            SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, qw, qh);
+            SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, outW, outH);
             SDL_RWclose(rw);
             if (s) {
                 p.tex = SDL_CreateTextureFromSurface(renderer, s);
@@ -398,6 +422,8 @@ struct Backend::Impl {
         SDL_RenderGeometry(renderer, nullptr, v, n + 1, idx, n * 3);
     }
 
+    static SDL_FRect ToF(const SDL_Rect& r) { return {float(r.x), float(r.y), float(r.w), float(r.h)}; }
+
     // Edges on whole pixels, each rounded once, so tiles side by side meet with no seam.
     static SDL_Rect Snap(SDL_FRect r) {
         int x0 = int(std::lround(r.x)), y0 = int(std::lround(r.y));
@@ -435,8 +461,36 @@ struct Backend::Impl {
     }
 
     // ---- world ----
+    // What shows of a picture much larger than the screen (a backdrop),
+    // once it rests there: only that part is rasterised, and drawn 1:1.
+    struct Part {
+        Picture pic;
+        SDL_Rect at;
+    };
+    std::optional<Part> VisiblePart(const std::string& name, SDL_FRect dst) {
+        if (!EndsWith(name, ".svg")) return std::nullopt;
+        auto size = RasterSize(name, dst.w, dst.h);
+        if (!size || !size->exact) return std::nullopt;
+        const int ox = int(std::lround(dst.x)), oy = int(std::lround(dst.y));
+        const int x0 = std::max(ox, 0), y0 = std::max(oy, 0);
+        const int x1 = std::min(ox + size->w, viewport.w), y1 = std::min(oy + size->h, viewport.h);
+        if (x1 <= x0 || y1 <= y0) return std::nullopt;
+        if (int64_t(x1 - x0) * (y1 - y0) * 10 > int64_t(size->w) * size->h * 9) return std::nullopt;
+        const std::string where = name + "@" + std::to_string(size->w) + "x" + std::to_string(size->h);
+        if (!sizer.Choose(where, x0 - ox, y0 - oy, textures.Frame()).exact) return std::nullopt;  // sliding
+        SDL_Rect part{x0 - ox, y0 - oy, x1 - x0, y1 - y0};
+        Picture p = Svg(name, dst.w, dst.h, &part);
+        if (!p.tex) return std::nullopt;
+        return Part{p, {x0, y0, p.w, p.h}};
+    }
+
     void DrawSprite(const SpriteRenderer& sr, Vec2 c, float w, float h, float angleCw, SDL_RendererFlip flip) {
         if (sr.sprite.empty()) { FillQuad(c, w, h, angleCw, sr.color); return; }
+        if (angleCw == 0 && flip == SDL_FLIP_NONE)
+            if (auto part = VisiblePart(sr.sprite, {c.x - w / 2, c.y - h / 2, w, h})) {
+                Blit(part->pic, nullptr, ToF(part->at), 0, SDL_FLIP_NONE, sr.color);
+                return;
+            }
         Picture p = PictureFor(sr.sprite, w, h);
         if (!p.tex) { FillQuad(c, w, h, angleCw, sr.color); return; }
         Blit(p, nullptr, {c.x - w / 2, c.y - h / 2, w, h}, angleCw, flip, sr.color);
@@ -853,7 +907,10 @@ struct Backend::Impl {
                 continue;
             const ScreenRect& r = item.rect;
             if (r.x > 0.5f || r.y > 0.5f || r.x + r.w < vw - 0.5f || r.y + r.h < vh - 0.5f) continue;
-            if (!img->sprite.empty() && !PictureFor(img->sprite, r.w, r.h).opaque) continue;
+            if (!img->sprite.empty()) {
+                auto part = VisiblePart(img->sprite, {r.x, r.y, r.w, r.h});
+                if (!(part ? part->pic : PictureFor(img->sprite, r.w, r.h)).opaque) continue;
+            }
             last = int(i);
         }
         return last;
@@ -876,8 +933,12 @@ struct Backend::Impl {
                     }
                 }
                 SDL_FRect dst{r.x, r.y, r.w * fill, r.h};
-                Picture p = img->sprite.empty() ? Picture{} : PictureFor(img->sprite, r.w, r.h);
-                if (p.tex) {
+                std::optional<Part> part;
+                if (fill >= 1 && angle == 0 && !img->sprite.empty()) part = VisiblePart(img->sprite, dst);
+                Picture p = part || img->sprite.empty() ? Picture{} : PictureFor(img->sprite, r.w, r.h);
+                if (part) {
+                    Blit(part->pic, nullptr, ToF(part->at), 0, SDL_FLIP_NONE, img->color);
+                } else if (p.tex) {
                     SDL_Rect src{0, 0, std::max(1, int(std::lround(p.w * fill))), p.h};
                     if (fill > 0) Blit(p, &src, dst, angle, SDL_FLIP_NONE, img->color);
                 } else if (fill > 0) {
@@ -930,9 +991,8 @@ struct Backend::Impl {
         }
         const size_t before = textures.Bytes();
         if (int gone = textures.EndFrame(); gone > 0 && DebugLogOn())
-            Log("TEXTURES: " + std::to_string(before >> 10) + " KB PAST THE BUDGET OF " +
-                std::to_string(textures.Budget() >> 10) + " KB, " + std::to_string(gone) + " LEAST RECENTLY DRAWN FREED, " +
-                std::to_string(textures.Bytes() >> 10) + " KB HELD");
+            Log("TEXTURES: " + std::to_string(gone) + " FREED (" + std::to_string(before >> 10) + " KB HELD, BUDGET " +
+                std::to_string(textures.Budget() >> 10) + " KB), " + std::to_string(textures.Bytes() >> 10) + " KB HELD");
         if (textures.Frame() % 600 == 0) {
             sizer.Prune(textures.Frame());
             if (DebugLogOn())
@@ -985,6 +1045,12 @@ bool SdlPlatform::PrefersReducedMotion() const {
 
 Backend::Backend(World& world, Options options) : impl_(std::make_unique<Impl>(world, std::move(options))) {
     Impl& m = *impl_;
+#ifdef __GLIBC__
+    // Pictures are big blocks that come and go; past this size the allocator
+    // hands them back to the system when freed instead of keeping the space
+    // (its own threshold grows with the largest block freed).
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // touch is mapped by us, once
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
@@ -1190,9 +1256,22 @@ void Backend::SetWindowSize(int width, int height) {
 }
 
 void Backend::Draw() { impl_->Draw(); }
+namespace {
+// Set as the program loads, before main: the start of the player's wait.
+const auto kProgramStart = std::chrono::steady_clock::now();
+}  // namespace
+
 void Backend::Present() {
     if (!impl_->renderer) return;
     SDL_RenderPresent(impl_->renderer);
+    if (!impl_->presented) {
+        impl_->presented = true;
+        if (DebugLogOn()) {
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kProgramStart).count();
+            Log("FIRST FRAME " + std::to_string(int(std::lround(ms))) + " MS AFTER START, " +
+                std::to_string(impl_->textures.Bytes() >> 10) + " KB OF TEXTURES");
+        }
+    }
     // SDL rewrites finger positions as fractions of the renderer's viewport.
     // Between frames that viewport is the whole window, so a finger arrives
     // as a window fraction and ToGame maps it through the letterbox once, as
