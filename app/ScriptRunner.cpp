@@ -332,12 +332,13 @@ int RunScript(Game& game, sdl::Backend& backend, const fs::path& file) {
             } else if (what == "setting") {
                 // expect setting NAME VALUE: the comfort setting as stored now.
                 std::string value;
-                words >> value;
+                std::getline(words, value);
+                value = Trim(value);
                 const Accessibility& acc = r.world.Access();
                 std::string now = subject == "reduce-motion" ? (acc.reduceMotion ? "on" : "off")
                                 : subject == "large-text"    ? (acc.largeText ? "on" : "off")
                                 : subject == "speed"         ? std::to_string(int(std::lround(acc.gameSpeed * 100)))
-                                : subject == "hud-side"      ? (acc.hudSide == HudSide::Left ? "left" : acc.hudSide == HudSide::Centre ? "centre" : "right")
+                                : subject == "hud-side"      ? (acc.hudSide == HudSide::Left ? "left" : acc.hudSide == HudSide::Right ? "right" : "centre")
                                 : subject == "language"      ? r.world.GetCaptions().LanguageCode()
                                 : subject.rfind("key:", 0) == 0 && ActionNamed(subject.substr(4))
                                     ? [&] {

@@ -56,3 +56,19 @@ TEST_P(LanguageFit, EveryScreenFitsInBothTextSizes) {
 
 INSTANTIATE_TEST_SUITE_P(Languages, LanguageFit, ::testing::Values("en", "es", "fr", "de", "pt_BR", "it", "ru", "ja", "zh_CN", "ko"),
                          [](const auto& info) { return info.param; });
+
+// Each comfort setting on, applied in the middle of a level, kept over a
+// restart, and off again (with the controls' reset to defaults).
+TEST(ComfortSettings, AreAppliedMidLevelSurviveARestartAndTurnOff) {
+    const fs::path dir = fs::temp_directory_path() / ("wriggle-comfort-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    auto script = [](const char* name) {
+        std::ifstream f(fs::path(WRIGGLE_TEST_DATA) / "ui" / "scripts" / name);
+        return std::string((std::istreambuf_iterator<char>(f)), {});
+    };
+    std::string err;
+    ASSERT_EQ(RunScript(dir, script("access_set.txt"), err), 0) << err;
+    EXPECT_EQ(RunScript(dir, script("access_kept.txt"), err), 0) << err;
+    fs::remove_all(dir);
+}
