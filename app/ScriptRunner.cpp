@@ -52,7 +52,7 @@ struct Runner {
     fs::path file;
     int line = 0;
     bool quit = false;
-    // Screenshots of this run at a third of their size, for "sheet".
+    // Screenshots of this run at a quarter of their size, for "sheet".
     struct Thumb {
         std::vector<uint32_t> pixels;
         int w = 0, h = 0;
@@ -61,20 +61,21 @@ struct Runner {
     void KeepThumb() {
         std::vector<uint32_t> px;
         int w = 0, h = 0;
-        if (!backend.ReadPixels(px, w, h) || w < 3 || h < 3) return;
-        Thumb t{{}, w / 3, h / 3};
+        constexpr int k = 4;
+        if (!backend.ReadPixels(px, w, h) || w < k || h < k) return;
+        Thumb t{{}, w / k, h / k};
         t.pixels.resize(size_t(t.w) * size_t(t.h));
         for (int y = 0; y < t.h; ++y)
             for (int x = 0; x < t.w; ++x) {
-                // The mean of a 3 x 3 block, channel by channel.
+                // The mean of a k x k block, channel by channel.
                 uint32_t sum[4] = {};
-                for (int dy = 0; dy < 3; ++dy)
-                    for (int dx = 0; dx < 3; ++dx) {
-                        uint32_t p = px[size_t(y * 3 + dy) * size_t(w) + size_t(x * 3 + dx)];
+                for (int dy = 0; dy < k; ++dy)
+                    for (int dx = 0; dx < k; ++dx) {
+                        uint32_t p = px[size_t(y * k + dy) * size_t(w) + size_t(x * k + dx)];
                         for (int c = 0; c < 4; ++c) sum[c] += (p >> (8 * c)) & 255;
                     }
                 uint32_t out = 0;
-                for (int c = 0; c < 4; ++c) out |= (sum[c] / 9) << (8 * c);
+                for (int c = 0; c < 4; ++c) out |= (sum[c] / (k * k)) << (8 * c);
                 t.pixels[size_t(y) * size_t(t.w) + size_t(x)] = out;
             }
         thumbs.push_back(std::move(t));

@@ -41,7 +41,7 @@ TEST_P(LanguageFit, EveryScreenFitsInBothTextSizes) {
     ASSERT_TRUE(tmpl);
     const std::string screens((std::istreambuf_iterator<char>(tmpl)), {});
     // One run: the normal size, then the larger text over the same screens.
-    const std::string script = "language " + code + "\n" + screens + "textsize large\n" + screens + "sheet sheet.png 8\n";
+    const std::string script = "language " + code + "\n" + screens + "textsize large\n" + screens + "sheet sheet.png 9\n";
     std::string err;
     EXPECT_EQ(RunScript(dir, script, err), 0) << err;
     // Every caption the screens show has its translation.
