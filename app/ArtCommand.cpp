@@ -1,4 +1,4 @@
-// wriggle art --sheet OUT.png [--only PREFIX] [--vision deutan|protan] [--assets DIR]
+// wriggle art --sheet OUT.png [--only PREFIX] [--vision deutan|protan|grey] [--assets DIR]
 // A contact sheet for reviewing the art: every picture the art index lists,
 // drawn at play size with its name under it.
 #include <algorithm>
@@ -22,7 +22,7 @@ using namespace engine;
 namespace {
 int ArtUsage(const char* why) {
     if (why) std::fprintf(stderr, "wriggle art: %s\n", why);
-    std::fprintf(stderr, "usage: wriggle art --sheet OUT.png [--only PREFIX] [--vision deutan|protan] [--assets DIR]\n");
+    std::fprintf(stderr, "usage: wriggle art --sheet OUT.png [--only PREFIX] [--vision deutan|protan|grey] [--assets DIR]\n");
     return 2;
 }
 }  // namespace
@@ -41,7 +41,7 @@ int RunArt(int argc, char** argv) {
     }
     if (sheet.empty()) return ArtUsage("--sheet OUT.png is required");
     auto filter = colour_vision::Filter(vision);
-    if (!vision.empty() && !filter) return ArtUsage("--vision takes deutan or protan");
+    if (!vision.empty() && !filter) return ArtUsage("--vision takes deutan, protan or grey");
     if (assets.empty()) assets = Assets::FindRoot(argv[0]);
 
     std::ifstream index(assets / "art_index.txt");

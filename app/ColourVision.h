@@ -1,6 +1,6 @@
 #pragma once
 // Colour-vision simulation for reviewing pictures: the usual 3 x 3 matrices
-// for full deuteranopia and protanopia, applied in linear light.
+// for full deuteranopia and protanopia, and grey scale, applied in linear light.
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -20,7 +20,9 @@ inline std::function<uint32_t(uint32_t)> Filter(const std::string& kind) {
                                     0.047413f, -0.011820f, 0.042940f, 0.968881f};
     static const float protan[9] = {0.152286f, 1.052583f, -0.204868f, 0.114503f, 0.786281f,
                                     0.099216f, -0.003882f, -0.048116f, 1.051998f};
-    const float* m = kind == "deutan" ? deutan : kind == "protan" ? protan : nullptr;
+    // Grey scale (luminance in linear light): every pair must still read by shape.
+    static const float grey[9] = {0.2126f, 0.7152f, 0.0722f, 0.2126f, 0.7152f, 0.0722f, 0.2126f, 0.7152f, 0.0722f};
+    const float* m = kind == "deutan" ? deutan : kind == "protan" ? protan : kind == "grey" ? grey : nullptr;
     if (!m) return {};
     return [m](uint32_t argb) {
         float c[3] = {ToLinear(float((argb >> 16) & 255) / 255), ToLinear(float((argb >> 8) & 255) / 255),

@@ -17,6 +17,7 @@
 #include "core/LevelFile.h"
 #include "flow/FlowScreens.h"
 #include "flow/GameController.h"
+#include "flow/LevelManager.h"
 #include "flow/PrefInfo.h"
 #include "engine/Components.h"
 #include "engine/Desktop.h"
@@ -29,6 +30,8 @@
 #include "flow/Controller.h"
 #include "ui/FocusNavigator.h"
 #include "ui/HomeUI.h"
+#include "ui/MessageUI.h"
+#include "ui/MyLevelsUI.h"
 #include "ui/Panel.h"
 #include "gameplay/GameplayController_Zindle.h"
 
@@ -44,6 +47,8 @@ struct GameArgs {
     int frames = -1;
     int width = 540, height = 960;  // the window
     std::string vision;             // a colour-vision simulation of the screenshot
+    std::string language;           // shown for this run only (not stored)
+    bool largeText = false, reduceMotion = false;
 };
 
 int Usage(const char* why) {
@@ -51,7 +56,7 @@ int Usage(const char* why) {
     std::fprintf(stderr,
                  "usage: wriggle [--level FILE [--play] | --open CODE] [--screenshot OUT.png [--frames N] [--moves UDLRZH...]] [--assets DIR]\n"
                  "               [--data-dir DIR] [--font FILE] [--remote-config FILE] [--size WxH]\n"
-                 "               [--vision deutan|protan]\n"
+                 "               [--vision deutan|protan|grey] [--language CODE] [--large-text] [--reduce-motion]\n"
                  "       wriggle --script FILE [--data-dir DIR] [--size WxH] [--test-store]\n"
                  "       wriggle play ...    wriggle prefs ...\n");
     return 2;
@@ -162,6 +167,12 @@ int RunGame(int argc, char** argv) {
         else if (arg == "--remote-config") { if (!value(a.remoteConfig)) return Usage("--remote-config needs a file"); }
         else if (arg == "--font") { if (!value(a.font)) return Usage("--font needs a file"); }
         else if (arg == "--play") a.play = true;
+        else if (arg == "--language") {
+            if (i + 1 >= argc) return Usage("--language needs a code (en, es, fr, de, pt_BR, it, ru, ja, zh_CN, ko)");
+            a.language = argv[++i];
+        }
+        else if (arg == "--large-text") a.largeText = true;
+        else if (arg == "--reduce-motion") a.reduceMotion = true;
         else if (arg == "--open") { fs::path code; if (!value(code)) return Usage("--open needs a level code"); a.open = code.string(); }
         else if (arg == "--test-store") LocalTestStore::forceOn = true;
         else if (arg == "--script") { if (!value(a.script)) return Usage("--script needs a file"); }
@@ -174,7 +185,7 @@ int RunGame(int argc, char** argv) {
             a.width = w;
             a.height = h;
         } else if (arg == "--vision") {
-            if (i + 1 >= argc || !colour_vision::Filter(argv[i + 1])) return Usage("--vision takes deutan or protan");
+            if (i + 1 >= argc || !colour_vision::Filter(argv[i + 1])) return Usage("--vision takes deutan, protan or grey");
             a.vision = argv[++i];
         }
         else if (arg == "--moves") {
@@ -203,15 +214,18 @@ int RunGame(int argc, char** argv) {
 
     if (!a.open.empty()) {
         if (!a.level.empty()) return Usage("--open plays a level code: no --level with it");
-        // Refused before any window opens: one message, nothing stored.
+        // Refused before any window opens: one message, nothing stored. The
+        // page has no console to read: there the game says it on screen.
+#ifndef WRIGGLE_WEB
         if (!DecodeLevelCode(a.open, level, error, SceneCapacities(assetsRoot))) {
             std::fprintf(stderr, "wriggle: %s\n", error.c_str());
             return 2;
         }
+#endif
     }
 
-    if (!a.script.empty() && (!a.level.empty() || !a.screenshot.empty()))
-        return Usage("--script runs the whole game: no --level or --screenshot with it");
+    if (!a.script.empty() && ((!a.level.empty() && !a.play) || !a.screenshot.empty()))
+        return Usage("--script runs the whole game (or a --level file it --play s): no --screenshot with it");
     const bool headless = !a.screenshot.empty() || !a.script.empty();
     // An audio driver named for a headless run (SDL_AUDIODRIVER=disk) is
     // wanted: the run then plays its sound, in real time.
@@ -269,6 +283,13 @@ int RunGame(int argc, char** argv) {
         std::fprintf(stderr, "wriggle: %s\n", backend->Error().c_str());
         return 1;
     }
+    // Looks asked for on the command line hold for this run and are not stored.
+    if (!a.language.empty()) {
+        world->Access().language = a.language;
+        world->ApplyLanguage();
+    }
+    if (a.largeText) world->Access().largeText = true;
+    if (a.reduceMotion) world->Access().reduceMotion = true;
     if (viewer) {
         BuildLevelView(*world, level.mapData, a.level.stem().string());
     } else {
@@ -279,13 +300,27 @@ int RunGame(int argc, char** argv) {
         // A loose level file has no home to go back to.
         if (auto* nav = FocusNavigator::Instance; nav && a.play) nav->backFromPlay = [&] { backend->RequestQuit(); };
         if (a.play) {
-            auto load = [&] { scene->LoadLevel(level, 1, GameMode::RoridAdove); };
+            // A loose file plays as a guest level: its own name as the title, no
+            // lessons, R restarts it; a win asks whether to play it again or quit.
             if (auto* home = HomeUI::Instance) home->Deactive();
-            FlowScreens::Get().SetHud(true);
-            load();
+            if (auto* lm = LevelManager::Instance) lm->guestTitle = a.level.stem().string();
+            sdl::Backend* b = backend.get();
+            const std::string name = a.level.stem().string();
+            std::function<void(bool)> onEnd;
+            onEnd = [b, name](bool won) {
+                auto* gc = GameController::Instance;
+                if (!won) {
+                    if (gc) gc->Replay();
+                    return;
+                }
+                if (auto* m = MessageUI::Instance)
+                    m->SetupChoice("SOLVED", "You solved " + name + "!", "REPLAY", [] {
+                        if (auto* g = GameController::Instance) g->Replay();
+                    }, "QUIT", [b] { b->RequestQuit(); });
+            };
+            if (auto* gc = GameController::Instance) gc->PlayGuest(level, onEnd);
         } else if (!a.open.empty()) {
-            if (auto* home = HomeUI::Instance) home->Deactive();
-            if (auto* gc = GameController::Instance) gc->PlayGuest(level);
+            MyLevelsUI::OpenLevelCode(a.open);
         } else if (!a.moves.empty()) {
             // Pressed moves play the furthest level, started as the play button does.
             if (auto* home = HomeUI::Instance) home->Button_PlayNow();

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <sstream>
 
 #include "engine/RichText.h"
@@ -147,6 +149,58 @@ int RunScript(Game& game, sdl::Backend& backend, const fs::path& file) {
             r.Frame();
             r.world.GetInput().ReleaseKey(*k);
             r.Frame();
+        } else if (cmd == "type") {
+            // Characters as a keyboard types them (one-letter commands, codes).
+            std::string rest;
+            std::getline(words, rest);
+            rest = Trim(rest);
+            if (rest.empty()) return r.Fail(2, "type needs characters");
+            for (char c : rest) {
+                r.world.GetInput().Type(std::string(1, c));
+                r.Frame();
+            }
+        } else if (cmd == "drag") {
+            // A held pointer from one button's centre to another's.
+            std::string a, b;
+            words >> a >> b;
+            if (a.empty() || b.empty()) return r.Fail(2, "drag needs two button paths");
+            auto from = ui::FindTapTarget(r.world, a), to = ui::FindTapTarget(r.world, b);
+            if (!from.ok) return r.Fail(3, "drag: " + from.why);
+            if (!to.ok) return r.Fail(3, "drag: " + to.why);
+            Input& input = r.world.GetInput();
+            input.PressPointer(from.point);
+            r.Frame();
+            for (int i = 1; i <= 8; ++i) {
+                input.MovePointer({from.point.x + (to.point.x - from.point.x) * float(i) / 8,
+                                   from.point.y + (to.point.y - from.point.y) * float(i) / 8});
+                r.Frame();
+            }
+            input.ReleasePointer(to.point);
+            r.Frame();
+        } else if (cmd == "waitfor") {
+            // Frames until a label starts with the text: for work done outside
+            // the frame loop (the editor's check), up to 60 s of real time.
+            std::string path, rest;
+            words >> path;
+            std::getline(words, rest);
+            rest = Trim(rest);
+            if (path.empty() || rest.empty()) return r.Fail(2, "waitfor needs a label path and its first words");
+            const auto start = std::chrono::steady_clock::now();
+            while (true) {
+                Node* n = ui::FindUiNode(r.world, path);
+                auto* label = n ? n->GetComponent<Label>() : nullptr;
+                if (label && label->text.rfind(rest, 0) == 0) break;
+                if (std::chrono::steady_clock::now() - start > std::chrono::seconds(60))
+                    return r.Fail(4, "waited 60 s for " + path + " to read \"" + rest + "\", but it reads \"" +
+                                         (label ? label->text : std::string("nothing")) + "\"");
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                r.Frame();
+            }
+        } else if (cmd == "clipboard") {
+            // Puts text on the clipboard, as another program would.
+            std::string rest;
+            std::getline(words, rest);
+            r.world.GetPlatform().SetClipboardText(Trim(rest));
         } else if (cmd == "shot") {
             std::string out;
             words >> out;

@@ -22,7 +22,7 @@ int Bad(const std::string& message) {
 }
 
 const char* kUsage =
-    "usage: wriggle solve --level FILE [--max-states N] [--max-seconds S] [--all] [--write-hint]"
+    "usage: wriggle solve --level FILE [--max-states N] [--max-seconds S] [--all] [--write-hint] [--progress]"
     " (--all searches every state and counts the dead ends; --write-hint stores the solution as the"
     " level's hint)";
 
@@ -37,7 +37,7 @@ bool ParseCount(const std::string& v, double& out) {
 int RunSolve(int argc, char** argv) {
     std::string levelPath;
     SolveLimits limits;
-    bool writeHint = false;
+    bool writeHint = false, progressLines = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](std::string& out) {
@@ -59,6 +59,8 @@ int RunSolve(int argc, char** argv) {
             limits.countDeadEnds = true;
         } else if (a == "--write-hint") {
             writeHint = true;
+        } else if (a == "--progress") {
+            progressLines = true;  // for a program that runs the search: "progress STATES DEPTH SECONDS" lines
         } else {
             return Bad("unknown argument '" + a + "'; " + kUsage);
         }
@@ -70,8 +72,13 @@ int RunSolve(int argc, char** argv) {
     std::string error;
     if (!ReadPlayableLevel(levelPath, limits.assets, level, error)) return Bad(error);
 
-    const bool terminal = isatty(2);
-    if (terminal)
+    const bool terminal = isatty(2) && !progressLines;
+    if (progressLines)
+        limits.progress = [](const SolveProgress& p) {
+            std::fprintf(stderr, "progress %zu %zu %.2f\n", p.states, p.depth, p.seconds);
+            std::fflush(stderr);
+        };
+    else if (terminal)
         limits.progress = [](const SolveProgress& p) {
             std::fprintf(stderr, "\r%zu states, depth %zu, %.0f states/s   ", p.states, p.depth,
                          p.seconds > 0 ? double(p.states) / p.seconds : 0.0);

@@ -15,6 +15,7 @@
 #include "gameplay/GameplayController_Zindle.h"
 #include "ui/HomeUI.h"
 #include "ui/Panel.h"
+#include "ui/MyLevelsUI.h"
 #include "ui/UiQuery.h"
 
 namespace {
@@ -79,5 +80,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE int wriggle_on_home() {
     if (!home || !home->IsShown()) return 0;
     Panel* top = PanelManager::Instance ? PanelManager::Instance->TopPanel() : nullptr;
     return top == nullptr || top == home;
+}
+// A level code from the page address (#level=CODE) while the game runs.
+extern "C" EMSCRIPTEN_KEEPALIVE void wriggle_open(const char* text) {
+    if (text) MyLevelsUI::OpenLevelCode(text);
 }
 #endif

@@ -220,6 +220,7 @@ void BM_TourPeakMemory(benchmark::State& state) {
     Quiet quiet;
     size_t textures = 0, peakTextures = 0;
     bool won = false;
+    const LevelFile busiest = BusiestLevel();
     for (auto _ : state) {
         Played p;
         auto step = [&](float s) {
@@ -246,7 +247,7 @@ void BM_TourPeakMemory(benchmark::State& state) {
         p.Tap("WinUI/Button_Home"), step(1);
         if (auto* home = HomeUI::Instance) home->Deactive();
         FlowScreens::Get().SetHud(true);
-        p.game->LoadLevel(BusiestLevel());
+        p.game->LoadLevel(busiest);
         step(4);
         textures = p.backend->TextureBytes();
     }

@@ -1,6 +1,7 @@
 // The solver's cost per unique state: breadth-first search to exhaustion of
-// rooms without a way out (every reachable state is visited), about 10^5 and
-// 10^6 states, with apples and rocks. Reports microseconds and bytes of the
+// rooms without a way out (every reachable state is visited), from about 10^4
+// to 4 * 10^6 states, with apples and rocks (each rock its own: which rock
+// falls first can matter). Reports microseconds and bytes of the
 // visited-state store per unique state.
 #include <benchmark/benchmark.h>
 
@@ -22,14 +23,26 @@ LevelFile Room(const std::vector<std::string>& rows) {
     return level;
 }
 
-// Two apples, two rocks, a shelf and a block: about 120,000 states.
+// One apple, two rocks, a shelf and a block: about 15,000 states.
+LevelFile Room1e4() {
+    return Room({"1111111111", "1000000001", "1002000001", "1000010001", "1000005001", "1000111001", "1339000501",
+                 "1111111111"});
+}
+
+// Two apples, two rocks, a shelf and a block: about 160,000 states.
 LevelFile Room1e5() {
     return Room({"111111111111", "100000000001", "100200000201", "100001001001", "100000050001", "100011111001",
                  "100000000001", "133900005011", "111111111111"});
 }
 
-// Four apples, two rocks, two shelves: about 3,000,000 states.
+// Three apples, two rocks, two shelves: about 1,200,000 states.
 LevelFile Room1e6() {
+    return Room({"11111111111111", "10000000000001", "10020000002001", "10000100100001", "10000000000001",
+                 "10000005000201", "10000111110001", "10000000000001", "13390000050101", "11111111111111"});
+}
+
+// Four apples, two rocks, two shelves: about 4,300,000 states.
+LevelFile Room4e6() {
     return Room({"11111111111111", "10000000000001", "10020000002001", "10000100100001", "10000000000001",
                  "10200005000201", "10000111110001", "10000000000001", "13390000050101", "11111111111111"});
 }
@@ -52,10 +65,14 @@ void Solve(benchmark::State& state, const LevelFile& level) {
     state.counters["bytes/state"] = double(r.bytes) / double(r.states ? r.states : 1);
 }
 
+void BM_SolveStates1e4(benchmark::State& state) { Solve(state, Room1e4()); }
 void BM_SolveStates1e5(benchmark::State& state) { Solve(state, Room1e5()); }
 void BM_SolveStates1e6(benchmark::State& state) { Solve(state, Room1e6()); }
+void BM_SolveStates4e6(benchmark::State& state) { Solve(state, Room4e6()); }
 
 }  // namespace
 
+BENCHMARK(BM_SolveStates1e4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SolveStates1e5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SolveStates1e6)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SolveStates4e6)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -687,8 +687,10 @@ bool ImportTiledFile(const fs::path& path, LevelFile& out, std::string& error, c
 
 namespace {
 
+}  // namespace
+
 // The game's picture of each code, under assets/Sprites.
-const char* PictureOf(char16_t c) {
+const char* CodePicture(char16_t c) {
     switch (c) {
         case '1': return "blocks/stone/body_16_0.svg";
         case '2': return "objects/apple.svg";
@@ -725,6 +727,8 @@ const char* PictureOf(char16_t c) {
         default: return nullptr;
     }
 }
+
+namespace {
 
 // A plain labelled square for a code with no picture of its own (the worm,
 // the unused codes, and any picture missing from the assets).
@@ -781,7 +785,7 @@ bool ExportTiledMap(const LevelFile& level, const fs::path& outFile, const fs::p
     for (size_t k = 1; k < LevelCreator::Values.size(); ++k) {
         const char16_t c = LevelCreator::Values[k];
         tileCode.push_back(c);
-        const char* pic = PictureOf(c);
+        const char* pic = CodePicture(c);
         fs::path file;
         if (pic && fs::exists(assets / "Sprites" / pic, ec))
             file = fs::absolute(assets / "Sprites" / pic).lexically_normal().lexically_relative(outDir);

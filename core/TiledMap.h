@@ -98,6 +98,10 @@ bool TiledMapToLevel(const LevelModel& map, const std::string& sourceName, Level
 bool ImportTiledFile(const std::filesystem::path& path, LevelFile& out, std::string& error,
                      const LevelCapacities& capacities = {});
 
+// The game's picture of a cell code (a path under assets/Sprites), or null for
+// codes drawn otherwise (the worm, the inert codes).
+const char* CodePicture(char16_t code);
+
 // The level as a Tiled map: ".tmx" gives TMX (XML), anything else JSON. The
 // tile set shows the game's pictures from `assets` (paths relative to
 // `outFile`'s folder); codes without one get a picture written beside the

@@ -112,6 +112,9 @@ public:
     bool bestFit = true;
     bool wordWrap = true;
     bool raycastTarget = false;
+    // Shown in the player's language (Captions::Show); off for names and
+    // texts the player typed.
+    bool translate = true;
     // Pictures for "<sprite=N>", by index.
     static std::vector<std::string> spriteAssets;
 };

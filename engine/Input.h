@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "engine/Math.h"
 
 namespace engine {
@@ -15,6 +17,9 @@ public:
     bool PointerDown() const { return pointerDown_; }
     bool PointerUp() const { return pointerUp_; }
     Vec2 PointerPosition() const { return pointer_; }  // screen pixels, y down
+    // The characters typed this frame (UTF-8), for screens that take text or
+    // one-letter commands.
+    const std::string& Typed() const { return typed_; }
 
     // Back-end side.
     void PressKey(Key k) { if (!held_[int(k)]) down_[int(k)] = true; held_[int(k)] = true; }
@@ -22,10 +27,12 @@ public:
     void PressPointer(Vec2 p) { pointer_ = p; if (!pointerHeld_) pointerDown_ = true; pointerHeld_ = true; }
     void MovePointer(Vec2 p) { pointer_ = p; }
     void ReleasePointer(Vec2 p) { pointer_ = p; if (pointerHeld_) pointerUp_ = true; pointerHeld_ = false; }
+    void Type(const std::string& text) { typed_ += text; }
     // Edges last one frame.
     void EndFrame() {
         for (int i = 0; i < int(Key::Count); ++i) down_[i] = up_[i] = false;
         pointerDown_ = pointerUp_ = false;
+        typed_.clear();
     }
 
 private:
@@ -34,6 +41,7 @@ private:
     bool up_[int(Key::Count)] = {};
     bool pointerHeld_ = false, pointerDown_ = false, pointerUp_ = false;
     Vec2 pointer_;
+    std::string typed_;
 };
 
 }  // namespace engine

@@ -160,3 +160,18 @@ void World::SendFocus(bool focused) {
 }
 
 }  // namespace engine
+
+namespace engine {
+
+void World::LoadAccessibility() {
+    access_.Load(Prefs(), platform_ && platform_->PrefersReducedMotion());
+    ApplyLanguage();
+}
+
+void World::ApplyLanguage() {
+    const std::string& chosen = access_.language;
+    std::string code = chosen.empty() ? MatchLanguage(platform_ ? platform_->Locale() : "C") : chosen;
+    if (code != captions_.LanguageCode() || captions_.Generation() == 0) captions_.SetLanguage(code, assets_);
+}
+
+}  // namespace engine

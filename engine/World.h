@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/Accessibility.h"
 #include "engine/Assets.h"
 #include "engine/Audio.h"
+#include "engine/Captions.h"
 #include "engine/Components.h"
 #include "engine/Input.h"
 #include "engine/Node.h"
@@ -43,6 +45,10 @@ public:
         float strength, seconds;
     };
     std::vector<Vibration> vibrations;
+    // The player's locale ("de_DE.UTF-8", "pt-BR") and whether they asked the
+    // system for less motion. Headless: English, full motion, on every machine.
+    virtual std::string Locale() const { return "C"; }
+    virtual bool PrefersReducedMotion() const { return false; }
     // The system clipboard's text; headless it is this field.
     virtual std::string ClipboardText() const { return clipboard; }
     virtual void SetClipboardText(const std::string& text) { clipboard = text; }
@@ -78,9 +84,21 @@ public:
     Platform& GetPlatform() { return *platform_; }
     void SetPlatform(std::unique_ptr<Platform> platform) { platform_ = std::move(platform); }
     AppInfo& App() { return app_; }
+    // The captions in the player's language, and the comfort settings.
+    Captions& GetCaptions() { return captions_; }
+    Accessibility& Access() { return access_; }
+    // Reads the stored comfort settings and shows the chosen language (or the
+    // platform's): call once the store and the assets are set.
+    void LoadAccessibility();
+    // Shows the language now chosen (after Access().SetLanguage).
+    void ApplyLanguage();
 
     // Clock.
     float DeltaTime() const { return deltaTime_; }
+    // The frame time of what plays in a level (the worm's steps, falls,
+    // effects): faster at a higher game speed. The rules never see it.
+    float PlayDeltaTime() const { return deltaTime_ * access_.gameSpeed; }
+    float PlaySeconds(float seconds) const { return seconds / access_.gameSpeed; }
     double Time() const { return time_; }
     uint64_t FrameCount() const { return frame_; }
     void SetFixedDeltaTime(float dt) { fixedDelta_ = dt; }
@@ -129,6 +147,8 @@ private:
     std::unique_ptr<Platform> platform_;
     std::unique_ptr<Audio> audio_;
     AppInfo app_;
+    Captions captions_;
+    Accessibility access_;
     float fixedDelta_ = 1.f / 60.f;
     float deltaTime_ = 0;
     double time_ = 0;

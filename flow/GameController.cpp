@@ -75,7 +75,10 @@ void GameController::SetUp(int level, GameMode mode, bool) {
     engine::Log("SET UP GAME " + std::to_string(level) + " " + GameModeName(mode));
     if (level != LevelManager::kGuestLevel) {
         guestEnd_ = nullptr;
-        if (LevelManager* lm = Levels()) lm->guestLevel.reset();
+        if (LevelManager* lm = Levels()) {
+            lm->guestLevel.reset();
+            lm->guestTitle.clear();
+        }
     }
     didRevive = false;
     ++attempt_;
@@ -364,6 +367,8 @@ void GameController::Replay() {
     ++attempt_;
     didRevive = false;
     isLevelDone = false;
+    // A fresh attempt can be won again (a guest level replayed after its win).
+    loadedLevelCount = 1;
     currentEarnedCoin = 0;
     ++playCount;
     ++MasterAdsController::countGame;

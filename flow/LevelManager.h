@@ -55,6 +55,7 @@ public:
     // as level number kGuestLevel.
     static constexpr int kGuestLevel = 0;
     std::optional<LevelFile> guestLevel;
+    std::string guestTitle;  // the play screen's title for it (a file's name); empty: "GUEST LEVEL"
 
     // The asset name of a level: "RoridAdove/Easy/Level 12.json", "Challenge/Level 5.json".
     static std::string LevelAssetName(int level, GameMode mode);

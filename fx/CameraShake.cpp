@@ -79,6 +79,14 @@ void CameraShake::FrameLevel(engine::Vec3 a, engine::Vec3 b) {
     }
 }
 
+namespace {
+// The player asked for less motion: no shakes, and zooms cut to their end.
+bool ReducedMotion() {
+    auto* w = engine::World::Current();
+    return w && w->Access().reduceMotion;
+}
+}  // namespace
+
 void CameraShake::Shake(float power, float timer) {
     shakePower = power;
     shakeTimer = timer;
@@ -86,7 +94,7 @@ void CameraShake::Shake(float power, float timer) {
 }
 
 void CameraShake::ShakeScreen() {
-    if (!nodePtr() || !node().ActiveInHierarchy()) return;
+    if (!nodePtr() || !node().ActiveInHierarchy() || ReducedMotion()) return;
     if (shakeRoutine_) StopCoroutine(shakeRoutine_);
     shakeRoutine_ = StartCoroutine(ShakeIE());
 }
@@ -128,12 +136,12 @@ void CameraShake::ZoomOut() { StartCoroutine(DoZoomOutHome()); }
 engine::Routine CameraShake::DoZoomOutHome() {
     for (;;) {
         auto* w = engine::World::Current();
-        const float dt = w ? w->DeltaTime() : 1.f / 60;
+        const float dt = w ? w->PlayDeltaTime() : 1.f / 60;
         engine::Vec3 p = node().LocalPosition();
         node().SetLocalPosition(p + (engine::Vec3{0, 0, p.z} - p) * 0.4f);
         if (CurrentSize() < defaultSize) SetAllSizes(std::min(defaultSize, CurrentSize() + 2 * dt));
         p = node().LocalPosition();
-        if (CurrentSize() >= defaultSize && std::sqrt(p.x * p.x + p.y * p.y) < 0.03f) {
+        if (ReducedMotion() || (CurrentSize() >= defaultSize && std::sqrt(p.x * p.x + p.y * p.y) < 0.03f)) {
             node().SetLocalPosition({0, 0, p.z});
             SetAllSizes(defaultSize);
             co_return;
@@ -172,12 +180,17 @@ engine::Routine CameraShake::DoZoomIn(engine::Vec3 pos, float toSize, float time
     pos.z = p.z;
     defaultSize = CurrentSize();
     float timer = 0;
+    // Reduced motion: the camera cuts to where the zoom would end.
+    if (ReducedMotion()) {
+        if (CurrentSize() > defaultSize * toSize) SetAllSizes(defaultSize * toSize);
+        timer = time;
+    }
     while (timer < time) {
         const float k = engine::Clamp01(timer / time);
         const float target = defaultSize * toSize;  // defaultSize follows a resize
         node().SetLocalPosition(p + (pos - p) * k);
         if (CurrentSize() > target) SetAllSizes(defaultSize + (target - defaultSize) * k);
-        timer += engine::World::Current() ? engine::World::Current()->DeltaTime() : time;
+        timer += engine::World::Current() ? engine::World::Current()->PlayDeltaTime() : time;
         co_await engine::WaitNextFrame();
     }
     node().SetLocalPosition(pos);
@@ -188,12 +201,16 @@ engine::Routine CameraShake::DoZoomOut(engine::Vec3 pos, float toSize, float tim
     pos.z = p.z;
     const float s0 = CurrentSize(), r0 = rescale_;
     float timer = 0;
+    if (ReducedMotion()) {
+        if (CurrentSize() < defaultSize * toSize) SetAllSizes(defaultSize * toSize);
+        timer = time;
+    }
     while (timer < time) {
         const float k = engine::Clamp01(timer / time);
         const float from = s0 * rescale_ / r0, target = defaultSize * toSize;
         node().SetLocalPosition(p + (pos - p) * k);
         if (CurrentSize() < target) SetAllSizes(from + (target - from) * k);
-        timer += engine::World::Current() ? engine::World::Current()->DeltaTime() : time;
+        timer += engine::World::Current() ? engine::World::Current()->PlayDeltaTime() : time;
         co_await engine::WaitNextFrame();
     }
     node().SetLocalPosition(pos);

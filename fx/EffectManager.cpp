@@ -50,7 +50,8 @@ void BaseEffect::Deactive() {
 }
 
 engine::Routine BaseEffect::HideIE(float seconds) {
-    co_await engine::WaitForSeconds(seconds);
+    auto* w = engine::World::Current();
+    co_await engine::WaitForSeconds(w ? w->PlaySeconds(seconds) : seconds);
     Deactive();
 }
 
@@ -60,7 +61,8 @@ engine::Routine BaseEffect::FlipBookIE() {
     for (const auto& frame : flipBook) {
         sr->sprite = frame;
         sr->color.a = 255;
-        co_await engine::WaitForSeconds(flipBookFrame);
+        auto* w = engine::World::Current();
+        co_await engine::WaitForSeconds(w ? w->PlaySeconds(flipBookFrame) : flipBookFrame);
     }
     sr->color.a = 0;
 }
@@ -82,8 +84,12 @@ void AddEffect::Play() {
     // Rewards go up and out: rise and fade over the pop-up's life.
     start_ = node().LocalPosition();
     engine::tween::Kill(&node());
-    const float life = isAutoHide ? timerDelayHide : 1.7f;
-    engine::tween::MoveLocal(node(), start_ + engine::Vec3{0, rise, 0}, life).SetEase(engine::Ease::OutCubic);
+    auto* w = engine::World::Current();
+    const bool calm = w && w->Access().reduceMotion;
+    // Reduced motion: no rise, a short fade.
+    const float life = calm ? 0.5f : isAutoHide ? timerDelayHide : 1.7f;
+    if (!calm)
+        engine::tween::MoveLocal(node(), start_ + engine::Vec3{0, rise, 0}, life).SetEase(engine::Ease::OutCubic);
     engine::Node* self = &node();
     engine::tween::Value(1, 0, life, [this, self](float a) {
         if (textHint) textHint->color.a = uint8_t(255 * std::min(1.f, a * 2.5f));
@@ -202,7 +208,19 @@ void EffectManager::ShowExplore(engine::Vec3 pos) {
 }
 
 void EffectManager::ShowConfetti() {
-    if (confettiEffect) confettiEffect->Play();
+    if (!confettiEffect) return;
+    // With reduced motion the confetti stays where it appears and fades soon.
+    auto* w = engine::World::Current();
+    const bool calm = w && w->Access().reduceMotion;
+    confettiEffect->BindParticles();
+    for (engine::ParticleSystem* ps : confettiEffect->listParticle) {
+        ps->speedMin = calm ? 0.2f : 9 * 0.4f;
+        ps->speedMax = calm ? 0.5f : 9;
+        ps->gravity = calm ? 0 : 7;
+        ps->lifeMin = calm ? 0.4f : 1.2f;
+        ps->lifeMax = calm ? 0.6f : 2.2f;
+    }
+    confettiEffect->Play();
 }
 
 void EffectManager::ShowConfetti(engine::Vec3 at) {

@@ -44,10 +44,10 @@ public:
     void Stop() override;
     // Switches the effect's object off; a hidden auto-hiding effect is free again.
     void Deactive();
-
-protected:
     // A pooled copy's particle systems are its own, found among its children.
     void BindParticles();
+
+protected:
     engine::Routine HideIE(float seconds);
     engine::Routine FlipBookIE();
     engine::Node* bound_ = nullptr;

@@ -55,6 +55,7 @@ void Game::Create(const GameOptions& options) {
     engine::Node& root = world.Root();
     const bool full = !options.rulesOnly;
     if (full) Zindle_Configurable::Load(world.Prefs());
+    if (full) world.LoadAccessibility();
 
     if (full) {
         appController = &root.AddChild("Controller").AddComponent<Controller>();

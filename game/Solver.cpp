@@ -324,7 +324,7 @@ Layered SolveLayered(RuleSearch& search, const SolveLimits& limits, SolveResult&
     std::vector<std::pair<uint32_t, uint32_t>> edges;
     std::vector<uint32_t> winners;
     std::vector<Child<W>> children;
-    std::vector<uint32_t> target, fresh, byGen;
+    std::vector<uint32_t> target, fresh, byGen, slotOfGen;
     std::string key, child;
     rules::RuleState parentState;
     bool limited = false, stop = false;
@@ -417,10 +417,12 @@ Layered SolveLayered(RuleSearch& search, const SolveLimits& limits, SolveResult&
         for (size_t a = 0; a < cn; ++a)
             if (target[a] == kNone && (a == 0 || !(children[a].key == children[a - 1].key))) fresh.push_back(uint32_t(a));
         // Found order: by the child that found the state first.
-        byGen.resize(fresh.size());
-        for (uint32_t i = 0; i < fresh.size(); ++i) byGen[i] = i;
-        std::sort(byGen.begin(), byGen.end(),
-                  [&](uint32_t x, uint32_t y) { return children[fresh[x]].gen < children[fresh[y]].gen; });
+        // (Found numbers are below 4 n: placed by number, not sorted.)
+        slotOfGen.assign(size_t(n) * 4, kNone);
+        for (uint32_t i = 0; i < fresh.size(); ++i) slotOfGen[children[fresh[i]].gen] = i;
+        byGen.clear();
+        for (uint32_t g : slotOfGen)
+            if (g != kNone) byGen.push_back(g);
         const size_t nextFirst = total;
         Depth next;
         next.parent.resize(fresh.size());

@@ -35,7 +35,9 @@ GC* GC::Instance = nullptr;
 
 namespace {
 
-float FrameTime() { return engine::World::Current() ? engine::World::Current()->DeltaTime() : 1.f / 60.f; }
+// The level plays at the player's game speed; the rules do not see it.
+float FrameTime() { return engine::World::Current() ? engine::World::Current()->PlayDeltaTime() : 1.f / 60.f; }
+float PlaySeconds(float s) { return engine::World::Current() ? engine::World::Current()->PlaySeconds(s) : s; }
 
 void Sfx(SFX s, float vol, float delay = 0) {
     if (SoundManager::Instance) SoundManager::Instance->PlaySFX(s, vol, delay);
@@ -310,9 +312,9 @@ engine::Routine GC::LoadIE() {
         CameraShake::Instance->SetPos(portal - Vec3{0, 2, 0});
         CameraShake::Instance->SetSize(0.9f);
     }
-    co_await engine::WaitForSeconds(0.6);
-    if (CameraShake::Instance) CameraShake::Instance->ZoomOut({0, 0, 0}, 1, 1);
-    co_await engine::WaitForSeconds(1);
+    co_await engine::WaitForSeconds(PlaySeconds(0.6f));
+    if (CameraShake::Instance) CameraShake::Instance->ZoomOut({0, 0, 0}, 1, PlaySeconds(1));
+    co_await engine::WaitForSeconds(PlaySeconds(1));
     isMoving = false;
     if (GameController::Instance && GameController::Instance->isHintOpenned) Hint();
     if (GameUI::Instance) GameUI::Instance->CheckButtonAvailable();
@@ -953,7 +955,7 @@ engine::Routine GC::WinIE() {
     if (worm) worm->MoveComepleted();
     if (winPortal) winPortal->TurnOnMask(lastMoveDirection);
     if (worm) worm->DoMoveWin();
-    co_await engine::WaitForSeconds(1);
+    co_await engine::WaitForSeconds(PlaySeconds(1));
     GameplayControllerAbstract::Win();
 }
 

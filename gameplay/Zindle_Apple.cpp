@@ -40,7 +40,7 @@ engine::Routine Zindle_Apple::EatenIE() {
     float t = 0;
     while (t < Zindle_Settings::Time_Scale_Apple) {
         co_await engine::WaitNextFrame();
-        t += engine::World::Current() ? engine::World::Current()->DeltaTime() : Zindle_Settings::Time_Scale_Apple;
+        t += engine::World::Current() ? engine::World::Current()->PlayDeltaTime() : Zindle_Settings::Time_Scale_Apple;
         if (thisTransform)
             thisTransform->localScale = engine::Vec3::Lerp(from, Zindle_Settings::Apple_Scale_Eaten,
                                                            engine::Clamp01(t / Zindle_Settings::Time_Scale_Apple));

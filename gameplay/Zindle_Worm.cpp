@@ -19,7 +19,7 @@ namespace {
 
 using GC = GameplayController_Zindle;
 
-float FrameTime() { return engine::World::Current() ? engine::World::Current()->DeltaTime() : 1.f / 60.f; }
+float FrameTime() { return engine::World::Current() ? engine::World::Current()->PlayDeltaTime() : 1.f / 60.f; }
 
 void Sfx(SFX s, float vol, float delay = 0) {
     if (SoundManager::Instance) SoundManager::Instance->PlaySFX(s, vol, delay);
@@ -79,7 +79,8 @@ void Zindle_WormHead::Anim_Eat() {
 }
 
 engine::Routine Zindle_WormHead::EatIE() {
-    co_await engine::WaitForSeconds(anim ? anim->Duration(kAnimNames[kAnimEat]) : animDuration[kAnimEat]);
+    const float eat = anim ? anim->Duration(kAnimNames[kAnimEat]) : animDuration[kAnimEat];
+    co_await engine::WaitForSeconds(engine::World::Current() ? engine::World::Current()->PlaySeconds(eat) : eat);
     isEating = false;
     if (worm) worm->CheckEmotion();
 }

@@ -127,7 +127,7 @@ engine::Routine OpenDoor::DoChangeIE() {
     while (elapsed < duration) {
         SetBarWidth(start + (target - start) * engine::Clamp01(elapsed / duration));
         co_await engine::WaitEndOfFrame();
-        if (auto* w = engine::World::Current()) elapsed += w->DeltaTime();
+        if (auto* w = engine::World::Current()) elapsed += w->PlayDeltaTime();
         else break;
     }
     SetBarWidth(target);

@@ -174,7 +174,7 @@ engine::Routine SlideBar::MoveIE() {
         co_await engine::WaitEndOfFrame();
         auto* w = engine::World::Current();
         if (!w) co_return;
-        t += w->DeltaTime();
+        t += w->PlayDeltaTime();
     }
     for (IMovable* o : pushed_.value) o->MoveToPos(1);
     pushed_.value.clear();

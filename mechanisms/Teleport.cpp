@@ -1,5 +1,6 @@
 #include "mechanisms/Teleport.h"
 
+#include <algorithm>
 #include <string>
 
 #include "gameplay/GameplayController_Zindle.h"
@@ -61,7 +62,9 @@ void Teleport::ShowFamily(int family) {
                        : Direction == GameplayController_Zindle::Down ? "down"
                        : Direction == GameplayController_Zindle::Left ? "left"
                                                                       : "right";
-    sr->sprite = std::string("Sprites/teleport/teleport_") + (family == 2 ? "b_" : "a_") + side + ".svg";
+    // Four glyphs (ring, diamond, triangle, star), so pairs read without colour.
+    const char letter = char('a' + std::clamp(family, 1, 4) - 1);
+    sr->sprite = std::string("Sprites/teleport/teleport_") + letter + "_" + side + ".svg";
 }
 
 void Teleport::Clear() {

@@ -41,8 +41,15 @@ struct Timer {
     bool live;
 };
 
+struct DropPass {
+    int max = -1;
+    int nextRock = 0, nextBomb = 0;
+    bool rocksDone = false;
+};
+
 struct Scratch {
     std::vector<Timer> timers;
+    std::vector<DropPass> passes;
     std::vector<uint8_t> inDropList;  // per object: in a fall group not yet over
     std::vector<uint8_t> falling;     // per object: dropped during this check
     std::vector<int> group;
@@ -484,18 +491,13 @@ public:
         if (n == 0) return false;
         std::fill(X.falling.begin(), X.falling.end(), 0);
         const int rocks = int(S.rocks.size());
-        struct Pass {
-            int max = -1;
-            int nextRock = 0, nextBomb = 0;
-            bool rocksDone = false;
-        };
-        // Depth is at most one pass per falling rock.
-        Pass passes[64];
-        int depth = 1;
-        passes[0] = Pass{};
+        // One pass per falling rock on the stack: kept in the scratch buffers.
+        std::vector<DropPass>& passes = X.passes;
+        passes.clear();
+        passes.push_back(DropPass{});
         bool dropped = false;
-        while (depth > 0) {
-            Pass& pass = passes[depth - 1];
+        while (!passes.empty()) {
+            DropPass& pass = passes.back();
             if (!pass.rocksDone) {
                 int found = -1;
                 for (int i = pass.nextRock; i < rocks; ++i)
@@ -506,7 +508,7 @@ public:
                 if (found >= 0) {
                     pass.nextRock = found + 1;
                     DropOne(found, pass.max);
-                    if (depth < 64) passes[depth++] = Pass{};
+                    passes.push_back(DropPass{});
                     continue;
                 }
                 pass.rocksDone = true;
@@ -522,8 +524,8 @@ public:
                 Start(TimerKind::DropGroup, lastDropID, float(pass.max - 1) * 0.1f + kTimeMove);
                 CheckObjects();  // the group's start traces the beams again
             }
-            if (depth == 1) dropped = pass.max > 0;
-            --depth;
+            if (passes.size() == 1) dropped = pass.max > 0;
+            passes.pop_back();
         }
         return dropped;
     }
@@ -1109,7 +1111,11 @@ namespace rules {
 
 namespace {
 
-void PutVar(std::string& out, uint32_t v) {
+[[gnu::always_inline]] inline void PutVar(std::string& out, uint32_t v) {
+    if (v < 0x80) {
+        out.push_back(char(v));
+        return;
+    }
     while (v >= 0x80) {
         out.push_back(char(uint8_t(v) | 0x80));
         v >>= 7;
@@ -1161,9 +1167,8 @@ bool IsWormCode(Code c) { return c == Z::VAL_SNAKE || c == Z::VAL_SNAKEHEAD; }
 // cells by their changes against the opening.
 namespace {
 // Codes only the worm, rock and bomb lists write.
-bool IsListed(Code c) {
-    return c == Z::VAL_SNAKE || c == Z::VAL_SNAKEHEAD || c == Z::VAL_ROCK || c == Z::VAL_ROCKNSPIKE ||
-           c == Z::VAL_ROCKNTOXIC || c == Z::VAL_BOMB;
+inline bool IsListed(Code c) {
+    return c == Z::VAL_SNAKE || c == Z::VAL_SNAKEHEAD || IsRock(c) || c == Z::VAL_BOMB;
 }
 uint32_t RockKind(Code c) { return c == Z::VAL_ROCKNSPIKE ? 1u : c == Z::VAL_ROCKNTOXIC ? 2u : 0u; }
 Code RockCode(uint32_t kind) { return kind == 1 ? Z::VAL_ROCKNSPIKE : kind == 2 ? Z::VAL_ROCKNTOXIC : Z::VAL_ROCK; }
@@ -1226,12 +1231,12 @@ void Encode(const RuleLevel& L, const RuleState& start, const RuleState& S, std:
     const Code* base = L.openingEmptied.data();
     const size_t cells = std::min(S.grid.size(), L.openingEmptied.size());
     size_t i = 0;
-    for (; i + 4 <= cells; i += 4) {
-        uint64_t x, y;
-        std::memcpy(&x, now + i, 8);
-        std::memcpy(&y, base + i, 8);
-        if (x == y) continue;
-        for (size_t k = i; k < i + 4; ++k) {
+    for (; i + 8 <= cells; i += 8) {
+        uint64_t x[2], y[2];
+        std::memcpy(x, now + i, 16);
+        std::memcpy(y, base + i, 16);
+        if (x[0] == y[0] && x[1] == y[1]) continue;
+        for (size_t k = i; k < i + 8; ++k) {
             const Code c = now[k];
             if (c == base[k] || IsListed(c)) continue;
             PutVar(out, uint32_t(k) - last);

@@ -220,8 +220,8 @@ void MapPreviewer::PlaceListTeleports(const MapData& data, std::vector<Vec2Int>&
         SetupTeleport(b, data.listTeleportPos[index + 1], data.TeleportDirection[index + 1]);
         a->SetOther(b);
         b->SetOther(a);
-        a->ShowFamily(p % 2 == 0 ? 1 : 2);
-        b->ShowFamily(p % 2 == 0 ? 1 : 2);
+        a->ShowFamily(int(p % 4) + 1);
+        b->ShowFamily(int(p % 4) + 1);
         teleports.push_back(data.listTeleportPos[index]);
         teleports.push_back(data.listTeleportPos[index + 1]);
     }

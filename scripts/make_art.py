@@ -223,7 +223,10 @@ def objects():
           '<rect x="0" y="26" width="6" height="12" rx="2" fill="%s" stroke="%s" stroke-width="2"/>' % (VERM, OUT) +
           plate(18, 12, 42, 40, "#4E5470", 6) + bolt(23, 17) + bolt(55, 17) + bolt(23, 47) + bolt(55, 47) +
           '<path d="M26 32 L52 32" stroke="%s" stroke-width="2" stroke-opacity="0.6"/>' % OUT +
-          '<circle cx="39" cy="32" r="7" fill="%s" stroke="%s" stroke-width="2.4"/><circle cx="37" cy="30" r="2.5" fill="#FFFFFF" fill-opacity="0.8"/>' % (VERM, OUT) +
+          '<circle cx="44" cy="32" r="7" fill="%s" stroke="%s" stroke-width="2.4"/><circle cx="42" cy="30" r="2.5" fill="#FFFFFF" fill-opacity="0.8"/>' % (VERM, OUT) +
+          # The way the beam goes, as a shape that turns with the gun.
+          '<path d="M34 24 L26 32 L34 40" fill="none" stroke="%s" stroke-width="6" stroke-linecap="round" stroke-linejoin="round"/>' % OUT +
+          '<path d="M34 24 L26 32 L34 40" fill="none" stroke="%s" stroke-width="3" stroke-linecap="round" stroke-linejoin="round"/>' % WHITE +
           '<path d="M30 44 L48 44" stroke="%s" stroke-width="3" stroke-dasharray="4 3"/>' % YELLOW)
     # Beam tiles: a jagged vermillion bolt with a white core, three frames.
     for fr in range(3):
@@ -240,9 +243,13 @@ def objects():
               '<polyline points="%s" fill="none" stroke="%s" stroke-width="2.5" stroke-linejoin="bevel"/>' % (zig, "#FFE9C2"))
 
     # Teleports: a machine frame set into its wall, a swirl opening, and the
-    # family glyph (ring for family a, diamond for family b). Drawn facing a
-    # wall on the right; the arrow shows the way in.
-    for fam, glyph_kind, col in (("a", "ring", SKY), ("b", "diamond", ORANGE)):
+    # family glyph (ring for family a, diamond for family b; teleports() adds
+    # c and d). Drawn facing a wall on the right; the arrow shows the way in.
+    teleports((("a", "ring", SKY), ("b", "diamond", ORANGE)))
+
+
+def teleports(families):
+    for fam, glyph_kind, col in families:
         g = lin([(0, light(col, 0.6)), (1, dark(col, 0.3))], 40, 0, 64, 0)
         body = (g[0] + '<rect x="40" y="2" width="22" height="60" rx="5" fill="%s" stroke="%s" stroke-width="%g"/>' % (STEEL_D, OUT, SW) +
                 bolt(56, 8) + bolt(56, 56) +
@@ -257,6 +264,9 @@ def objects():
             # The glyph stays upright whichever way the frame faces.
             gx, gy = {"right": (20, 12), "down": (52, 20), "left": (44, 52), "up": (12, 44)}[side]
             write("teleport/teleport_%s_%s.svg" % (fam, side), b + glyph(glyph_kind, gx, gy, 6, col))
+
+
+def objects_rest():
 
     # Door buttons and doors: one colour band and glyph per pair.
     pairs = [(ORANGE, "circle"), (SKY, "triangle"), (RPURP, "square"), (YELLOW, "star")]
@@ -667,10 +677,15 @@ def backgrounds():
 
 def main():
     objects()
+    objects_rest()
     effects()
     worm_skins = worms()
     block_skins = blocks()
     bgs = backgrounds()
+    # Teleport families c and d (a triangle, a star): a level with four pairs
+    # still tells them apart in grey. Drawn last so the other pictures keep
+    # their gradient names.
+    teleports((("c", "triangle", RPURP), ("d", "star", YELLOW)))
     data = {
         "about": "Skins drawn by scripts/make_art.py; entry 0 of each list is the default.",
         "wormSkins": worm_skins,

@@ -48,7 +48,8 @@ FocusNavigator::~FocusNavigator() {
 
 bool FocusNavigator::ArrowsNavigate() const {
     Panel* top = panels ? panels->TopPanel() : nullptr;
-    return top && top->PanelName() != "GameUI";
+    // The editor's arrows move its cursor.
+    return top && top->PanelName() != "GameUI" && top->PanelName() != "EditorUI";
 }
 
 void FocusNavigator::NextFocus() {

@@ -184,6 +184,7 @@ void GameUI::Deactive() {
     SetOn(tutLevel2, false);
     SetOn(tutLevel60, false);
     SetOn(tutLevel101, false);
+    SetOn(tutTeach, false);
     SetOn(BackgroundObject, false);
 }
 
@@ -327,6 +328,15 @@ bool Guest() { return GameController::Instance && GameController::Instance->IsGu
 constexpr int kNoLessons = 1 << 20;
 }  // namespace
 
+namespace {
+// The current level has a recorded solution and the player a hint to spend
+// (without one, pressing the bulb offers an advertisement instead).
+bool BulbHasHint() {
+    auto* gc = GC::Instance;
+    return gc && gc->currentLevelMap && !gc->currentLevelMap->hintData.allStep.empty() && PrefInfo::GetHint() > 0;
+}
+}  // namespace
+
 void GameUI::SetupNewLevel() {
     ++setupCalls;
     lockedDirection = 0;
@@ -339,12 +349,46 @@ void GameUI::SetupNewLevel() {
     maxLevelAtSetup = Guest() ? kNoLessons : MaxNormalLevel();
     ApplyTutorialGates(maxLevelAtSetup, CurrentLevel());
     if (levelText && Guest()) {
-        levelText->text = "GUEST LEVEL";
+        const std::string& title = LevelManager::Instance ? LevelManager::Instance->guestTitle : std::string();
+        levelText->text = title.empty() ? "GUEST LEVEL" : title;
     } else if (levelText && GameController::Instance) {
         auto* gc = GameController::Instance;
         levelText->text = std::string(gc->currentMode == GameMode::Challenge ? "CHALLENGE " : "LEVEL ") +
                           std::to_string(gc->currentLevel);
     }
+}
+
+const char* GameUI::TeachingLine(int level) {
+    // The first meeting of each mechanism and rule of the campaign.
+    static const std::pair<int, const char*> lines[] = {
+        {2, "The longer the worm, the higher it climbs"},
+        {3, "The worm cannot turn back into itself"},
+        {4, "Nothing holds you up: you fall"},
+        {7, "Spikes kill. Climb over them"},
+        {11, "Push a rock to make a step"},
+        {14, "A rock on spikes makes them safe"},
+        {17, "A golden apple makes you two longer"},
+        {21, "A net holds whatever falls on it"},
+        {26, "Toxic water kills. Keep out of it"},
+        {31, "Walk into the wall behind a teleport: you come out of its twin"},
+        {36, "Two pairs of teleports: each leads to its own twin"},
+        {41, "Stand on the button to open the door"},
+        {51, "Lasers kill. A rock stops the beam"},
+        {60, "Bombs blow up walls. Bite the trigger to set them off"},
+        {66, "A button moves the slide bar"},
+        {101, "Gravity is reversed: you fall up"},
+    };
+    for (const auto& [n, line] : lines)
+        if (n == level) return line;
+    return nullptr;
+}
+
+void GameUI::ShowTeaching(int m, int c) {
+    // Shown while a normal level is met for the first time.
+    const bool normal = GameController::Instance && GameController::Instance->currentMode == GameMode::RoridAdove;
+    const char* line = normal && !Guest() && m <= c ? TeachingLine(c) : nullptr;
+    if (line && teachText) teachText->text = line;
+    SetOn(tutTeach, line != nullptr);
 }
 
 void GameUI::CheckButtonAvailable() {
@@ -359,9 +403,11 @@ void GameUI::CheckButtonAvailable() {
         return;
     }
     Play(handTutAnimator, "idle");
-    SetOn(tutLevel60, c == 7 && m <= 7);
+    // The bulb is pointed at only when it has a hint to give.
+    SetOn(tutLevel60, c == 7 && m <= 7 && BulbHasHint());
     if (c >= 2) SetOn(tutLevel2, false);
     SetOn(tutLevel101, c == 101);
+    ShowTeaching(m, c);
     if (LevelDone() || Guest()) {
         LockBooster();
         return;
@@ -623,9 +669,11 @@ void GameUI::Build(engine::Node& manager) {
            [] { if (Instance) Instance->Button_Home(); });
     square(top, "Button_Replay", ui::art::kSquareOrange, hud::art::kIconReplay, {-290, 0}, 130,
            [] { if (Instance) Instance->Button_Replay(); });
-    ui::AddLabel(top, "LevelTextShadow", "LEVEL 1", {-28, -4}, {370, 90}, 60, true, ui::kOutline)
+    // The title keeps to the gap between the replay button (right edge -225)
+    // and the coin icon (left edge 138); a long one shrinks to fit it.
+    ui::AddLabel(top, "LevelTextShadow", "LEVEL 1", {-45, -4}, {330, 90}, 60, true, ui::kOutline)
         .node().AddComponent<ui::LabelShadow>();
-    hud.levelText = &ui::AddLabel(top, "LevelText", "LEVEL 1", {-28, 2}, {370, 90}, 60);
+    hud.levelText = &ui::AddLabel(top, "LevelText", "LEVEL 1", {-45, 2}, {330, 90}, 60);
     top.Find("LevelTextShadow")->GetComponent<ui::LabelShadow>()->source = hud.levelText;
     AddCoinLabel(top, {330, 0});
 
@@ -710,7 +758,11 @@ void GameUI::Build(engine::Node& manager) {
     caption(*hud.tutLevel60, "Stuck? The bulb shows the way", {80, 520});
     hud.tutLevel101 = &ui::AddRect(body, "Tutorial_Level101", {0, 0}, {1080, 1920});
     caption(*hud.tutLevel101, "Too hard? You may skip it", {80, 520});
-    for (auto* t : {hud.tutLevel2, hud.tutLevel60, hud.tutLevel101}) t->SetActive(false);
+    // The lesson of a level that brings something new, above the move pad.
+    hud.tutTeach = &ui::AddRect(body, "Tutorial_Teach", {0, 0}, {1080, 1920});
+    caption(*hud.tutTeach, "", {0, -330});
+    hud.teachText = hud.tutTeach->Find("Plate/Text")->GetComponent<engine::Label>();
+    for (auto* t : {hud.tutLevel2, hud.tutLevel60, hud.tutLevel101, hud.tutTeach}) t->SetActive(false);
 
     auto& pop = ui::AddLabel(body, "AddEffect", "+10", {0, 0}, {300, 100}, 70, true, {255, 228, 90, 255});
     pop.node().SetActive(false);

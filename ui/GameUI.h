@@ -43,6 +43,8 @@ public:
     BoosterButton *HintButon = nullptr, *UndoButton = nullptr, *SkipButton = nullptr;
     engine::Animator* handTutAnimator = nullptr;
     engine::Node *tutLevel2 = nullptr, *tutLevel60 = nullptr, *tutLevel101 = nullptr;
+    engine::Node* tutTeach = nullptr;     // the lesson line of a level that brings something new
+    engine::Label* teachText = nullptr;
     engine::Node* BackgroundObject = nullptr;
     engine::Label* recordHintText = nullptr;
     engine::Node* recordHintButton = nullptr;
@@ -110,6 +112,9 @@ public:
     int checkCalls = 0;
     int lockedDirection = 0;
 
+    // The lesson shown the first time normal level `level` is played, or null.
+    static const char* TeachingLine(int level);
+
     static void Build(engine::Node& manager);
 
 private:
@@ -120,6 +125,7 @@ private:
     void ClearHeld();
     void ShowAddEffect(engine::Node* at, const std::string& text);
     void ApplyTutorialGates(int m, int c);
+    void ShowTeaching(int m, int c);
     int HeldDirection() const { return heldDirection_; }
     void PumpPresses(float dt);
     void RefuseMove(int direction);

@@ -15,9 +15,11 @@
 #include "ui/LabelCoin.h"
 #include "ui/Layout.h"
 #include "ui/MessageUI.h"
+#include "ui/MyLevelsUI.h"
 #include "ui/SelectLevelUI.h"
 #include "ui/SettingUI.h"
 #include "ui/ShopCoinUI.h"
+#include "shop/SkinManager.h"
 #include "ui/UiArt.h"
 #include "ui/Widgets.h"
 
@@ -49,7 +51,18 @@ void HomeUI::Build(engine::Node& manager) {
     ScaleCustom2::Edge(logo, {200, 150, 100, 0, 0});
 
     home.mascot = &ui::AddRect(body, "Mascot", {0, 230}, {600, 400});
-    ui::AddImage(*home.mascot, "Picture", ui::art::kMascot, {0, 0}, {600, 400});
+    // The worm in the skin the player wears, drawn from that skin's own pieces
+    // (the head 1.25 cells, the face where the level puts it).
+    constexpr float cell = 130;
+    for (int i = 0; i < 4; ++i)
+        home.mascotBody.push_back(&ui::AddImage(*home.mascot, "Piece" + std::to_string(i), "", {-260.f + i * cell, -20}, {cell, cell}));
+    home.mascotHead = &ui::AddImage(*home.mascot, "Head", "", {-260.f + 4 * cell + 10, -10}, {1.6f * cell, 1.6f * cell});
+    home.mascotHead->preserveAspect = true;
+    const float k = 1.6f * cell / 1.25f;  // the head's cell
+    engine::Node& head = home.mascotHead->node();
+    ui::AddImage(head, "EyeA", "Sprites/worms/face/eye_open.svg", {0.04f * k, 0.2f * k}, {0.36f * k, 0.36f * k});
+    ui::AddImage(head, "EyeB", "Sprites/worms/face/eye_open.svg", {0.3f * k, 0.17f * k}, {0.32f * k, 0.32f * k});
+    ui::AddImage(head, "Mouth", "Sprites/worms/face/mouth_smile.svg", {0.3f * k, -0.17f * k}, {0.34f * k, 0.34f * k});
     home.animHome = &home.mascot->AddComponent<engine::SkeletonAnimation>();
     home.animHome->durations = {{"0", 1.6f}};
 
@@ -82,6 +95,8 @@ void HomeUI::Build(engine::Node& manager) {
     ScaleCustom2::Edge(bottom, {-230, -170, -110, 0, 0});
     ui::AddButton(bottom, "Button_ShopSkin", ui::art::kSquareGreen, {-400, 0}, {170, 170}, "SKINS", 40,
                   [] { if (Instance) Instance->Button_ShopSkin(); });
+    ui::AddButton(bottom, "Button_MyLevels", ui::art::kSquareOrange, {0, 0}, {170, 170}, "MAKE", 40,
+                  [] { if (Instance) Instance->Button_MyLevels(); });
     ui::AddButton(bottom, "Button_ComingSoon", ui::art::kSquarePurple, {400, 0}, {170, 170}, "MORE", 40,
                   [] { if (Instance) Instance->Button_ComingSoon(); });
 }
@@ -105,8 +120,21 @@ void HomeUI::CheckNoti() {
     if (notiChallengeObject) notiChallengeObject->SetActive(PrefInfo::IsNotiChallenge());
 }
 
+void HomeUI::WearSkin() {
+    auto* m = SkinManager::Instance;
+    const SkinData* s = m ? m->GetSkinData(SkinManager::currentSkinID) : nullptr;
+    if (!s && m) s = m->GetSkinData(0);
+    if (!s) return;
+    auto first = [](const std::vector<std::string>& v) { return v.empty() ? std::string() : v[0]; };
+    const std::string pieces[4] = {first(s->art.listTailSprite2), first(s->art.listBodySprite1),
+                                   first(s->art.listBodySprite2), first(s->art.listBodySprite1)};
+    for (size_t i = 0; i < mascotBody.size() && i < 4; ++i) mascotBody[i]->sprite = pieces[i];
+    if (mascotHead) mascotHead->sprite = s->art.headSprite;
+}
+
 void HomeUI::Active() {
     CheckNoti();
+    WearSkin();
     ReloadUI();
     Panel::Active();
     if (LevelManager* lm = Levels()) {
@@ -151,6 +179,12 @@ void HomeUI::Button_PlayNow() {
     Deactive();
     FlowScreens::Get().SetHud(true);
     if (auto* play = GameplayController_Zindle::Instance) play->DoZoomIn();
+}
+
+void HomeUI::Button_MyLevels() {
+    Click();
+    Deactive();
+    if (auto* m = MyLevelsUI::Instance) m->Open();
 }
 
 void HomeUI::Button_SelectLevel() {

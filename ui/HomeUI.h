@@ -1,6 +1,7 @@
 #pragma once
 // The home screen: where the game opens and every "home" button returns.
 #include <functional>
+#include <vector>
 #include <string>
 
 #include "engine/Animation.h"
@@ -22,6 +23,7 @@ public:
 
     void Button_PlayNow();
     void Button_SelectLevel();
+    void Button_MyLevels();  // the levels the player makes
     void Button_Challenge();
     void Button_ShopSkin();
     void Button_Setting();
@@ -37,6 +39,10 @@ public:
     engine::Label* playLevelText = nullptr;  // "LEVEL N" under PLAY
     engine::SkeletonAnimation* animHome = nullptr;
     engine::Node* mascot = nullptr;
+    // The character in the worn skin: its tail and body pieces, its head.
+    std::vector<engine::Image*> mascotBody;
+    engine::Image* mascotHead = nullptr;
+    void WearSkin();
     float WaitSec = 0.2f;
 
     // The skin shop opens through this when it exists (else "Coming soon.").

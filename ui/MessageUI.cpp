@@ -37,6 +37,7 @@ void MessageUI::Build(engine::Node& manager) {
     auto no = ui::AddButton(body, "Button_No", ui::art::kButtonGrey, {200, -250}, {340, 150}, "NO", 60,
                             [] { if (Instance) Instance->Button_Close(); });
     panel.noButton = no.node;
+    panel.noText = no.caption;
     ui::AddButton(body, "Button_Close", ui::art::kSquareRed, {390, 340}, {130, 130}, "X", 64,
                   [] { if (Instance) Instance->Button_Close(); });
 }
@@ -75,8 +76,10 @@ engine::Node* MessageUI::Setup(const std::string& title, const std::string& mess
     if (titleText) titleText->text = title;
     if (messageText) messageText->text = message;
     if (okText) okText->text = "OK";
+    if (noText) noText->text = "NO";
     callBack = std::move(callBackAction);
     onYes_ = nullptr;
+    onNo_ = nullptr;
     LayoutButtons(false);
     Active();
     return &node();
@@ -92,11 +95,20 @@ engine::Node* MessageUI::SetupQuestion(const std::string& title, const std::stri
     return &node();
 }
 
+engine::Node* MessageUI::SetupChoice(const std::string& title, const std::string& message, const std::string& yes,
+                                     std::function<void()> onYes, const std::string& no, std::function<void()> onNo) {
+    SetupQuestion(title, message, yes, std::move(onYes));
+    if (noText) noText->text = no;
+    onNo_ = std::move(onNo);
+    return &node();
+}
+
 void MessageUI::Button_Ok() {
     Click();
     Close();
     auto yes = std::move(onYes_);
     onYes_ = nullptr;
+    onNo_ = nullptr;
     auto action = std::move(callBack);
     callBack = nullptr;
     if (action) action();
@@ -105,9 +117,12 @@ void MessageUI::Button_Ok() {
 
 void MessageUI::Button_Close() {
     onYes_ = nullptr;
+    auto no = std::move(onNo_);
+    onNo_ = nullptr;
     auto action = std::move(callBack);
     callBack = nullptr;
     if (action) action();
     Click();
     Close();
+    if (no) no();
 }

@@ -20,6 +20,9 @@ public:
     // A question with a yes and a no; yes runs the action (the quit prompt).
     engine::Node* SetupQuestion(const std::string& title, const std::string& message, const std::string& yes,
                                 std::function<void()> onYes);
+    // Two ways on, each with its own action (the close button takes the second).
+    engine::Node* SetupChoice(const std::string& title, const std::string& message, const std::string& yes,
+                              std::function<void()> onYes, const std::string& no, std::function<void()> onNo);
     void Button_Ok();
     void Button_Close();
     void PurchaseFailed() {}
@@ -31,6 +34,7 @@ public:
     engine::Label* messageText = nullptr;
     engine::Label* okText = nullptr;
     engine::Node* noButton = nullptr;  // shown only for questions
+    engine::Label* noText = nullptr;
     std::function<void()> callBack;
 
     static void Build(engine::Node& manager);
@@ -38,5 +42,5 @@ public:
 private:
     void LayoutButtons(bool question);
     engine::Node* okButton_ = nullptr;
-    std::function<void()> onYes_;
+    std::function<void()> onYes_, onNo_;
 };

@@ -4,9 +4,11 @@
 #include "flow/Controller.h"
 #include "flow/FlowScreens.h"
 #include "ui/ChallengeDialogs.h"
+#include "ui/EditorUI.h"
 #include "ui/FocusNavigator.h"
 #include "ui/HomeUI.h"
 #include "ui/MessageUI.h"
+#include "ui/MyLevelsUI.h"
 #include "ui/Panel.h"
 #include "ui/RateUI.h"
 #include "ui/SelectLevelUI.h"
@@ -30,6 +32,8 @@ PanelManager& BuildScreens(engine::Node& root) {
     SelectLevelChallengeUI::Build(canvasNode);
     BuildPlayScreens(canvasNode);
     ShopSkinUI::Build(canvasNode);
+    MyLevelsUI::Build(canvasNode);
+    EditorUI::Build(canvasNode);
     // ...then pop-ups over them, the message box on top of everything.
     SettingUI::Build(canvasNode);
     RateUI::Build(canvasNode);

@@ -257,7 +257,11 @@ void LevelButton::SetUp(int lvl, GameMode m, bool selected, bool unlocked) {
     if (nodePtr()) node().name = "LevelButton_" + std::to_string(level + 1);
     const bool test = Controller::Instance && Controller::Instance->isTest;
     const bool locked = !unlocked && !test;
-    if (levelText) levelText->text = locked ? "" : std::to_string(level + 1);
+    // A locked level still shows which it is, greyed, with a padlock beside it.
+    if (levelText) {
+        levelText->text = std::to_string(level + 1);
+        levelText->color = locked ? engine::Color{128, 126, 142, 255} : ui::kWhite;
+    }
     if (panelImg) {
         if (SelectLevelBase* s = Screen())
             panelImg->sprite = selected ? s->currentSprite : locked ? s->lockedSprite : s->unlockedSprite;
@@ -342,7 +346,7 @@ void SelectLevelUI::Build(engine::Node& manager) {
         b.panelImg = parts.face;
         engine::Node& content = *parts.node->Find("Content");
         b.levelText = &ui::AddLabel(content, "LevelText", "", {0, 8}, {190, 130}, 96);
-        b.lockIcon = &ui::AddImage(content, "Lock", ui::art::kLock, {0, 8}, {90, 108});
+        b.lockIcon = &ui::AddImage(content, "Lock", ui::art::kLock, {72, 72}, {64, 77});
         parts.button->AddListener([&b] { b.Select(); });
         s.buttons.push_back(&b);
     }

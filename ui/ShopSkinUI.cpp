@@ -453,7 +453,7 @@ void ShopSkinUI::ShowPreview(const std::string& skinName) {
             s.art.listBodySprite2.empty() ? nullptr : &s.art.listBodySprite2[0]};
         for (size_t i = 0; i < previewBody.size(); ++i)
             if (previewBody[i]) previewBody[i]->sprite = parts[i] ? *parts[i] : std::string();
-        if (previewName) previewName->text = s.title;
+        if (previewName && currentType == SkinManager::kSkins) previewName->text = s.title;
         return;
     }
 }
@@ -462,12 +462,15 @@ void ShopSkinUI::ShowPreviewBackground(int id) {
     auto* m = Skins();
     const BackgroundDataSO* b = m ? m->GetBackgroundData(id, true) : nullptr;
     if (b && backgroundImage) backgroundImage->sprite = b->BackgroundSprite;
+    // The title names what the open tab previews.
+    if (b && previewName && currentType == SkinManager::kBackgrounds) previewName->text = b->title;
 }
 
 void ShopSkinUI::ShowPreviewBlock(int id) {
     auto* m = Skins();
     const BlockShopData* b = m ? m->GetBlockData(id, true) : nullptr;
     if (!b) return;
+    if (previewName && currentType == SkinManager::kBlocks) previewName->text = b->title;
     // The ground the preview worm stands on: the skin's own row pieces.
     const int layouts[5] = {14, 15, 15, 15, 16};
     const std::string tops[5] = {b->art.TopLeft, b->art.TopMid, b->art.TopMid, b->art.TopMid, b->art.TopRight};
@@ -607,16 +610,24 @@ void ShopSkinUI::Build(engine::Node& manager) {
         shop.previewTops.push_back(&t);
     }
     shop.blockPreviewImage = shop.previewBlocks[2];
-    engine::Node& worm = ui::AddRect(preview, "Worm", {0, 30}, {600, 160});
+    // The worm at the level's scale (one cell a tile), standing on the tiles'
+    // surface: its round pieces fill 58/64 of a cell, the head 1.25 cells.
+    engine::Node& worm = ui::AddRect(preview, "Worm", {0, 23}, {750, 190});
     for (size_t i = 0; i < shop.previewBody.size(); ++i)
-        shop.previewBody[i] = &ui::AddImage(worm, "Piece" + std::to_string(i), "", {-230.f + float(i) * 120.f, 0}, {120, 120});
-    shop.previewHead = &ui::AddImage(worm, "Head", "", {140, 8}, {150, 150});
+        shop.previewBody[i] = &ui::AddImage(worm, "Piece" + std::to_string(i), "", {-240.f + float(i) * cell, 0}, {cell, cell});
+    shop.previewHead = &ui::AddImage(worm, "Head", "", {210, 1}, {1.25f * cell, 1.25f * cell});
     shop.previewHead->preserveAspect = true;
+    // The face, placed as the level's head places it (cell units from the head's centre).
+    engine::Node& headNode = shop.previewHead->node();
+    ui::AddImage(headNode, "EyeA", "Sprites/worms/face/eye_open.svg", {0.04f * cell, 0.2f * cell}, {0.36f * cell, 0.36f * cell});
+    ui::AddImage(headNode, "EyeB", "Sprites/worms/face/eye_open.svg", {0.3f * cell, 0.17f * cell}, {0.32f * cell, 0.32f * cell});
+    ui::AddImage(headNode, "Mouth", "Sprites/worms/face/mouth_smile.svg", {0.3f * cell, -0.17f * cell}, {0.34f * cell, 0.34f * cell});
     auto& anim = worm.AddComponent<engine::SkeletonAnimation>();
     auto& animUi = worm.AddComponent<AnimSkeletonUI>();
     animUi.anim = &anim;
     shop.animPreview = &animUi;
-    engine::tween::MoveLocal(worm, {0, 48, 0}, 0.6f).SetEase(engine::Ease::InOutSine).SetLoops(-1, engine::LoopType::Yoyo);
+    // Breathing in place, its feet on the ground.
+    engine::tween::Scale(worm, {1.0f, 1.04f, 1}, 0.7f).SetEase(engine::Ease::InOutSine).SetLoops(-1, engine::LoopType::Yoyo);
     ui::AddLabel(preview, "NameShadow", "", {0, 150}, {600, 70}, 48, true, ui::kOutline);
     shop.previewName = &ui::AddLabel(preview, "Name", "", {0, 156}, {600, 70}, 48);
     preview.Find("NameShadow")->AddComponent<ui::LabelShadow>().source = shop.previewName;

@@ -82,7 +82,9 @@ void HintManager::ShowHint() {
                     SetOrder(ORDER_FRONT);
             hintTransform->SetLocalPosition(target);
         } else {
-            engine::tween::MoveLocal(*hintTransform, target, Zindle_Settings::Time_Move).OnComplete([this] {
+            auto* w = engine::World::Current();
+            const float glide = w ? w->PlaySeconds(Zindle_Settings::Time_Move) : Zindle_Settings::Time_Move;
+            engine::tween::MoveLocal(*hintTransform, target, glide).OnComplete([this] {
                 SetOrder(ORDER_FRONT);
             });
         }

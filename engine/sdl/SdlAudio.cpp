@@ -20,6 +20,8 @@ class SdlSource final : public AudioSource {
 public:
     explicit SdlSource(SdlAudio& audio) : audio_(audio), channel_(audio.ReserveChannel()) {}
     ~SdlSource() override {
+        if (Streaming()) Mix_HaltMusic();
+        audio_.ReleaseMusic(this);
         if (channel_ >= 0) {
             Mix_HaltChannel(channel_);
             audio_.ReleaseChannel(channel_);
@@ -27,7 +29,8 @@ public:
     }
     void SetVolume(float v) override {
         AudioSource::SetVolume(v);
-        if (channel_ >= 0) Mix_Volume(channel_, MixVolume(volume_));
+        if (streaming_) Mix_VolumeMusic(MixVolume(volume_));
+        else if (channel_ >= 0) Mix_Volume(channel_, MixVolume(volume_));
     }
     void SetClip(const std::string& clip) override {
         if (clip != clip_) Stop();
@@ -35,6 +38,20 @@ public:
     }
     void Play() override {
         if (channel_ < 0 || clip_.empty()) return;
+        // Music (a looping Ogg clip) streams: nothing is decoded before it starts.
+        if (loop_ && IsOgg(clip_) && audio_.ClaimMusic(this)) {
+            if (Mix_Music* music = audio_.Music(clip_)) {
+                Mix_HaltChannel(channel_);
+                playing_ = nullptr;
+                Mix_VolumeMusic(MixVolume(volume_));
+                if (Mix_PlayMusic(music, -1) == 0) {
+                    if (time_ > 0) Mix_SetMusicPosition(time_);
+                    streaming_ = music;
+                    return;
+                }
+            }
+            audio_.ReleaseMusic(this);
+        }
         Mix_Chunk* chunk = audio_.Chunk(clip_);
         if (!chunk) return;
         Mix_Volume(channel_, MixVolume(volume_));
@@ -43,20 +60,26 @@ public:
     }
     // Pausing a source pauses what it fired too: a paused game keeps no effect running.
     void Pause() override {
+        if (Streaming()) Mix_PauseMusic();
         if (channel_ >= 0) Mix_Pause(channel_);
         ForShots([](int ch) { Mix_Pause(ch); });
     }
     void UnPause() override {
+        if (Streaming()) Mix_ResumeMusic();
         if (channel_ >= 0) Mix_Resume(channel_);
         ForShots([](int ch) { Mix_Resume(ch); });
     }
     void Stop() override {
+        if (Streaming()) Mix_HaltMusic();
+        if (streaming_) audio_.ReleaseMusic(this);
+        streaming_ = nullptr;
         if (channel_ >= 0) Mix_HaltChannel(channel_);
         playing_ = nullptr;
         ForShots([](int ch) { Mix_HaltChannel(ch); });
         shots_.clear();
     }
     bool IsPlaying() const override {
+        if (streaming_) return Streaming() && Mix_PlayingMusic() && !Mix_PausedMusic();
         return channel_ >= 0 && playing_ && Mix_Playing(channel_) && !Mix_Paused(channel_) &&
                Mix_GetChunk(channel_) == playing_;
     }
@@ -87,9 +110,14 @@ private:
         int channel;
         Mix_Chunk* chunk;
     };
+    static bool IsOgg(const std::string& clip) {
+        return clip.size() > 4 && clip.compare(clip.size() - 4, 4, ".ogg") == 0;
+    }
+    bool Streaming() const { return streaming_ && audio_.OwnsMusic(this); }
     SdlAudio& audio_;
     int channel_;
     Mix_Chunk* playing_ = nullptr;
+    Mix_Music* streaming_ = nullptr;
     std::vector<Shot> shots_;
 };
 }  // namespace
@@ -114,6 +142,9 @@ SdlAudio::SdlAudio(const Assets& assets) : assets_(assets) {
 SdlAudio::~SdlAudio() {
     if (!open_) return;
     Mix_HaltChannel(-1);
+    Mix_HaltMusic();
+    for (auto& [name, music] : music_)
+        if (music) Mix_FreeMusic(music);
     for (auto& [name, chunk] : chunks_)
         if (chunk) Mix_FreeChunk(chunk);
     Mix_CloseAudio();
@@ -135,6 +166,33 @@ Mix_Chunk* SdlAudio::Chunk(const std::string& clip) {
     }
     chunks_[clip] = chunk;  // a missing clip is reported once
     return chunk;
+}
+
+Mix_Music* SdlAudio::Music(const std::string& clip) {
+    if (!open_) return nullptr;
+    auto it = music_.find(clip);
+    if (it != music_.end()) return it->second;
+    Mix_Music* music = nullptr;
+    if (auto bytes = assets_.LoadText(clip)) {
+        const std::string& kept = musicBytes_[clip] = std::move(*bytes);
+        music = Mix_LoadMUS_RW(SDL_RWFromConstMem(kept.data(), int(kept.size())), 1);
+        if (!music) {
+            LogError("AUDIO CLIP UNREADABLE " + clip + ": " + Mix_GetError());
+            musicBytes_.erase(clip);
+        }
+    }
+    music_[clip] = music;
+    return music;
+}
+
+bool SdlAudio::ClaimMusic(const void* owner) {
+    if (musicOwner_ && musicOwner_ != owner) return false;
+    musicOwner_ = owner;
+    return true;
+}
+
+void SdlAudio::ReleaseMusic(const void* owner) {
+    if (musicOwner_ == owner) musicOwner_ = nullptr;
 }
 
 int SdlAudio::ReserveChannel() {

@@ -6,10 +6,14 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <numbers>
 #include <set>
 #include <unordered_map>
@@ -54,37 +58,83 @@ bool EndsWith(const std::string& s, const char* suffix) {
     return true;
 }
 
-// The pad's buttons as keys: the d-pad steers, A presses, B is back, X the
-// hint, Y undo, the back button moves the focus.
-std::optional<Key> PadKeyOf(Uint8 button) {
-    switch (button) {
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: return Key::Up;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return Key::Down;
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return Key::Left;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return Key::Right;
-        case SDL_CONTROLLER_BUTTON_A: case SDL_CONTROLLER_BUTTON_START: return Key::Enter;
-        case SDL_CONTROLLER_BUTTON_B: return Key::Escape;
-        case SDL_CONTROLLER_BUTTON_X: return Key::H;
-        case SDL_CONTROLLER_BUTTON_Y: return Key::Z;
-        case SDL_CONTROLLER_BUTTON_BACK: case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return Key::Tab;
-        default: return std::nullopt;
+std::vector<char32_t> Utf8Codepoints(const std::string& s) {
+    std::vector<char32_t> out;
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+        char32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+        for (int k = 1; k < n && i + size_t(k) < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + size_t(k)]) & 0x3F);
+        out.push_back(cp);
+        i += size_t(n);
     }
+    return out;
 }
 
-std::optional<Key> KeyOf(SDL_Keycode k) {
-    switch (k) {
-        case SDLK_UP: return Key::Up;
-        case SDLK_DOWN: return Key::Down;
-        case SDLK_LEFT: return Key::Left;
-        case SDLK_RIGHT: return Key::Right;
-        case SDLK_ESCAPE: case SDLK_AC_BACK: return Key::Escape;
-        case SDLK_SPACE: return Key::Space;
-        case SDLK_RETURN: case SDLK_KP_ENTER: return Key::Enter;
-        case SDLK_r: return Key::R;
-        case SDLK_z: return Key::Z;
-        case SDLK_h: return Key::H;
-        case SDLK_TAB: return Key::Tab;
-        default: return std::nullopt;
+// Chinese and Japanese write no spaces: a line may break after any of their
+// characters, except before closing punctuation and the long-vowel mark.
+bool BreaksAround(char32_t c) {
+    return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF00 && c <= 0xFFEF);
+}
+bool NeverStartsLine(char32_t c) {
+    static const std::u32string closing = U"、。，．！？：；）」』】〉》〕ー…・～!?,.:;)]%";
+    return closing.find(c) != std::u32string::npos;
+}
+
+// Pieces a line may break between: words with their trailing spaces, and
+// single Chinese or Japanese characters (with any closing mark after them).
+std::vector<std::string> SplitWords(const std::string& text) {
+    std::vector<std::string> words;
+    std::string cur;
+    bool inSpaces = false;
+    auto cps = Utf8Codepoints(text);
+    size_t bytePos = 0;
+    for (size_t k = 0; k < cps.size(); ++k) {
+        char32_t c = cps[k];
+        unsigned char lead = static_cast<unsigned char>(text[bytePos]);
+        size_t n = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 1;
+        std::string ch = text.substr(bytePos, n);
+        bytePos += n;
+        if (c == ' ') {
+            cur += ch;
+            inSpaces = true;
+            continue;
+        }
+        if (inSpaces || (!cur.empty() && BreaksAround(c) && !NeverStartsLine(c))) {
+            words.push_back(cur);
+            cur.clear();
+        }
+        inSpaces = false;
+        cur += ch;
+        // A break may follow this character unless the next may not start a line.
+        if (BreaksAround(c) && k + 1 < cps.size() && !NeverStartsLine(cps[k + 1]) && cps[k + 1] != ' ') {
+            words.push_back(cur);
+            cur.clear();
+        }
+    }
+    if (!cur.empty()) words.push_back(cur);
+    return words;
+}
+
+// A pad button by the name key bindings use ("Pad A", "Pad Up").
+std::string PadButtonName(Uint8 button) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_A: return "Pad A";
+        case SDL_CONTROLLER_BUTTON_B: return "Pad B";
+        case SDL_CONTROLLER_BUTTON_X: return "Pad X";
+        case SDL_CONTROLLER_BUTTON_Y: return "Pad Y";
+        case SDL_CONTROLLER_BUTTON_BACK: return "Pad Back";
+        case SDL_CONTROLLER_BUTTON_START: return "Pad Start";
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return "Pad Up";
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return "Pad Down";
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return "Pad Left";
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return "Pad Right";
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return "Pad LB";
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return "Pad RB";
+        case SDL_CONTROLLER_BUTTON_LEFTSTICK: return "Pad LS";
+        case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return "Pad RS";
+        default: return {};
     }
 }
 
@@ -111,6 +161,8 @@ public:
         Vec2 s = ScreenSize();
         return {0, 0, s.x, s.y};
     }
+    std::string Locale() const override;
+    bool PrefersReducedMotion() const override;
     // Without a system clipboard (the dummy video driver) the text stays in the game.
     std::string ClipboardText() const override {
         if (SDL_HasClipboardText() == SDL_TRUE) {
@@ -131,6 +183,16 @@ private:
     sdl::Rumble rumble_;
 };
 
+#ifdef __EMSCRIPTEN__
+EM_JS(void, BrowserLanguage, (char* out, int size), {
+    var l = (navigator.languages && navigator.languages[0]) || navigator.language || "C";
+    stringToUTF8(l, out, size);
+});
+EM_JS(int, BrowserPrefersReducedMotion, (), {
+    return (window.matchMedia && window.matchMedia("(prefers-reduced-motion: reduce)").matches) ? 1 : 0;
+});
+#endif
+
 struct Backend::Impl {
     World& world;
     Options opt;
@@ -147,6 +209,8 @@ struct Backend::Impl {
     int maxTextureW = 4096, maxTextureH = 4096;
     std::unordered_map<std::string, std::optional<std::pair<float, float>>> nativeSizes;
     std::map<std::pair<int, bool>, TTF_Font*> fonts;
+    KeyRouter keys;
+    std::vector<const Node*> overflowing;  // labels of the last frame whose text leaves their box
     std::set<std::string> reported;
     fs::path fontPath, boldFontPath;
 
@@ -156,6 +220,7 @@ struct Backend::Impl {
     int spritesDrawn = 0;
     int rasterised = 0;  // this frame
     bool softwareRenderer = false;
+    bool presented = false;
     struct ShapeTexture {
         SDL_Texture* tex = nullptr;
         int w = 0, h = 0;
@@ -245,17 +310,30 @@ struct Backend::Impl {
         return s;
     }
 
-    Picture Svg(const std::string& name, float w, float h) {
+    // The picture drawn w x h; with a part, only that part (x, y, w, h) of
+    // it, at its exact size.
+    Picture Svg(const std::string& name, float w, float h, const SDL_Rect* part = nullptr) {
         auto size = RasterSize(name, w, h);
-        if (!size) return {};
+        if (!size || (part && !size->exact)) return {};
         const int qw = size->w, qh = size->h;
         std::string key = name + "@" + std::to_string(qw) + "x" + std::to_string(qh);
+        if (part)
+            key += "+" + std::to_string(part->x) + "," + std::to_string(part->y) + "," + std::to_string(part->w) + "x" +
+                   std::to_string(part->h);
         if (const Picture* hit = textures.Find(key)) return *hit;
         // Moving in size: any raster of it near this size does until it rests.
         if (!size->exact) {
             auto q = RasterSizer::Quantise;
             std::string near = name + "@" + std::to_string(q(qw)) + "x" + std::to_string(q(qh));
             if (const Picture* hit = textures.Find(near)) return *hit;
+        } else if (!part) {
+            // One a pixel off is still copied 1:1 (the end of a slow zoom
+            // would otherwise leave a raster at every pixel it passed).
+            for (int dw = -1; dw <= 1; ++dw)
+                for (int dh = -1; dh <= 1; ++dh) {
+                    std::string near = name + "@" + std::to_string(qw + dw) + "x" + std::to_string(qh + dh);
+                    if (const Picture* hit = (dw || dh) ? textures.Find(near) : nullptr; hit && hit->tex) return *hit;
+                }
         }
         auto src = svgSource.find(name);
         if (src == svgSource.end()) src = svgSource.emplace(name, world.GetAssets().LoadText(name)).first;
@@ -265,7 +343,13 @@ struct Backend::Impl {
             // another shape is stretched here, once, instead of every frame.
             const std::string* text = &*src->second;
             std::string stretched;
-            if (auto native = NativeSize(name); native && native->first > 0 && native->second > 0) {
+            int outW = qw, outH = qh;
+            if (part) {
+                stretched = SvgRegion(*text, qw, qh, part->x, part->y, part->w, part->h);
+                text = &stretched;
+                outW = part->w;
+                outH = part->h;
+            } else if (auto native = NativeSize(name); native && native->first > 0 && native->second > 0) {
                 const double k = std::min(qw / native->first, qh / native->second);
                 if (std::abs(native->first * k - qw) > 0.5 || std::abs(native->second * k - qh) > 0.5) {
                     stretched = SvgStretchedTo(*text, qw, qh);
@@ -273,7 +357,7 @@ struct Backend::Impl {
                 }
             }
             SDL_RWops* rw = SDL_RWFromConstMem(text->data(), int(text->size()));
-            SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, qw, qh);
+            SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, outW, outH);
             SDL_RWclose(rw);
             if (s) {
                 p.tex = SDL_CreateTextureFromSurface(renderer, s);
@@ -338,6 +422,8 @@ struct Backend::Impl {
         SDL_RenderGeometry(renderer, nullptr, v, n + 1, idx, n * 3);
     }
 
+    static SDL_FRect ToF(const SDL_Rect& r) { return {float(r.x), float(r.y), float(r.w), float(r.h)}; }
+
     // Edges on whole pixels, each rounded once, so tiles side by side meet with no seam.
     static SDL_Rect Snap(SDL_FRect r) {
         int x0 = int(std::lround(r.x)), y0 = int(std::lround(r.y));
@@ -375,8 +461,36 @@ struct Backend::Impl {
     }
 
     // ---- world ----
+    // What shows of a picture much larger than the screen (a backdrop),
+    // once it rests there: only that part is rasterised, and drawn 1:1.
+    struct Part {
+        Picture pic;
+        SDL_Rect at;
+    };
+    std::optional<Part> VisiblePart(const std::string& name, SDL_FRect dst) {
+        if (!EndsWith(name, ".svg")) return std::nullopt;
+        auto size = RasterSize(name, dst.w, dst.h);
+        if (!size || !size->exact) return std::nullopt;
+        const int ox = int(std::lround(dst.x)), oy = int(std::lround(dst.y));
+        const int x0 = std::max(ox, 0), y0 = std::max(oy, 0);
+        const int x1 = std::min(ox + size->w, viewport.w), y1 = std::min(oy + size->h, viewport.h);
+        if (x1 <= x0 || y1 <= y0) return std::nullopt;
+        if (int64_t(x1 - x0) * (y1 - y0) * 10 > int64_t(size->w) * size->h * 9) return std::nullopt;
+        const std::string where = name + "@" + std::to_string(size->w) + "x" + std::to_string(size->h);
+        if (!sizer.Choose(where, x0 - ox, y0 - oy, textures.Frame()).exact) return std::nullopt;  // sliding
+        SDL_Rect part{x0 - ox, y0 - oy, x1 - x0, y1 - y0};
+        Picture p = Svg(name, dst.w, dst.h, &part);
+        if (!p.tex) return std::nullopt;
+        return Part{p, {x0, y0, p.w, p.h}};
+    }
+
     void DrawSprite(const SpriteRenderer& sr, Vec2 c, float w, float h, float angleCw, SDL_RendererFlip flip) {
         if (sr.sprite.empty()) { FillQuad(c, w, h, angleCw, sr.color); return; }
+        if (angleCw == 0 && flip == SDL_FLIP_NONE)
+            if (auto part = VisiblePart(sr.sprite, {c.x - w / 2, c.y - h / 2, w, h})) {
+                Blit(part->pic, nullptr, ToF(part->at), 0, SDL_FLIP_NONE, sr.color);
+                return;
+            }
         Picture p = PictureFor(sr.sprite, w, h);
         if (!p.tex) { FillQuad(c, w, h, angleCw, sr.color); return; }
         Blit(p, nullptr, {c.x - w / 2, c.y - h / 2, w, h}, angleCw, flip, sr.color);
@@ -458,24 +572,82 @@ struct Backend::Impl {
     }
 
     // ---- text ----
-    TTF_Font* Font(int px, bool bold) {
+    // Fonts in the order they are tried for a word: the language's own, the
+    // default one, then the other languages' (a language's name in the
+    // settings is written in its own script).
+    struct FontFile {
+        fs::path regular, bold;
+    };
+    std::vector<FontFile> fontChain;
+    uint64_t fontGeneration = ~uint64_t(0);
+    std::unordered_map<std::string, int> wordFont;  // which chain font draws a word
+
+    void RefreshFonts() {
+        const Captions& cap = world.GetCaptions();
+        if (cap.Generation() == fontGeneration && !fontChain.empty()) return;
+        fontGeneration = cap.Generation();
+        for (auto& [k, f] : fonts)
+            if (f) TTF_CloseFont(f);
+        fonts.clear();
+        wordFont.clear();
+        fontChain.clear();
+        const fs::path assets = world.GetAssets().Root();
+        auto add = [&](const std::string& regular, const std::string& bold) {
+            if (regular.empty()) return;
+            FontFile f{assets / regular, bold.empty() ? fs::path{} : assets / bold};
+            std::error_code ec;
+            if (!fs::exists(f.regular, ec)) { ReportOnce("FONT NOT FOUND " + f.regular.string()); return; }
+            if (!f.bold.empty() && !fs::exists(f.bold, ec)) f.bold.clear();
+            fontChain.push_back(f);
+        };
+        // An explicit --font wins over the language's.
+        if (opt.font.empty()) add(cap.Current().font, cap.Current().boldFont);
+        fontChain.push_back(FontFile{fontPath, boldFontPath});
+        for (const Language& l : Languages())
+            if (l.code != cap.LanguageCode()) add(l.font, l.boldFont);
+    }
+
+    TTF_Font* Font(int px, bool bold, int which = 0) {
+        RefreshFonts();
         px = std::clamp(px, 1, 512);
-        auto key = std::make_pair(px, bold);
+        which = std::clamp(which, 0, int(fontChain.size()) - 1);
+        auto key = std::make_pair(px * 64 + which, bold);
         auto it = fonts.find(key);
         if (it != fonts.end()) return it->second;
-        const fs::path& path = bold && !boldFontPath.empty() ? boldFontPath : fontPath;
+        const FontFile& ff = fontChain[size_t(which)];
+        const fs::path& path = bold && !ff.bold.empty() ? ff.bold : ff.regular;
         TTF_Font* f = path.empty() ? nullptr : TTF_OpenFont(path.c_str(), px);
         if (!f) ReportOnce("FONT UNAVAILABLE " + path.string());
-        else if (bold && boldFontPath.empty()) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
+        else if (bold && ff.bold.empty()) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
         fonts[key] = f;
         return f;
     }
 
-    Picture Text(const std::string& s, int px, bool bold) {
-        std::string key = "text:" + std::to_string(px) + (bold ? "b|" : "|") + s;
+    // The first font of the chain that has every letter of the word.
+    int FontFor(const std::string& word, int px, bool bold) {
+        auto it = wordFont.find(word);
+        if (it != wordFont.end()) return it->second;
+        int best = 0;
+        for (int i = 0; i < int(fontChain.size()); ++i) {
+            TTF_Font* f = Font(px, bold, i);
+            if (!f) continue;
+            bool all = true;
+            for (char32_t c : Utf8Codepoints(word))
+                if (c > 0x20 && !TTF_GlyphIsProvided32(f, Uint32(c))) { all = false; break; }
+            if (all) { best = i; break; }
+        }
+        if (wordFont.size() > 8192) wordFont.clear();
+        wordFont[word] = best;
+        return best;
+    }
+
+    Picture Text(const std::string& s, int px, bool bold, int which = 0) {
+        // The language's generation keeps texts of an earlier font chain apart.
+        std::string key = "text:" + std::to_string(fontGeneration) + ":" + std::to_string(which) + ":" +
+                          std::to_string(px) + (bold ? "b|" : "|") + s;
         if (const Picture* hit = textures.Find(key)) return *hit;
         Picture p;
-        if (TTF_Font* f = Font(px, bold)) {
+        if (TTF_Font* f = Font(px, bold, which)) {
             if (SDL_Surface* surf = TTF_RenderUTF8_Blended(f, s.c_str(), SDL_Color{255, 255, 255, 255})) {
                 p.tex = SDL_CreateTextureFromSurface(renderer, surf);
                 p.w = surf->w;
@@ -494,6 +666,7 @@ struct Backend::Impl {
         int px;
         float w, h, ascent;
         float trimmedW;  // without its trailing spaces
+        int font = 0;    // in the font chain
     };
     using Lines = std::vector<std::vector<Placed>>;
 
@@ -527,27 +700,29 @@ struct Backend::Impl {
                 continue;
             }
             // Words keep their trailing spaces, so measuring them one by one adds up.
-            size_t i = 0;
-            while (i < r.text.size()) {
-                size_t end = r.text.find(' ', i);
-                end = end == std::string::npos ? r.text.size() : r.text.find_first_not_of(' ', end);
-                if (end == std::string::npos) end = r.text.size();
-                std::string word = r.text.substr(i, end - i);
+            for (const std::string& word : SplitWords(r.text)) {
+                const int which = FontFor(word, px, r.bold);
+                TTF_Font* wf = Font(px, r.bold, which);
+                if (!wf) wf = f;
                 int tw = 0, th = 0, trimmed = 0;
-                TTF_SizeUTF8(f, word.c_str(), &tw, &th);
+                TTF_SizeUTF8(wf, word.c_str(), &tw, &th);
                 size_t last = word.find_last_not_of(' ');
                 if (last == std::string::npos) trimmed = 0;
                 else if (last + 1 == word.size()) trimmed = tw;
-                else TTF_SizeUTF8(f, word.substr(0, last + 1).c_str(), &trimmed, &th);
-                place({&r, word, px, float(tw), h, ascent, float(trimmed)});
-                i = end;
+                else TTF_SizeUTF8(wf, word.substr(0, last + 1).c_str(), &trimmed, &th);
+                Placed pl{&r, word, px, float(tw), float(TTF_FontHeight(wf)), float(TTF_FontAscent(wf)), float(trimmed), which};
+                place(std::move(pl));
             }
         }
         return true;
     }
 
-    void DrawLabel(const Label& label, const UiItem& item) {
-        auto runs = ParseRichText(label.text, label.fontSize, label.bold);
+    void DrawLabel(const Label& label, const UiItem& itemIn) {
+        // The caption in the player's language, at the player's text size.
+        const std::string& text = label.translate ? world.GetCaptions().Show(label.text) : label.text;
+        UiItem item = itemIn;
+        item.scale *= world.Access().TextScale();
+        auto runs = ParseRichText(text, label.fontSize, label.bold);
         if (runs.empty()) return;
         auto width = [](const std::vector<Placed>& line) {
             float w = 0;
@@ -579,8 +754,12 @@ struct Backend::Impl {
         // Best fit: shrink until the text fits the rectangle (a few steps, never below a third).
         for (float factor = 0.9f; label.bestFit && item.rect.w > 0 && factor > 0.3f; factor -= 0.1f) {
             auto [wide, tall] = fits(lines);
-            if (wide && (tall || !label.wordWrap)) break;
+            if (wide && tall) break;
             if (!LayoutLabel(runs, item.scale, factor, maxWidth, lines)) return;
+        }
+        if (item.rect.w > 0 && item.rect.h > 0) {
+            auto [wide, tall] = fits(lines);
+            if (!wide || !tall) overflowing.push_back(&label.node());
         }
         float total = 0;
         for (auto& l : lines) total += lineHeight(l);
@@ -608,7 +787,7 @@ struct Backend::Impl {
                         FillCircle(c, sz * 0.36f, {255, 204, 51, col.a});
                     }
                 } else if (!p.text.empty()) {
-                    Picture t = Text(p.text, p.px, p.run->bold);
+                    Picture t = Text(p.text, p.px, p.run->bold, p.font);
                     if (t.tex) Blit(t, nullptr, {x, top, float(t.w), float(t.h)}, 0, SDL_FLIP_NONE, col);
                 }
                 if (p.run->strike) {
@@ -728,13 +907,17 @@ struct Backend::Impl {
                 continue;
             const ScreenRect& r = item.rect;
             if (r.x > 0.5f || r.y > 0.5f || r.x + r.w < vw - 0.5f || r.y + r.h < vh - 0.5f) continue;
-            if (!img->sprite.empty() && !PictureFor(img->sprite, r.w, r.h).opaque) continue;
+            if (!img->sprite.empty()) {
+                auto part = VisiblePart(img->sprite, {r.x, r.y, r.w, r.h});
+                if (!(part ? part->pic : PictureFor(img->sprite, r.w, r.h)).opaque) continue;
+            }
             last = int(i);
         }
         return last;
     }
 
     void DrawUi(int from) {
+        overflowing.clear();
         for (size_t i = size_t(std::max(0, from)); i < ui.size(); ++i) {
             const UiItem& item = ui[i];
             Node& n = *item.node;
@@ -750,8 +933,12 @@ struct Backend::Impl {
                     }
                 }
                 SDL_FRect dst{r.x, r.y, r.w * fill, r.h};
-                Picture p = img->sprite.empty() ? Picture{} : PictureFor(img->sprite, r.w, r.h);
-                if (p.tex) {
+                std::optional<Part> part;
+                if (fill >= 1 && angle == 0 && !img->sprite.empty()) part = VisiblePart(img->sprite, dst);
+                Picture p = part || img->sprite.empty() ? Picture{} : PictureFor(img->sprite, r.w, r.h);
+                if (part) {
+                    Blit(part->pic, nullptr, ToF(part->at), 0, SDL_FLIP_NONE, img->color);
+                } else if (p.tex) {
                     SDL_Rect src{0, 0, std::max(1, int(std::lround(p.w * fill))), p.h};
                     if (fill > 0) Blit(p, &src, dst, angle, SDL_FLIP_NONE, img->color);
                 } else if (fill > 0) {
@@ -804,9 +991,8 @@ struct Backend::Impl {
         }
         const size_t before = textures.Bytes();
         if (int gone = textures.EndFrame(); gone > 0 && DebugLogOn())
-            Log("TEXTURES: " + std::to_string(before >> 10) + " KB PAST THE BUDGET OF " +
-                std::to_string(textures.Budget() >> 10) + " KB, " + std::to_string(gone) + " LEAST RECENTLY DRAWN FREED, " +
-                std::to_string(textures.Bytes() >> 10) + " KB HELD");
+            Log("TEXTURES: " + std::to_string(gone) + " FREED (" + std::to_string(before >> 10) + " KB HELD, BUDGET " +
+                std::to_string(textures.Budget() >> 10) + " KB), " + std::to_string(textures.Bytes() >> 10) + " KB HELD");
         if (textures.Frame() % 600 == 0) {
             sizer.Prune(textures.Frame());
             if (DebugLogOn())
@@ -825,8 +1011,46 @@ struct Backend::Impl {
 
 Vec2 SdlPlatform::ScreenSize() const { return {float(impl_.viewport.w), float(impl_.viewport.h)}; }
 
+// Off-screen runs (screenshots, UI scripts) are English with full motion on
+// every machine, so their pictures and texts do not depend on it.
+std::string SdlPlatform::Locale() const {
+    if (impl_.opt.hidden) return "C";
+#ifdef __EMSCRIPTEN__
+    char buf[64] = {};
+    BrowserLanguage(buf, int(sizeof buf));
+    return buf;
+#else
+    return SystemLocale();
+#endif
+}
+
+bool SdlPlatform::PrefersReducedMotion() const {
+    if (impl_.opt.hidden) return false;
+#ifdef __EMSCRIPTEN__
+    return BrowserPrefersReducedMotion() != 0;
+#else
+    // GNOME and the desktops that follow its settings.
+    const char* v = std::getenv("WRIGGLE_REDUCE_MOTION");
+    if (v && *v) return std::strcmp(v, "0") != 0;
+    std::error_code ec;
+    if (!fs::exists("/usr/bin/gsettings", ec)) return false;
+    FILE* p = popen("/usr/bin/gsettings get org.gnome.desktop.interface enable-animations 2>/dev/null", "r");
+    if (!p) return false;
+    char buf[32] = {};
+    const bool got = std::fgets(buf, sizeof buf, p) != nullptr;
+    pclose(p);
+    return got && std::strncmp(buf, "false", 5) == 0;
+#endif
+}
+
 Backend::Backend(World& world, Options options) : impl_(std::make_unique<Impl>(world, std::move(options))) {
     Impl& m = *impl_;
+#ifdef __GLIBC__
+    // Pictures are big blocks that come and go; past this size the allocator
+    // hands them back to the system when freed instead of keeping the space
+    // (its own threshold grows with the largest block freed).
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // touch is mapped by us, once
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
@@ -925,6 +1149,7 @@ Backend::~Backend() {
 bool Backend::Ok() const { return impl_->renderer != nullptr; }
 const std::string& Backend::Error() const { return impl_->error; }
 int Backend::SpritesDrawn() const { return impl_->spritesDrawn; }
+const std::vector<const Node*>& Backend::OverflowingLabels() const { return impl_->overflowing; }
 size_t Backend::TextureBytes() const { return impl_->textures.Bytes(); }
 size_t Backend::TextureBudget() const { return impl_->textures.Budget(); }
 void Backend::SetTextureBudget(size_t bytes) { impl_->textures.SetBudget(bytes); }
@@ -955,12 +1180,16 @@ bool Backend::PumpEvents() {
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
             case SDL_QUIT: running = false; break;
+            // Keys and pad buttons go by name through the player's bindings.
             case SDL_KEYDOWN:
                 if (!e.key.repeat)
-                    if (auto k = KeyOf(e.key.keysym.sym)) m.world.GetInput().PressKey(*k);
+                    m.keys.Press(m.world.GetInput(), m.world.Access().keys, SDL_GetKeyName(e.key.keysym.sym));
                 break;
             case SDL_KEYUP:
-                if (auto k = KeyOf(e.key.keysym.sym)) m.world.GetInput().ReleaseKey(*k);
+                m.keys.Release(m.world.GetInput(), SDL_GetKeyName(e.key.keysym.sym));
+                break;
+            case SDL_TEXTINPUT:
+                m.world.GetInput().Type(e.text.text);
                 break;
             case SDL_CONTROLLERDEVICEADDED:
                 // A controller works like the keyboard; it stays open while plugged in.
@@ -968,9 +1197,9 @@ bool Backend::PumpEvents() {
                 break;
             case SDL_CONTROLLERBUTTONDOWN:
             case SDL_CONTROLLERBUTTONUP:
-                if (auto k = PadKeyOf(e.cbutton.button)) {
-                    if (e.type == SDL_CONTROLLERBUTTONDOWN) m.world.GetInput().PressKey(*k);
-                    else m.world.GetInput().ReleaseKey(*k);
+                if (std::string name = PadButtonName(e.cbutton.button); !name.empty()) {
+                    if (e.type == SDL_CONTROLLERBUTTONDOWN) m.keys.Press(m.world.GetInput(), m.world.Access().keys, name);
+                    else m.keys.Release(m.world.GetInput(), name);
                 }
                 break;
             case SDL_MOUSEBUTTONDOWN:
@@ -1027,9 +1256,22 @@ void Backend::SetWindowSize(int width, int height) {
 }
 
 void Backend::Draw() { impl_->Draw(); }
+namespace {
+// Set as the program loads, before main: the start of the player's wait.
+const auto kProgramStart = std::chrono::steady_clock::now();
+}  // namespace
+
 void Backend::Present() {
     if (!impl_->renderer) return;
     SDL_RenderPresent(impl_->renderer);
+    if (!impl_->presented) {
+        impl_->presented = true;
+        if (DebugLogOn()) {
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kProgramStart).count();
+            Log("FIRST FRAME " + std::to_string(int(std::lround(ms))) + " MS AFTER START, " +
+                std::to_string(impl_->textures.Bytes() >> 10) + " KB OF TEXTURES");
+        }
+    }
     // SDL rewrites finger positions as fractions of the renderer's viewport.
     // Between frames that viewport is the whole window, so a finger arrives
     // as a window fraction and ToGame maps it through the letterbox once, as

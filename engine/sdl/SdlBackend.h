@@ -73,6 +73,9 @@ public:
 
     // Draw statistics of the last frame, for benchmarks and tests.
     int SpritesDrawn() const;
+    // Labels of the last Draw whose text, shrunk as far as best fit goes (or
+    // not at all), still leaves its rectangle.
+    const std::vector<const Node*>& OverflowingLabels() const;
     // Pictures and texts are kept as textures up to a budget (24 MB unless
     // set); past it the least recently drawn go.
     size_t TextureBytes() const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace engine::sdl {
@@ -30,6 +31,16 @@ const Picture& TextureCache::Put(const std::string& key, Picture p) {
 
 int TextureCache::EndFrame() {
     int gone = 0;
+    if (frame_ % 60 == 0) {
+        for (auto it = entries_.begin(); it != entries_.end();) {
+            Entry& e = it->second;
+            if (e.bytes < kBigBytes || e.lastUsed + kIdleFrames > frame_) { ++it; continue; }
+            bytes_ -= e.bytes;
+            if (e.pic.tex) destroy_(e.pic.tex);
+            it = entries_.erase(it);
+            ++gone;
+        }
+    }
     if (bytes_ > budget_) {
         std::vector<std::pair<uint64_t, std::string>> old;
         for (auto& [k, e] : entries_)
@@ -44,8 +55,8 @@ int TextureCache::EndFrame() {
             entries_.erase(it);
             ++gone;
         }
-        evicted_ += size_t(gone);
     }
+    evicted_ += size_t(gone);
     ++frame_;
     return gone;
 }
@@ -122,29 +133,36 @@ void RemoveAttribute(std::string& tag, const std::string& name) {
 }
 }  // namespace
 
-std::string SvgStretchedTo(const std::string& svg, int w, int h) {
+std::string SvgRegion(const std::string& svg, int fullW, int fullH, int x, int y, int w, int h) {
     size_t open = svg.find("<svg");
-    if (open == std::string::npos) return svg;
+    if (open == std::string::npos || fullW <= 0 || fullH <= 0) return svg;
     size_t close = svg.find('>', open);
     if (close == std::string::npos) return svg;
+    if (close > open && svg[close - 1] == '/') --close;  // a picture with nothing in it
     std::string tag = svg.substr(open, close - open);  // without '>'
+    auto number = [&](const char* name) {
+        size_t s = 0, e = 0;
+        if (FindAttribute(tag, name, s, e) == std::string::npos) return 0.0;
+        return std::atof(tag.substr(s, e - s).c_str());
+    };
+    double box[4] = {0, 0, number("width"), number("height")};  // without a view box, the outer size is one
     size_t vs = 0, ve = 0;
-    if (FindAttribute(tag, "viewBox", vs, ve) == std::string::npos) {
-        // The outer size was the view box.
-        auto number = [&](const char* name) {
-            size_t s = 0, e = 0;
-            if (FindAttribute(tag, name, s, e) == std::string::npos) return 0.0;
-            return std::atof(tag.substr(s, e - s).c_str());
-        };
-        const double ow = number("width"), oh = number("height");
-        if (ow <= 0 || oh <= 0) return svg;
-        tag += " viewBox=\"0 0 " + std::to_string(ow) + " " + std::to_string(oh) + "\"";
+    if (FindAttribute(tag, "viewBox", vs, ve) != std::string::npos) {
+        std::string v = tag.substr(vs, ve - vs);
+        for (char& c : v)
+            if (c == ',') c = ' ';
+        if (std::sscanf(v.c_str(), "%lf %lf %lf %lf", &box[0], &box[1], &box[2], &box[3]) != 4) return svg;
     }
-    RemoveAttribute(tag, "width");
-    RemoveAttribute(tag, "height");
-    RemoveAttribute(tag, "preserveAspectRatio");
-    tag += " width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) + "\" preserveAspectRatio=\"none\"";
+    if (box[2] <= 0 || box[3] <= 0) return svg;
+    const double kx = box[2] / fullW, ky = box[3] / fullH;
+    char view[160];
+    std::snprintf(view, sizeof view, "%.9g %.9g %.9g %.9g", box[0] + x * kx, box[1] + y * ky, w * kx, h * ky);
+    for (const char* name : {"viewBox", "width", "height", "preserveAspectRatio"}) RemoveAttribute(tag, name);
+    tag += std::string(" viewBox=\"") + view + "\" width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) +
+           "\" preserveAspectRatio=\"none\"";
     return svg.substr(0, open) + tag + svg.substr(close);
 }
+
+std::string SvgStretchedTo(const std::string& svg, int w, int h) { return SvgRegion(svg, w, h, 0, 0, w, h); }
 
 }  // namespace engine::sdl

@@ -23,7 +23,7 @@ struct Picture {
 
 class TextureCache {
 public:
-    static constexpr size_t kDefaultBudget = size_t(24) << 20;
+    static constexpr size_t kDefaultBudget = size_t(12) << 20;
     using Destroy = std::function<void(SDL_Texture*)>;
     explicit TextureCache(Destroy destroy, size_t budget = kDefaultBudget)
         : destroy_(std::move(destroy)), budget_(budget) {}
@@ -38,8 +38,11 @@ public:
     const Picture& Put(const std::string& key, Picture p);
 
     // Ends a frame: past the budget, the least recently drawn go (down to
-    // nine tenths of it, so that a full cache does not evict every frame).
-    // Returns how many went.
+    // nine tenths of it, so that a full cache does not evict every frame);
+    // and now and then big pictures not drawn for kIdleFrames (a screen
+    // closed a while ago) go too. Returns how many went.
+    static constexpr uint64_t kIdleFrames = 300;
+    static constexpr size_t kBigBytes = size_t(512) << 10;
     int EndFrame();
     void Clear();
 
@@ -94,5 +97,8 @@ private:
 // to fill it, so the rasteriser (which keeps a picture's shape) makes exactly
 // w x h pixels. A text without a root element comes back as it was.
 std::string SvgStretchedTo(const std::string& svg, int w, int h);
+// The part (x, y, w, h) of the picture drawn fullW x fullH pixels, as an SVG
+// of w x h pixels: what shows of a backdrop larger than the screen.
+std::string SvgRegion(const std::string& svg, int fullW, int fullH, int x, int y, int w, int h);
 
 }  // namespace engine::sdl

@@ -50,7 +50,9 @@ struct Match {
     double score = 0;
     double seconds = 0;
 };
-Match Find(const std::vector<float>& capture, std::vector<float> clip, double maxClipSeconds = 0.15, double from = 0) {
+// after: where in the capture to start looking, in seconds.
+Match Find(const std::vector<float>& capture, std::vector<float> clip, double maxClipSeconds = 0.15, double from = 0,
+           double after = 0) {
     clip.erase(clip.begin(), clip.begin() + std::min(clip.size(), size_t(from * kRate)));
     clip.resize(std::min(clip.size(), size_t(maxClipSeconds * kRate)));
     size_t n = 1;
@@ -67,7 +69,7 @@ Match Find(const std::vector<float>& capture, std::vector<float> clip, double ma
     std::vector<double> prefix(capture.size() + 1, 0);
     for (size_t i = 0; i < capture.size(); ++i) prefix[i + 1] = prefix[i] + double(capture[i]) * capture[i];
     Match best;
-    for (size_t lag = 0; lag + clip.size() <= capture.size(); ++lag) {
+    for (size_t lag = size_t(after * kRate); lag + clip.size() <= capture.size(); ++lag) {
         double energy = prefix[lag + clip.size()] - prefix[lag];
         if (energy < 1e-6 || clipEnergy <= 0) continue;
         double score = a[lag].real() / std::sqrt(energy * clipEnergy);
@@ -96,17 +98,18 @@ std::vector<float> Clip(const std::string& name) {
 TEST(DiskCapture, APlayedLevelSoundsItsStepsItsBiteItsWinAndItsMusic) {
     const fs::path dir = fs::temp_directory_path() / ("wriggle-capture-" + std::to_string(::getpid()));
     fs::remove_all(dir);
-    // The shipped assets, with a first level of three moves: a step, a bite, into the portal.
+    // The shipped assets, with a first level of three moves: a step, a bite, into the portal
+    // (all to the right: the first level's pad has only its right arrow).
     fs::create_directories(dir / "assets" / "RoridAdove" / "Easy");
     for (auto& e : fs::directory_iterator(WRIGGLE_ASSETS))
         if (e.path().filename() != "RoridAdove") fs::create_symlink(e.path(), dir / "assets" / e.path().filename());
     std::ofstream(dir / "assets" / "RoridAdove" / "Easy" / "Level 1.json")
-        << R"({"mapData": {"SizeX": 6, "SizeY": 5, "Data": ["000000", "0000X0", "039020", "111151", "111111"]}})";
+        << R"({"mapData": {"SizeX": 6, "SizeY": 5, "Data": ["000000", "000000", "03902X", "111111", "111111"]}})";
     fs::create_directories(dir / "data");
     const fs::path raw = dir / "out.raw";
     std::string cmd = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + raw.string() + "' '" + WRIGGLE_BINARY +
                       "' --assets '" + (dir / "assets").string() + "' --data-dir '" + (dir / "data").string() +
-                      "' --screenshot '" + (dir / "end.png").string() + "' --moves RRU > '" +
+                      "' --screenshot '" + (dir / "end.png").string() + "' --moves RRR > '" +
                       (dir / "log.txt").string() + "' 2>&1";
     const int status = std::system(cmd.c_str());
     const std::string runLog = ReadFile(dir / "log.txt");
@@ -128,16 +131,20 @@ TEST(DiskCapture, APlayedLevelSoundsItsStepsItsBiteItsWinAndItsMusic) {
 
     engine::Assets assets(WRIGGLE_ASSETS);
     SoundCatalog catalog = SoundCatalog::Load(assets);
-    auto best = [&](SFX sfx, double from = 0) {
+    auto best = [&](SFX sfx, double from = 0, double after = 0) {
         Match m;
         for (auto& clip : catalog.ClipsOf(sfx)) {
-            Match one = Find(capture, Clip(clip), 0.15, from);
+            Match one = Find(capture, Clip(clip), 0.15, from, after);
             if (one.score > m.score) m = one;
         }
         return m;
     };
     // The bite sounds with a step: its second crunch and gulp come after the step has ended.
-    Match step = best(SFX::slide), bite = best(SFX::appleEat, 0.075), win = best(SFX::winSfx);
+    // The win jingle is looked for after the bite (the move before the last):
+    // with the music streamed, a step under the theme can resemble the
+    // jingle's opening more than the jingle does under the sounds over it.
+    Match step = best(SFX::slide), bite = best(SFX::appleEat, 0.075);
+    Match win = best(SFX::winSfx, 0, bite.seconds);
     Match music = Find(capture, Clip("Audio/theme.ogg"), 1.0);
     // Gliding sounds that were not played score what chance gives (low: nothing in the music glides).
     Match never = best(SFX::hurt);

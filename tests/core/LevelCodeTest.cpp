@@ -169,6 +169,42 @@ TEST_P(LevelCodeRefusal, SaysDamagedAndWhyAndChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(Codes, LevelCodeRefusal, testing::ValuesIn(BadCodes()),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// Every cut and every one-character change of real codes: refused with the
+// one message, or (the check sum cannot catch everything) a level the reader
+// accepts; never anything else.
+TEST(LevelCode, EveryCutAndChangedCharacterIsRefusedOrReadable) {
+    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    int refused = 0, read = 0;
+    for (const fs::path& p : {fs::path(WRIGGLE_ASSETS) / "Challenge/Level 1.json", fs::path(WRIGGLE_ASSETS) / "RoridAdove/Easy/Level 15.json"}) {
+        LevelFile level;
+        std::string error, code;
+        ASSERT_TRUE(ReadLevelFile(p, level, error)) << error;
+        ASSERT_TRUE(EncodeLevelCode(level, code, error)) << error;
+        auto check = [&](const std::string& text) {
+            LevelFile out;
+            std::string why;
+            if (DecodeLevelCode(text, out, why)) {
+                LevelFile again;
+                std::string e;
+                EXPECT_TRUE(ParseLevel(WriteLevel(out), "again", again, e)) << text << ": " << e;
+                ++read;
+            } else {
+                EXPECT_EQ(why.rfind("This level code is damaged: ", 0), 0u) << why;
+                ++refused;
+            }
+        };
+        for (size_t n = 0; n < code.size(); ++n) check(code.substr(0, n));
+        for (size_t i = 0; i < code.size(); ++i)
+            for (int k = 0; k < 64; k += 7) {
+                std::string changed = code;
+                if (changed[i] == alphabet[k]) continue;
+                changed[i] = alphabet[k];
+                check(changed);
+            }
+    }
+    EXPECT_GT(refused, 100 * std::max(read, 1)) << "the check sum lets through " << read << " of " << refused + read;
+}
+
 TEST(LevelCode, ALevelTheReaderRefusesGetsNoCode) {
     LevelFile level = Read(kTwelveByTen);
     level.mapData.Data[0] = u'?';

@@ -98,10 +98,13 @@ TEST(SvgStretchedTo, SetsTheOuterSizeAndStretchesTheViewBox) {
         {R"(<svg xmlns="x" width="20" height="10" viewBox="0 0 20 10"><rect/></svg>)",
          R"(<svg xmlns="x" viewBox="0 0 20 10" width="40" height="40" preserveAspectRatio="none"><rect/></svg>)"},
         {R"(<?xml version="1.0"?><svg width='20' height='10' preserveAspectRatio="xMidYMid"><g/></svg>)",
-         R"(<?xml version="1.0"?><svg viewBox="0 0 20.000000 10.000000" width="40" height="40" preserveAspectRatio="none"><g/></svg>)"},
+         R"(<?xml version="1.0"?><svg viewBox="0 0 20 10" width="40" height="40" preserveAspectRatio="none"><g/></svg>)"},
         {"not a picture", "not a picture"},
     };
     for (const Case& c : cases) EXPECT_EQ(SvgStretchedTo(c.in, 40, 40), c.want);
+    // The lower right quarter of a picture drawn 400 x 200.
+    EXPECT_EQ(SvgRegion(R"(<svg viewBox="10,20 100 50" width="100" height="50"/>)", 400, 200, 200, 100, 200, 100),
+              R"(<svg viewBox="60 45 50 25" width="200" height="100" preserveAspectRatio="none"/>)");
 }
 
 TEST(RasteriseConvex, CoversWholePixelsFullyAndEdgesByTheirShare) {

@@ -583,3 +583,29 @@ TEST(RandomPlay, ThePureStepAgreesWithTheGame) {
     EXPECT_GT(compared, 10000);
     EXPECT_GT(ends, 100);
 }
+
+// A column of seventy hanging rocks over a gap, and rows of them side by side:
+// the falls nest as deep as the rocks go, and the step keeps up with the game.
+TEST(RandomPlay, ThePureStepAgreesOnDeepFalls) {
+    robustness::QuietLog quiet;
+    std::vector<std::string> rows(84, "1000000001");
+    rows.front() = rows.back() = "1111111111";
+    for (int y = 1; y <= 70; ++y) rows[size_t(y)][3] = '5';
+    for (int y = 1; y <= 30; ++y) rows[size_t(y)][6] = rows[size_t(y)][7] = '5';
+    rows[82] = "1339000001";
+    rows[71] = "1110111111";
+    const LevelFile level = testing_support::LevelFromRows(rows);
+    Game game(testing_support::TestGameOptions());
+    Session s(game);
+    s.player.Open(level);
+    rules::RuleLevel L;
+    rules::RuleState state;
+    ASSERT_TRUE(rules::SetUp(level.mapData, L, state));
+    for (char c : std::string("RRRLL")) {
+        ASSERT_EQ(s.player.Play(c), rules::Step(L, state, rules::MoveOfLetter(c))) << c;
+        ASSERT_EQ(s.gc().CurrentMapData.GetStringData(), std::string(state.grid.begin(), state.grid.end())) << c;
+        ASSERT_EQ(s.gc().listSnakePosition, state.worm) << c;
+    }
+    EXPECT_EQ(state.Get(L, {3, 1}), u'0');  // the columns came down
+    EXPECT_EQ(state.Get(L, {6, 1}), u'0');
+}

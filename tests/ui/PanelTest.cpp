@@ -20,6 +20,7 @@
 #include "ui/SelectLevelUI.h"
 #include "ui/SettingUI.h"
 #include "ui/UiQuery.h"
+#include "shop/SkinManager.h"
 
 using engine::Vec2;
 using engine::Vec3;
@@ -198,7 +199,8 @@ TEST_F(Menus, NormalSelectionOnAFreshInstallAndItsWrapAround) {
         LevelButton* b = ButtonOf(s, n);
         ASSERT_NE(b, nullptr) << n;
         EXPECT_TRUE(b->isLocked) << n;
-        EXPECT_EQ(b->levelText->text, "") << n;
+        EXPECT_EQ(b->levelText->text, std::to_string(n)) << "a locked level still shows its number";
+        EXPECT_NE(b->levelText->color.r, 255) << "greyed";
         EXPECT_EQ(b->panelImg->sprite, s.lockedSprite) << n;
     }
     EXPECT_EQ(first->panelImg->sprite, s.currentSprite);
@@ -463,4 +465,20 @@ TEST_F(Menus, TheChallengeDialogsArePanelsOverTheGame) {
     EXPECT_EQ(c.notiText->text, "COMPLETE LEVEL 30 NORMAL MODE TO UNLOCK NEW LEVEL OR UNLOCK NOW WITH ADS");
     c.OnBack();
     EXPECT_FALSE(c.IsShown());
+}
+
+TEST_F(Menus, TheHomeCharacterWearsTheSelectedSkin) {
+    auto* skins = SkinManager::Instance;
+    ASSERT_NE(skins, nullptr);
+    ASSERT_GE(skins->TotalSkinCount(), 2);
+    auto* home = HomeUI::Instance;
+    home->Active();
+    EXPECT_EQ(home->mascotHead->sprite, skins->GetSkinData(0)->art.headSprite);
+    skins->OpenSkin(1);
+    skins->SelectSkin(1);
+    home->Deactive();
+    home->Active();
+    EXPECT_EQ(home->mascotHead->sprite, skins->GetSkinData(1)->art.headSprite);
+    EXPECT_NE(home->mascotHead->sprite, skins->GetSkinData(0)->art.headSprite);
+    EXPECT_EQ(home->mascotBody[1]->sprite, skins->GetSkinData(1)->art.listBodySprite1[0]);
 }

@@ -43,6 +43,7 @@ struct ScriptCase {
     const char* extra;
     bool shippedLevels = false;  // the campaign's own levels instead of the fixture's
     const char* fullHintBarKey = nullptr;  // stored at 80 % before the run (a gift one win away)
+    const char* playFile = nullptr;        // played with --level FILE --play (a file of tests/data/play_levels)
 };
 class PlayScripts : public ::testing::TestWithParam<ScriptCase> {};
 
@@ -52,8 +53,10 @@ TEST_P(PlayScripts, Pass) {
         engine::SqlitePreferenceStore store(engine::SqlitePreferenceStore::FileIn(box.path / "data"));
         store.SetFloat(GetParam().fullHintBarKey, 80);
     }
-    std::string err;
-    EXPECT_EQ(box.Run(GetParam().script, err, GetParam().extra, GetParam().shippedLevels), 0) << err;
+    std::string err, extra = GetParam().extra;
+    if (GetParam().playFile)
+        extra += " --level '" + std::string(WRIGGLE_TEST_DATA) + "/data/play_levels/" + GetParam().playFile + "' --play";
+    EXPECT_EQ(box.Run(GetParam().script, err, extra, GetParam().shippedLevels), 0) << err;
 }
 INSTANTIATE_TEST_SUITE_P(Screens, PlayScripts,
                          ::testing::Values(ScriptCase{"play_mouse.txt", ""}, ScriptCase{"play_keyboard.txt", ""},
@@ -62,7 +65,10 @@ INSTANTIATE_TEST_SUITE_P(Screens, PlayScripts,
                                            ScriptCase{"keys_follow_pad.txt", "", true},
                                            ScriptCase{"offers_without_store.txt", "", true},
                                            ScriptCase{"offers_with_test_store.txt", "--test-store", true},
-                                           ScriptCase{"win_feedback.txt", "", false, "HINT_PROGRESS_VALUE"}),
+                                           ScriptCase{"win_feedback.txt", "", false, "HINT_PROGRESS_VALUE"},
+                                           ScriptCase{"play_file.txt", "", false, nullptr, "Level 1.json"},
+                                           ScriptCase{"locked_page.txt", "", true},
+                                           ScriptCase{"skin_worn.txt", "", true}),
                          [](const auto& info) {
                              std::string n = info.param.script;
                              return n.substr(0, n.find('.'));

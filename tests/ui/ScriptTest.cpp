@@ -48,7 +48,7 @@ fs::path Script(const std::string& name) { return fs::path(WRIGGLE_TEST_DATA) / 
 }  // namespace
 
 TEST(UiScripts, TheShippedScreenScriptsPass) {
-    for (const char* name : {"home_and_dialogs.txt", "select_level.txt", "keyboard.txt", "skin_shop.txt"}) {
+    for (const char* name : {"home_and_dialogs.txt", "select_level.txt", "keyboard.txt", "skin_shop.txt", "editor.txt"}) {
         Sandbox box(std::string("s") + name);
         std::string err;
         EXPECT_EQ(box.Run(Script(name), &err), 0) << name << ": " << err;
