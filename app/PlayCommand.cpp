@@ -18,6 +18,9 @@
 
 namespace {
 
+// The player's store was unreadable, set aside and started afresh.
+constexpr int kExitProgressSetAside = 3;
+
 int Bad(const std::string& message) {
     std::fprintf(stderr, "wriggle play: %s\n", message.c_str());
     return 2;
@@ -92,10 +95,16 @@ int RunPlay(int argc, char** argv) {
         if (options.dataFolder.empty()) return Bad("no data folder (give --data-dir DIR)");
         options.useHint = useHint;
         options.moves = moves;
-        std::string json, error, traceText, saveProblem;
-        if (!PlayThroughFlow(options, json, error, trace ? &traceText : nullptr, &saveProblem)) return Bad(error);
+        std::string json, error, traceText, saveProblem, setAside;
+        if (!PlayThroughFlow(options, json, error, trace ? &traceText : nullptr, &saveProblem, &setAside))
+            return Bad(error);
         std::printf("%s\n", json.c_str());
         if (trace) std::fprintf(stderr, "%s", traceText.c_str());
+        if (!setAside.empty()) {
+            std::fprintf(stderr, "wriggle play: the saved progress could not be read; it was kept as %s\n",
+                         setAside.c_str());
+            return kExitProgressSetAside;
+        }
         if (!saveProblem.empty()) {
             std::fprintf(stderr, "wriggle play: progress cannot be saved: %s\n", saveProblem.c_str());
             return 1;

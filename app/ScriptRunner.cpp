@@ -7,6 +7,7 @@
 #include <thread>
 #include <sstream>
 
+#include "engine/DataFile.h"
 #include "engine/RichText.h"
 #include "engine/World.h"
 #include "game/Game.h"
@@ -76,11 +77,12 @@ struct Runner {
 std::string DumpUi(Game& game) { return ui::DumpJson(game.world); }
 
 int RunScript(Game& game, sdl::Backend& backend, const fs::path& file) {
-    std::ifstream in(file);
-    if (!in) {
-        std::fprintf(stderr, "wriggle: cannot read the script %s\n", file.string().c_str());
+    std::string script, error;
+    if (!engine::ReadDataFile(file, engine::kLargeDataBytes, script, error)) {
+        std::fprintf(stderr, "wriggle: cannot read the script %s\n", error.c_str());
         return 2;
     }
+    std::istringstream in(script);
     Runner r{game, backend, game.world, file};
     // The start-up frame: what a player sees first.
     r.Frame();

@@ -1,4 +1,5 @@
-// wriggle solve --level FILE [--max-states N] [--max-seconds S] [--all] [--write-hint]
+// wriggle solve --level FILE [--max-states N] [--max-memory MB] [--max-seconds S] [--all] [--write-hint]
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,10 +22,23 @@ int Bad(const std::string& message) {
     return 2;
 }
 
+// A large open level would otherwise take the machine's memory: the search
+// stops here unless told otherwise (0: no bound).
+constexpr size_t kDefaultMaxStates = 10'000'000;
+constexpr size_t kDefaultMaxMegabytes = 1024;
+
 const char* kUsage =
-    "usage: wriggle solve --level FILE [--max-states N] [--max-seconds S] [--all] [--write-hint] [--progress]"
-    " (--all searches every state and counts the dead ends; --write-hint stores the solution as the"
-    " level's hint)";
+    "usage: wriggle solve --level FILE [--max-states N] [--max-memory MB] [--max-seconds S] [--all] [--write-hint]"
+    " [--progress] (--max-states defaults to 10000000 and --max-memory to 1024 MB, 0 lifts either; at a bound the"
+    " search stops with solvable null; --all searches every state and counts the dead ends; --write-hint stores the"
+    " solution as the level's hint)";
+
+// Interrupted while the hint is written: the temporary goes, then the signal acts.
+void OnSignal(int sig) {
+    RemovePendingTemporary();
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
 
 bool ParseCount(const std::string& v, double& out) {
     char* end = nullptr;
@@ -37,6 +51,8 @@ bool ParseCount(const std::string& v, double& out) {
 int RunSolve(int argc, char** argv) {
     std::string levelPath;
     SolveLimits limits;
+    limits.maxStates = kDefaultMaxStates;
+    limits.maxBytes = kDefaultMaxMegabytes << 20;
     bool writeHint = false, progressLines = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -52,6 +68,10 @@ int RunSolve(int argc, char** argv) {
         } else if (a == "--max-states") {
             if (!value(v) || !ParseCount(v, n) || n != double(size_t(n))) return Bad("--max-states needs a whole number");
             limits.maxStates = size_t(n);
+        } else if (a == "--max-memory") {
+            if (!value(v) || !ParseCount(v, n) || n != double(size_t(n)) || n > 1e9)
+                return Bad("--max-memory needs a whole number of megabytes");
+            limits.maxBytes = size_t(n) << 20;
         } else if (a == "--max-seconds") {
             if (!value(v) || !ParseCount(v, n)) return Bad("--max-seconds needs a number of seconds");
             limits.maxSeconds = n;
@@ -95,6 +115,15 @@ int RunSolve(int argc, char** argv) {
         j["deadEnds"] = r.deadEndsCounted ? nlohmann::ordered_json(r.deadEnds) : nlohmann::ordered_json();
     j["seconds"] = r.seconds;
     if (!r.error.empty()) j["error"] = r.error;
+    if (!r.solvable) {
+        // Which bound stopped it, so the caller knows what to raise.
+        const char* bound = limits.maxStates > 0 && r.states >= limits.maxStates        ? "states"
+                            : limits.maxSeconds > 0 && r.seconds >= limits.maxSeconds ? "seconds"
+                                                                                       : "memory";
+        j["stoppedBy"] = bound;
+        std::fprintf(stderr, "wriggle solve: stopped at the %s bound before an answer (raise it with --max-%s)\n",
+                     bound, bound);
+    }
     std::printf("%s\n", j.dump().c_str());
 
     if (writeHint) {
@@ -103,6 +132,7 @@ int RunSolve(int argc, char** argv) {
             return 1;
         }
         level.hintData = HintOfMoves(level, r.moves, limits.assets);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(sig, OnSignal);
         std::string writeError;
         if (!WriteFileAtomically(levelPath, WriteLevel(level), writeError)) {
             std::fprintf(stderr, "wriggle solve: cannot write the hint: %s\n", writeError.c_str());

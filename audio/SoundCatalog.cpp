@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/DataFile.h"
 #include "engine/Log.h"
 
 std::string SoundCatalog::GetClip(SFX name, engine::Random& random) const {
@@ -25,9 +26,10 @@ SoundCatalog SoundCatalog::Load(const engine::Assets& assets, const std::string&
     SoundCatalog catalog;
     auto text = assets.LoadText(asset);  // a missing file logs its own line
     if (!text) return catalog;
-    nlohmann::json j = nlohmann::json::parse(*text, nullptr, false);
+    std::string why;
+    nlohmann::json j = engine::ParseDataJson(*text, why);
     if (j.is_discarded() || !j.is_object()) {
-        engine::LogError("SOUND CATALOG UNREADABLE " + asset);
+        engine::LogError("SOUND CATALOG UNREADABLE " + asset + (why.empty() ? "" : " (" + why + ")"));
         return catalog;
     }
     // Only clips that exist are kept, so that playing never meets a missing one.
@@ -43,7 +45,9 @@ SoundCatalog SoundCatalog::Load(const engine::Assets& assets, const std::string&
                 continue;
             }
             std::string clip = c.get<std::string>();
-            if (!assets.Exists(clip)) engine::LogError("SOUND CATALOG: MISSING CLIP " + clip);
+            std::string why;
+            if (!assets.CheckName(clip, why)) engine::LogError("SOUND CATALOG: " + asset + " " + what + ": " + why);
+            else if (!assets.Exists(clip)) engine::LogError("SOUND CATALOG: MISSING CLIP " + clip);
             else out.push_back(clip);
         }
         return out;

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/DataFile.h"
+
 using nlohmann::json;
 
 namespace {
@@ -328,6 +330,12 @@ bool ParseLevel(std::string_view text, const std::string& sourceName, LevelFile&
         error = r.Error();
         return false;
     }
+    // The parser and the value it builds recurse: deep nesting is refused first.
+    if (!engine::JsonNestingWithin(text)) {
+        r.Fail("not valid JSON (nested deeper than " + std::to_string(engine::kJsonMaxDepth) + " levels)");
+        error = r.Error();
+        return false;
+    }
     json root;
     try {
         root = json::parse(text.begin(), text.end());
@@ -374,35 +382,8 @@ bool ParseLevel(std::string_view text, const std::string& sourceName, LevelFile&
 
 bool ReadLevelFile(const std::filesystem::path& path, LevelFile& out, std::string& error,
                    const LevelCapacities& capacities) {
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
-        error = path.string() + ": not a file";
-        return false;
-    }
-    // The size first: a huge file is refused before a byte of it is held.
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (!ec && size > kMaxLevelFileBytes) {
-        error = path.string() + ": " + TooLarge(size);
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path.string() + ": cannot open the file";
-        return false;
-    }
-    // And a bounded read, for a file that grows while it is read.
     std::string text;
-    char chunk[65536];
-    while (text.size() <= kMaxLevelFileBytes && in.read(chunk, sizeof chunk).gcount() > 0)
-        text.append(chunk, size_t(in.gcount()));
-    if (in.bad()) {
-        error = path.string() + ": cannot read the file";
-        return false;
-    }
-    if (text.size() > kMaxLevelFileBytes) {
-        error = path.string() + ": " + TooLarge(text.size()) + " (or more)";
-        return false;
-    }
+    if (!engine::ReadDataFile(path, kMaxLevelFileBytes, text, error, "a level file")) return false;
     return ParseLevel(text, path.string(), out, error, capacities);
 }
 

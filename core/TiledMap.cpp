@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/LevelCreator.h"
+#include "engine/DataFile.h"
 
 #ifdef WRIGGLE_HAS_ZLIB
 #include <zlib.h>
@@ -378,13 +379,19 @@ bool ParseTiledMap(std::string_view text, const std::string& sourceName, LevelMo
 
 namespace {
 bool ParseTiledMapUnguarded(std::string_view text, const std::string& sourceName, LevelModel& out, std::string& error) {
-    const json j = json::parse(text.begin(), text.end(), nullptr, false);
+    if (text.size() > kMaxTiledMapBytes) {
+        error = sourceName + ": too large for a map (at most " + std::to_string(kMaxTiledMapBytes >> 20) + " MB)";
+        return false;
+    }
+    std::string why;
+    const json j = engine::ParseDataJson(text, why);
     if (j.is_discarded() || !j.is_object()) {
-        error = sourceName + ": not a JSON map (Tiled: File > Export As > JSON map files)";
+        error = sourceName + ": not a JSON map" + (why.empty() ? "" : " (" + why + ")") +
+                " (Tiled: File > Export As > JSON map files)";
         return false;
     }
     LevelModel m;
-    std::string why;
+    why.clear();
     if (!Number(j, "width", m.width, true, why) || !Number(j, "height", m.height, true, why) ||
         !Number(j, "tilewidth", m.tilewidth, false, why) || !Number(j, "tileheight", m.tileheight, false, why) ||
         !Number(j, "compressionlevel", m.compressionlevel, false, why) ||
@@ -571,7 +578,8 @@ bool TiledMapToLevel(const LevelModel& map, const std::string& sourceName, Level
                 return false;
             }
     if (const TiledProperty* p = Find(map.properties, "hintData")) {
-        const json h = json::parse(p->value, nullptr, false);
+        std::string why;
+        const json h = engine::ParseDataJson(p->value, why);
         if (h.is_discarded() || !h.is_object() || !h.contains("allStep") || !h["allStep"].is_array()) {
             error = sourceName + ": map property \"hintData\" must be {\"allStep\": [...]}";
             return false;
@@ -671,15 +679,10 @@ bool TiledMapToLevel(const LevelModel& map, const std::string& sourceName, Level
 }
 
 bool ImportTiledFile(const fs::path& path, LevelFile& out, std::string& error, const LevelCapacities& capacities) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path.string() + ": cannot be read";
-        return false;
-    }
-    std::ostringstream s;
-    s << in.rdbuf();
+    std::string text;
+    if (!engine::ReadDataFile(path, kMaxTiledMapBytes, text, error, "a map")) return false;
     LevelModel map;
-    if (!ParseTiledMap(s.str(), path.string(), map, error)) return false;
+    if (!ParseTiledMap(text, path.string(), map, error)) return false;
     return TiledMapToLevel(map, path.string(), out, error, capacities);
 }
 

@@ -85,6 +85,9 @@ struct LevelModel {
     std::vector<TiledProperty> properties;
 };
 
+// A map of the largest grid a level may hold, base64 and all, is far smaller.
+inline constexpr std::size_t kMaxTiledMapBytes = 4u << 20;
+
 // Reads a Tiled JSON map: layer data as a CSV array or base64 (uncompressed,
 // zlib, gzip or zstd), flip flags masked off, chunks of infinite maps joined
 // into the smallest grid holding every tile. On failure one line naming the

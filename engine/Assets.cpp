@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/DataFile.h"
 #include "engine/Log.h"
 
 #ifndef WRIGGLE_SOURCE_ASSETS
@@ -18,21 +19,57 @@ fs::path Assets::PathOf(const std::string& name) const { return root_ / name; }
 
 bool Assets::Exists(const std::string& name) const {
     if (made_.count(name)) return true;
+    std::string why;
+    if (!SafeName(name, why)) return false;
     std::error_code ec;
     return fs::is_regular_file(PathOf(name), ec);
 }
 
 std::optional<std::string> Assets::LoadText(const std::string& name) const {
     if (auto it = made_.find(name); it != made_.end()) return it->second;
-    // Asset names are ours, but never let one climb out of the assets folder.
-    fs::path rel(name);
+    // Names are ours or checked when their data file was read; still, none climbs out.
+    std::string why;
+    if (!SafeName(name, why)) { LogError("ASSET REFUSED " + why); return std::nullopt; }
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(PathOf(name), ec))) { LogError("ASSET MISSING " + name); return std::nullopt; }
+    std::string text, error;
+    if (!ReadDataFile(PathOf(name), kMaxAssetBytes, text, error)) { LogError("ASSET UNREADABLE " + error); return std::nullopt; }
+    return text;
+}
+
+bool Assets::CheckName(const std::string& name, std::string& why) const {
+    if (!SafeName(name, why)) return false;
+    if (root_.empty()) return true;
+    // A link put in place of a picture or sound must not lead out of the folder
+    // it sits in. (Folders may be links: an assets folder is often assembled.)
+    std::error_code ec;
+    const fs::path path = root_ / name;
+    if (!fs::is_symlink(fs::symlink_status(path, ec))) return true;
+    const fs::path folder = fs::weakly_canonical(path.parent_path(), ec);
+    if (ec) return true;
+    const fs::path real = fs::weakly_canonical(path, ec);
+    if (ec) return true;
+    auto r = folder.begin();
+    auto p = real.begin();
+    for (; r != folder.end(); ++r, ++p)
+        if (p == real.end() || *p != *r) {
+            why = name + ": a link that leads out of the assets folder";
+            return false;
+        }
+    return true;
+}
+
+bool Assets::SafeName(const std::string& name, std::string& why) {
+    if (name.empty()) { why = "an empty name"; return false; }
+    if (name.find('\0') != std::string::npos) { why = "a name with a NUL byte"; return false; }
+    const fs::path rel(name);
+    if (rel.is_absolute() || rel.has_root_name() || rel.has_root_directory()) {
+        why = name + ": an absolute name (names are relative to the assets folder)";
+        return false;
+    }
     for (auto& part : rel)
-        if (part == "..") { LogError("ASSET REFUSED " + name); return std::nullopt; }
-    std::ifstream in(PathOf(name), std::ios::binary);
-    if (!in) { LogError("ASSET MISSING " + name); return std::nullopt; }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+        if (part == "..") { why = name + ": climbs out of the assets folder (\"..\")"; return false; }
+    return true;
 }
 
 namespace {

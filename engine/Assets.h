@@ -1,5 +1,6 @@
 #pragma once
 // Named assets of the application, read from the assets folder.
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -19,6 +20,12 @@ public:
     // viewBox); nothing when it is missing or unreadable.
     std::optional<std::pair<float, float>> PictureSize(const std::string& name) const;
     std::filesystem::path PathOf(const std::string& name) const;
+    // A name from a data file: relative, without "..". False with the reason.
+    static bool SafeName(const std::string& name, std::string& why);
+    // SafeName, and the name is not a link leading out of the folder it is in.
+    bool CheckName(const std::string& name, std::string& why) const;
+    // No asset we ship comes near this; a larger file is refused unread.
+    static constexpr std::uintmax_t kMaxAssetBytes = 64u << 20;
     // A picture the game makes itself (a level's preview), kept in memory under
     // its name and served like a file from then on.
     void Put(const std::string& name, std::string bytes) { made_[name] = std::move(bytes); }

@@ -29,6 +29,9 @@ public:
     // Why this run's changes are not being kept (the store opened read-only, is
     // unavailable, or a write failed); empty while everything is saved.
     virtual std::string SaveProblem() const { return {}; }
+    // The file name a damaged or foreign store was kept as when this run
+    // replaced it with a fresh one; empty when nothing was set aside.
+    virtual std::string SetAside() const { return {}; }
     // Told once, when the first such problem shows after it is set.
     std::function<void(const std::string&)> onSaveProblem;
     // Writes between the two land together or not at all, so a purchase never

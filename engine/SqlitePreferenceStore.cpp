@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <set>
 #include <ctime>
 #include <unistd.h>
 
@@ -50,7 +51,7 @@ void Harden(sqlite3* db) {
     sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
-    sqlite3_busy_timeout(db, 2000);
+    sqlite3_busy_timeout(db, SqlitePreferenceStore::kLockWaitMs);
 }
 
 std::string Text(sqlite3_stmt* s, int column) {
@@ -102,6 +103,19 @@ int QuickCheck(sqlite3* db) {
     return rc;
 }
 
+// The keys whose stored value is longer than any the game writes: damaged
+// values, read as missing, so no read ever loads one.
+std::set<std::string> OversizedKeys(sqlite3* db) {
+    std::set<std::string> keys;
+    sqlite3_stmt* s = nullptr;
+    const std::string sql = "SELECT key FROM prefs WHERE length(CAST(value AS BLOB)) > " +
+                            std::to_string(SqlitePreferenceStore::kMaxValueBytes);
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK)
+        while (sqlite3_step(s) == SQLITE_ROW) keys.insert(Text(s, 0));
+    sqlite3_finalize(s);
+    return keys;
+}
+
 // A file name as an SQLite URI path.
 std::string UriPath(const std::string& path) {
     static const char* hex = "0123456789ABCDEF";
@@ -128,7 +142,8 @@ std::string ProblemText(const fs::path& file, int rc) {
 
 SqlitePreferenceStore::SqlitePreferenceStore(fs::path file) : SqlitePreferenceStore(std::move(file), Options{}) {}
 
-SqlitePreferenceStore::SqlitePreferenceStore(fs::path file, Options options) : file_(std::move(file)) {
+SqlitePreferenceStore::SqlitePreferenceStore(fs::path file, Options options)
+    : file_(std::move(file)), retrySeconds_(options.lockRetrySeconds) {
     std::error_code ec;
     if (options.readOnly) {
         const auto link = fs::symlink_status(file_, ec);
@@ -161,6 +176,7 @@ SqlitePreferenceStore::SqlitePreferenceStore(fs::path file, Options options) : f
         MoveAsideAndRecreate("NOT OURS");
         return;
     }
+
     if (IsUnwritable(rc)) {
         // Readable but not writable (a read-only folder or file, a journal file
         // that cannot be made): the player's progress is shown, not lost.
@@ -187,7 +203,11 @@ SqlitePreferenceStore::~SqlitePreferenceStore() { Close(); }
 int SqlitePreferenceStore::Open(const fs::path& path) {
     Close();
     const bool memory = path == ":memory:";
-    int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+    bool lockedAtOpen = false;
+    // A link placed where the store belongs is not followed.
+    int rc = sqlite3_open_v2(path.c_str(), &db_,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX |
+                                 (memory ? 0 : SQLITE_OPEN_NOFOLLOW),
                              nullptr);
     if (rc != SQLITE_OK) {
         Close();
@@ -210,17 +230,22 @@ int SqlitePreferenceStore::Open(const fs::path& path) {
     if (rc == SQLITE_OK && !memory) {
         // A store that reads but cannot take a write (its journal index
         // cannot be made, say) says so now, not at the first change. A store
-        // busy in another process is fine: writes wait for it.
+        // another program holds was waited for once, briefly, by now.
         const int write = Exec(db_, "BEGIN IMMEDIATE");
         if (write == SQLITE_OK) Exec(db_, "ROLLBACK");
         else if (IsUnwritable(write)) rc = write;
+        else if ((write & 0xff) == SQLITE_BUSY || (write & 0xff) == SQLITE_LOCKED) lockedAtOpen = true;
     }
     if (rc == SQLITE_OK) {
+        // Only the first wait is a wait: later writes never stall a frame.
+        if (!memory) sqlite3_busy_timeout(db_, 0);
         get_ = Prepare("SELECT value FROM prefs WHERE key = ?1");
         put_ = Prepare("INSERT INTO prefs(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = ?2");
         del_ = Prepare("DELETE FROM prefs WHERE key = ?1");
         if (get_ && put_ && del_) {
             persistent_ = !memory;
+            if (!memory && !empty) NoteOversized(OversizedKeys(db_));
+            if (lockedAtOpen) EnterLocked();
             return SQLITE_OK;
         }
         rc = sqlite3_errcode(db_);
@@ -285,7 +310,9 @@ int SqlitePreferenceStore::OpenReadOnly() {
     OpenInMemory();
     if (!empty && db_ && put_) {
         sqlite3_stmt* all = nullptr;
-        rc = sqlite3_prepare_v2(ro, "SELECT key, value FROM prefs", -1, &all, nullptr);
+        const std::string sql = "SELECT key, value FROM prefs WHERE length(CAST(value AS BLOB)) <= " +
+                                std::to_string(kMaxValueBytes);
+        rc = sqlite3_prepare_v2(ro, sql.c_str(), -1, &all, nullptr);
         if (rc == SQLITE_OK) {
             Exec(db_, "BEGIN");
             while ((rc = sqlite3_step(all)) == SQLITE_ROW) {
@@ -316,6 +343,10 @@ void SqlitePreferenceStore::ReportSaveProblem(const std::string& why) {
 }
 
 void SqlitePreferenceStore::Close() {
+    if (locked_ && db_ && !TryFlush(kLockWaitMs))
+        LogError("PREFS STORE STILL LOCKED AT CLOSE: " + std::to_string(pending_.size()) + " CHANGES NOT SAVED");
+    locked_ = false;
+    pending_.clear();
     for (sqlite3_stmt** s : {&get_, &put_, &del_})
         if (*s) { sqlite3_finalize(*s); *s = nullptr; }
     if (db_) { sqlite3_close_v2(db_); db_ = nullptr; }
@@ -324,8 +355,16 @@ void SqlitePreferenceStore::Close() {
 }
 
 void SqlitePreferenceStore::BeginBatch() {
-    if (batchDepth_++ > 0 || !db_) return;
-    batchOpen_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (batchDepth_ > 0 || !db_) {
+        ++batchDepth_;
+        return;
+    }
+    if (locked_) MaybeRetry();
+    ++batchDepth_;
+    if (locked_) return;  // the batch's writes wait in memory together
+    const int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    batchOpen_ = rc == SQLITE_OK;
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) EnterLocked();
 }
 
 void SqlitePreferenceStore::CommitBatch() {
@@ -341,6 +380,60 @@ void SqlitePreferenceStore::CommitBatch() {
 }
 
 void SqlitePreferenceStore::OpenInMemory() { Open(":memory:"); }
+
+namespace {
+double SteadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+void SqlitePreferenceStore::EnterLocked() {
+    if (!locked_) LogError("PREFS STORE LOCKED BY ANOTHER PROGRAM " + file_.string() + ", CHANGES KEPT IN MEMORY");
+    locked_ = true;
+    nextRetry_ = SteadySeconds() + retrySeconds_;
+    ReportSaveProblem(file_.filename().string() +
+                      " is in use by another program; the game tries again to save in a moment");
+}
+
+void SqlitePreferenceStore::MaybeRetry() {
+    // Never inside a batch: its writes land together or not at all.
+    if (!locked_ || batchDepth_ > 0 || SteadySeconds() < nextRetry_) return;
+    if (!TryFlush(0)) nextRetry_ = SteadySeconds() + retrySeconds_;
+}
+
+bool SqlitePreferenceStore::TryFlush(int waitMs) {
+    if (!db_ || !put_ || !del_) return false;
+    sqlite3_busy_timeout(db_, waitMs);
+    int rc = Exec(db_, "BEGIN IMMEDIATE");
+    sqlite3_busy_timeout(db_, 0);
+    if (rc != SQLITE_OK) return false;
+    for (const auto& [key, value] : pending_) {
+        sqlite3_stmt* s = value ? put_ : del_;
+        sqlite3_reset(s);
+        sqlite3_bind_text(s, 1, key.data(), int(key.size()), SQLITE_TRANSIENT);
+        if (value) {
+            if (auto* i = std::get_if<int>(&*value)) sqlite3_bind_int64(s, 2, *i);
+            else if (auto* f = std::get_if<float>(&*value)) sqlite3_bind_double(s, 2, double(*f));
+            else {
+                auto& t = std::get<std::string>(*value);
+                sqlite3_bind_text(s, 2, t.data(), int(t.size()), SQLITE_TRANSIENT);
+            }
+        }
+        rc = sqlite3_step(s);
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE) break;
+    }
+    if (rc == SQLITE_DONE || pending_.empty()) rc = Exec(db_, "COMMIT");
+    if (rc != SQLITE_OK) {
+        Exec(db_, "ROLLBACK");
+        return false;
+    }
+    Log("PREFS STORE FREE AGAIN: " + std::to_string(pending_.size()) + " CHANGES SAVED");
+    pending_.clear();
+    locked_ = false;
+    if (saveProblem_.find("in use by another program") != std::string::npos) saveProblem_.clear();
+    return true;
+}
 
 void SqlitePreferenceStore::MoveAsideAndRecreate(const char* why) {
     Close();
@@ -398,7 +491,17 @@ sqlite3_stmt* SqlitePreferenceStore::Prepare(const char* sql) {
     return s;
 }
 
+void SqlitePreferenceStore::NoteOversized(std::set<std::string> keys) {
+    for (const auto& k : keys)
+        LogError("PREFS STORE: THE VALUE OF " + k.substr(0, 64) + " IS DAMAGED (LONGER THAN " +
+                 std::to_string(kMaxValueBytes) + " BYTES), READ AS MISSING");
+    oversized_.insert(keys.begin(), keys.end());
+}
+
 std::optional<PreferenceStore::Value> SqlitePreferenceStore::Read(const std::string& key) {
+    if (locked_)
+        if (auto it = pending_.find(key); it != pending_.end()) return it->second;
+    if (!oversized_.empty() && oversized_.count(key)) return std::nullopt;
     if (!get_) return std::nullopt;
     sqlite3_reset(get_);
     sqlite3_bind_text(get_, 1, key.data(), int(key.size()), SQLITE_TRANSIENT);
@@ -420,7 +523,8 @@ std::optional<PreferenceStore::Value> SqlitePreferenceStore::Read(const std::str
             }
             case SQLITE_TEXT: {
                 const char* t = reinterpret_cast<const char*>(sqlite3_column_text(get_, 0));
-                out = Value(std::string(t ? t : "", size_t(sqlite3_column_bytes(get_, 0))));
+                const size_t n = size_t(sqlite3_column_bytes(get_, 0));
+                if (n <= kMaxValueBytes) out = Value(std::string(t ? t : "", n));
                 break;
             }
             default: break;  // NULL or blob: not one of ours, reads as missing
@@ -433,6 +537,20 @@ std::optional<PreferenceStore::Value> SqlitePreferenceStore::Read(const std::str
 
 void SqlitePreferenceStore::Write(const std::string& key, const Value& value) {
     if (!put_) return;
+    const auto* text = std::get_if<std::string>(&value);
+    if (key.size() > kMaxKeyBytes || (text && text->size() > kMaxValueBytes)) {
+        // Nothing the game keeps is this long; storing it would only slow every read.
+        LogError("PREFS STORE WRITE REFUSED: " + key.substr(0, 64) + (key.size() > 64 ? "..." : "") + " (" +
+                 std::to_string(key.size() > kMaxKeyBytes ? key.size() : text->size()) + " bytes, at most " +
+                 std::to_string(key.size() > kMaxKeyBytes ? kMaxKeyBytes : kMaxValueBytes) + ")");
+        return;
+    }
+    oversized_.erase(key);
+    if (locked_) MaybeRetry();
+    if (locked_) {
+        pending_[key] = value;
+        return;
+    }
     sqlite3_reset(put_);
     sqlite3_bind_text(put_, 1, key.data(), int(key.size()), SQLITE_TRANSIENT);
     if (auto* i = std::get_if<int>(&value)) sqlite3_bind_int64(put_, 2, *i);
@@ -443,6 +561,11 @@ void SqlitePreferenceStore::Write(const std::string& key, const Value& value) {
     }
     int rc = sqlite3_step(put_);
     sqlite3_reset(put_);
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) {
+        EnterLocked();
+        pending_[key] = value;
+        return;
+    }
     // After a fresh start the value still belongs in the new store.
     if (rc != SQLITE_DONE && Failed(rc, "WRITE")) Write(key, value);
 }
@@ -470,15 +593,29 @@ bool SqlitePreferenceStore::HasKey(const std::string& key) { return Read(key).ha
 
 void SqlitePreferenceStore::DeleteKey(const std::string& key) {
     if (!del_) return;
+    if (locked_) MaybeRetry();
+    if (locked_) {
+        pending_[key] = std::nullopt;
+        return;
+    }
     sqlite3_reset(del_);
     sqlite3_bind_text(del_, 1, key.data(), int(key.size()), SQLITE_TRANSIENT);
     int rc = sqlite3_step(del_);
     sqlite3_reset(del_);
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) {
+        EnterLocked();
+        pending_[key] = std::nullopt;
+        return;
+    }
     if (rc != SQLITE_DONE) Failed(rc, "DELETE");
 }
 
 void SqlitePreferenceStore::DeleteAll() {
     if (!db_) return;
+    if (locked_) {
+        for (const auto& entry : All()) pending_[entry.first] = std::nullopt;
+        return;
+    }
     int rc = Exec(db_, "DELETE FROM prefs");
     if (rc != SQLITE_OK) Failed(rc, "DELETE ALL");
 }
@@ -487,7 +624,9 @@ std::map<std::string, PreferenceStore::Value> SqlitePreferenceStore::All() {
     std::map<std::string, Value> out;
     if (!db_) return out;
     sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db_, "SELECT key, value FROM prefs ORDER BY key", -1, &s, nullptr) != SQLITE_OK) {
+    const std::string sql = "SELECT key, value FROM prefs WHERE length(CAST(value AS BLOB)) <= " +
+                            std::to_string(kMaxValueBytes) + " ORDER BY key";
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
         Failed(sqlite3_errcode(db_), "LIST");
         return out;
     }
@@ -514,6 +653,10 @@ std::map<std::string, PreferenceStore::Value> SqlitePreferenceStore::All() {
     }
     sqlite3_finalize(s);
     if (rc != SQLITE_DONE) Failed(rc, "LIST");
+    for (const auto& [key, value] : pending_) {
+        if (value) out[key] = *value;
+        else out.erase(key);
+    }
     return out;
 }
 

@@ -6,7 +6,11 @@
 // moved aside with a timestamp, reported once, and replaced by a fresh store.
 // A file that can be read but not written is read, and this run's changes are
 // kept in memory; SaveProblem() says so, as it says when a write fails.
+#include <cstddef>
 #include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "engine/Prefs.h"
@@ -19,11 +23,22 @@ namespace engine {
 class SqlitePreferenceStore final : public PreferenceStore {
 public:
     static constexpr const char* FILE_NAME = "prefs.db";
+    // No key or value the game writes comes near these: longer ones are refused
+    // on write, and a longer stored value is damage: it reads as missing.
+    static constexpr std::size_t kMaxKeyBytes = 1024;
+    static constexpr std::size_t kMaxValueBytes = 64 * 1024;
+    // How long the store waits for another program's lock, once, before it
+    // stops waiting; and how often it tries again after that.
+    static constexpr int kLockWaitMs = 500;
+    static constexpr double kLockRetrySeconds = 5;
 
     struct Options {
         // Only read: the file is never created, written, moved or repaired, and
         // nothing is added to its folder (support tools).
         bool readOnly = false;
+        // Seconds between tries to write what waited while another program
+        // held the file.
+        double lockRetrySeconds = kLockRetrySeconds;
     };
 
     // Opens or creates `file`, making its folder when needed. When the file
@@ -49,6 +64,11 @@ public:
     // file that is not a file); empty when it is fine or absent.
     const std::string& FileProblem() const { return fileProblem_; }
     std::string SaveProblem() const override { return saveProblem_; }
+    std::string SetAside() const override { return movedAside_.filename().string(); }
+    // Another program holds the file's write lock: changes wait in memory and
+    // are written, all together, once it lets go.
+    bool Locked() const { return locked_; }
+
 
     int GetInt(const std::string& key, int defaultValue = 0) override;
     float GetFloat(const std::string& key, float defaultValue = 0) override;
@@ -77,6 +97,12 @@ private:
     sqlite3_stmt* Prepare(const char* sql);
     std::optional<Value> Read(const std::string& key);
     void Write(const std::string& key, const Value& value);
+    // Another program holds the lock: from now on changes are kept in memory.
+    void EnterLocked();
+    // Writes what waited in memory, in one transaction; false while still locked.
+    bool TryFlush(int waitMs);
+    void MaybeRetry();
+    void NoteOversized(std::set<std::string> keys);
 
     std::filesystem::path file_;
     std::filesystem::path movedAside_;
@@ -89,6 +115,12 @@ private:
     bool readOnly_ = false;
     std::string fileProblem_;
     std::string saveProblem_;
+    std::set<std::string> oversized_;  // damaged values, never loaded
+    bool locked_ = false;
+    double nextRetry_ = 0;  // steady seconds
+    double retrySeconds_ = kLockRetrySeconds;
+    // Changes made while locked, in the order of keys (nothing: deleted).
+    std::map<std::string, std::optional<Value>> pending_;
     int batchDepth_ = 0;
     bool batchOpen_ = false;  // a BEGIN is pending on db_
 };

@@ -18,6 +18,9 @@ struct FlowScreens {
     std::function<void()> showRate;          // rating dialog on
     std::function<bool()> isRateShown;
     std::function<bool()> isMessageShown;
+    // A first pass fills the hint bar one step; called inside the win's store
+    // transaction, so the step is stored with the win.
+    std::function<void()> gainHintBar;
 
     void ShowHome() const { if (showHome) showHome(); }
     void SetHud(bool on) const { if (setHud) setHud(on); }
@@ -31,6 +34,7 @@ struct FlowScreens {
     void ShowRate() const { if (showRate) showRate(); }
     bool IsRateShown() const { return isRateShown && isRateShown(); }
     bool IsMessageShown() const { return isMessageShown && isMessageShown(); }
+    void GainHintBar() const { if (gainHintBar) gainHintBar(); }
 
     static FlowScreens& Get();
     static void Reset() { Get() = FlowScreens{}; }

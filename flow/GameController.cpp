@@ -6,6 +6,7 @@
 
 #include "audio/SoundManager.h"
 #include "core/LevelMap.h"
+#include "engine/DataFile.h"
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "flow/CoinGrant.h"
@@ -43,7 +44,9 @@ void GameController::Awake() {
     Instance = this;
     if (auto* world = engine::World::Current(); world && world->GetAssets().Exists("scene.json")) {
         auto text = world->GetAssets().LoadText("scene.json");
-        auto j = nlohmann::json::parse(text ? *text : std::string(), nullptr, false);
+        std::string why;
+        auto j = engine::ParseDataJson(text ? *text : std::string(), why);
+        if (!why.empty()) engine::LogError("GAME CONTROLLER: scene.json unreadable (" + why + ")");
         if (j.is_object() && j.contains("timeWaitShowWin")) {
             const auto& t = j["timeWaitShowWin"];
             if (t.is_number() && t.get<double>() >= 0 && t.get<double>() <= 60) timeWaitShowWin = t.get<float>();
@@ -85,6 +88,7 @@ void GameController::SetUp(int level, GameMode mode, bool) {
     if (auto* lm = Levels(); lm && lm->selectedLevelMap) Clear();
     if (mode == GameMode::Challenge) PrefInfo::ClearNotiChallenge();
     loadedLevelCount = 1;
+    winRecorded_ = false;
     StartCoroutine(PrepareLevel(level, mode));
 }
 
@@ -187,7 +191,9 @@ void GameController::FinishLevel() {
         StartCoroutine(GuestEndIE(true));
         return;
     }
+    RecordWin();  // already done when the worm reached the exit; a skip records here
     loadedLevelCount = 0;
+    winRecorded_ = false;
     isPlaying = false;
     canClickChangePopup = false;
     isHintOpenned = false;
@@ -195,16 +201,25 @@ void GameController::FinishLevel() {
     isLevelDone = true;
     engine::Log("FINISH LEVEL " + std::to_string(currentLevel));
 
+    CheckRandom();
+    currentEarnedCoin = recordedCoins_;
+    StartCoroutine(WinIE());
+}
+
+// One transaction: a kill or a full disk leaves the whole win or none of it.
+void GameController::RecordWin() {
+    if (loadedLevelCount <= 0 || winRecorded_ || IsGuestLevel()) return;
+    winRecorded_ = true;
     const int level = currentLevel;
     const GameMode mode = currentMode;
-    int coins;
+    engine::PreferenceBatch batch(PrefInfo::Store());
     if (PrefInfo::IsLevelPassed(level, mode)) {
         isFirstTimePassLevel = false;
-        coins = COIN_REWARD_ENDGAME_AGAIN;
+        recordedCoins_ = COIN_REWARD_ENDGAME_AGAIN;
     } else {
         isFirstTimePassLevel = true;
         PrefInfo::PassLevel(level, mode);
-        coins = COIN_REWARD_ENDGAME;
+        recordedCoins_ = COIN_REWARD_ENDGAME;
     }
     // Also on a repeat win: a store that holds a passed level with its
     // successor still shut (damaged or edited) must not strand the player.
@@ -213,13 +228,11 @@ void GameController::FinishLevel() {
         PrefInfo::OpenLevel(level + 1, mode);
         PrefInfo::SetTotalUnlockedLevel(PrefInfo::SaturatingAdd(PrefInfo::GetTotalUnlockedLevel(mode), 1), mode);
     }
-    CheckRandom();
-    currentEarnedCoin = coins;
-    // Stored now, with the level's pass: the win screen's coin flight only
-    // shows them, so the counters wait for it rather than jump and fall back.
-    FlowScreens::Get().HoldWonCoins(coins);
-    CoinGrant::Grant(coins);
-    StartCoroutine(WinIE());
+    // The win screen's coin flight and its hint bar only show what is stored
+    // here, so the counters wait for the flight rather than jump and fall back.
+    FlowScreens::Get().HoldWonCoins(recordedCoins_);
+    CoinGrant::Grant(recordedCoins_);
+    if (isFirstTimePassLevel) FlowScreens::Get().GainHintBar();
 }
 
 void GameController::CheckRandom() {
@@ -365,6 +378,7 @@ void GameController::SkipLevel() {
 
 void GameController::Replay() {
     ++attempt_;
+    winRecorded_ = false;
     didRevive = false;
     isLevelDone = false;
     // A fresh attempt can be won again (a guest level replayed after its win).

@@ -51,6 +51,11 @@ public:
     void PlayHome();
     void SetUpPlayChallenge();
     void FinishLevel();
+    // Stores the win (level passed, next level opened, unlocked count, coins,
+    // hint bar) in one transaction, once per set-up: called the moment the
+    // worm reaches the exit, before the win sequence, and by FinishLevel.
+    void RecordWin();
+    bool WinRecorded() const { return winRecorded_; }
     void GameOver();
     void NextLevel();
     void Replay();
@@ -96,4 +101,6 @@ private:
     // Counts level set-ups and replays: a win or loss sequence still waiting
     // when the player has already started another attempt must not end it.
     int attempt_ = 0;
+    bool winRecorded_ = false;
+    int recordedCoins_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/DataFile.h"
 #include "core/LevelFile.h"
 #include "core/LevelMap.h"
 #include "engine/Log.h"
@@ -17,9 +18,11 @@ void LevelManager::Awake() {
     auto* world = engine::World::Current();
     if (!world || !world->GetAssets().Exists("scene.json")) return;
     auto text = world->GetAssets().LoadText("scene.json");
-    auto j = nlohmann::json::parse(text ? *text : std::string(), nullptr, false);
+    std::string why;
+    auto j = engine::ParseDataJson(text ? *text : std::string(), why);
     if (j.is_discarded() || !j.is_object()) {
-        engine::LogError("LEVEL MANAGER: scene.json is not a JSON object; default level counts");
+        engine::LogError("LEVEL MANAGER: scene.json is not a JSON object" + (why.empty() ? "" : " (" + why + ")") +
+                         "; default level counts");
         return;
     }
     if (!j.contains("totalLevels")) return;

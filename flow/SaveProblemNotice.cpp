@@ -8,16 +8,24 @@ void SaveProblemNotice::Start() {
     if (!world) return;
     prefs_ = &world->Prefs();
     pending_ = prefs_->SaveProblem();
+    setAside_ = prefs_->SetAside();
     prefs_->onSaveProblem = [this](const std::string& why) {
         if (pending_.empty()) pending_ = why;
     };
 }
 
 // The first frame comes after every start-up step, so the screens are there.
+// One dialog at a time: a second notice waits until the first is closed.
 void SaveProblemNotice::Update(float) {
-    if (shown_ || pending_.empty()) return;
+    auto& screens = FlowScreens::Get();
+    if (!resetShown_ && !setAside_.empty()) {
+        resetShown_ = true;
+        screens.ShowMessage(RESET_TITLE, ResetText(setAside_));
+        return;
+    }
+    if (shown_ || pending_.empty() || screens.IsMessageShown()) return;
     shown_ = true;
-    FlowScreens::Get().ShowMessage(TITLE, Text(pending_));
+    screens.ShowMessage(TITLE, Text(pending_));
 }
 
 SaveProblemNotice::~SaveProblemNotice() {
@@ -27,4 +35,8 @@ SaveProblemNotice::~SaveProblemNotice() {
 
 std::string SaveProblemNotice::Text(const std::string& why) {
     return "What you do now will not be kept: " + why + ".";
+}
+
+std::string SaveProblemNotice::ResetText(const std::string& keptAs) {
+    return "Your saved progress could not be read. It was kept as " + keptAs + " and a new game started.";
 }

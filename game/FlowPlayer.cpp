@@ -8,6 +8,7 @@
 #include "flow/GameController.h"
 #include "flow/LevelManager.h"
 #include "flow/PrefInfo.h"
+#include "flow/SaveProblemNotice.h"
 #include "game/Game.h"
 #include "game/HeadlessPlayer.h"
 #include "gameplay/GameplayController_Zindle.h"
@@ -28,7 +29,7 @@ void RunUntil(Game& game, double seconds, F done) {
 }  // namespace
 
 bool PlayThroughFlow(const FlowPlayOptions& options, std::string& json, std::string& error, std::string* trace,
-                     std::string* saveProblem) {
+                     std::string* saveProblem, std::string* setAside) {
     engine::LogCapture log;
     GameOptions gameOptions;
     gameOptions.assets = options.assets;
@@ -73,6 +74,10 @@ bool PlayThroughFlow(const FlowPlayOptions& options, std::string& json, std::str
     nlohmann::ordered_json events = nlohmann::ordered_json::array();
     for (const auto& e : game.analytics->sent) events.push_back(e.name);
     out["events"] = events;
+    if (const std::string keptAs = game.world.Prefs().SetAside(); !keptAs.empty()) {
+        out["progressSetAside"] = keptAs;
+        out["notice"] = SaveProblemNotice::ResetText(keptAs);
+    }
     json = out.dump();
 
     if (trace) {
@@ -84,5 +89,6 @@ bool PlayThroughFlow(const FlowPlayOptions& options, std::string& json, std::str
         for (auto& e : game.analytics->sent) *trace += "event: " + e.name + "\n";
     }
     if (saveProblem) *saveProblem = game.world.Prefs().SaveProblem();
+    if (setAside) *setAside = game.world.Prefs().SetAside();
     return true;
 }

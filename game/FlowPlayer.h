@@ -17,8 +17,12 @@ struct FlowPlayOptions {
 };
 
 // On success fills `json` with the play result plus "earnedCoins", "coins" and
-// "events"; otherwise fills `error` (the level could not be read, or it has no
+// "events" (and, when the player's store was unreadable and set aside,
+// "progressSetAside" with the name it was kept as and "notice" with what the
+// player is told); otherwise fills `error` (the level could not be read, or it has no
 // recorded solution when one was asked for) and returns false.
-// `saveProblem` receives why the run's progress was not kept (empty when it was).
+// `saveProblem` receives why the run's progress was not kept (empty when it was),
+// `setAside` the name the unreadable store was kept as (empty when none was).
 bool PlayThroughFlow(const FlowPlayOptions& options, std::string& json, std::string& error,
-                     std::string* trace = nullptr, std::string* saveProblem = nullptr);
+                     std::string* trace = nullptr, std::string* saveProblem = nullptr,
+                     std::string* setAside = nullptr);

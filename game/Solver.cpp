@@ -1,6 +1,9 @@
 #include "game/Solver.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <array>
 #include <cstring>
 #include <chrono>
@@ -13,6 +16,18 @@
 #include "game/RuleSearch.h"
 
 namespace {
+
+// The process's resident memory, from /proc (0 where there is none).
+size_t ResidentBytes() {
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return 0;
+    unsigned long pages = 0, resident = 0;
+    const int n = std::fscanf(f, "%lu %lu", &pages, &resident);
+    std::fclose(f);
+    return n == 2 ? size_t(resident) * size_t(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+bool OverMemory(const SolveLimits& limits) { return limits.maxBytes > 0 && ResidentBytes() >= limits.maxBytes; }
 
 constexpr char kLetters[4] = {'U', 'D', 'L', 'R'};
 constexpr uint32_t kNone = 0xffffffffu;
@@ -144,7 +159,7 @@ SolveResult SolveHashed(const LevelFile& level, const SolveLimits& limits) {
     for (uint32_t cur = 0; cur < store.Size(); ++cur) {
         if ((cur & 255) == 0) {
             const double t = elapsed();
-            if (limits.maxSeconds > 0 && t >= limits.maxSeconds) {
+            if ((limits.maxSeconds > 0 && t >= limits.maxSeconds) || ((cur & 4095) == 0 && OverMemory(limits))) {
                 limited = true;
                 break;
             }
@@ -347,7 +362,7 @@ Layered SolveLayered(RuleSearch& search, const SolveLimits& limits, SolveResult&
         for (uint32_t j = 0; j < n; ++j) {
             if ((j & 255) == 0) {
                 const double t = elapsed();
-                if (limits.maxSeconds > 0 && t >= limits.maxSeconds) {
+                if ((limits.maxSeconds > 0 && t >= limits.maxSeconds) || ((j & 4095) == 0 && OverMemory(limits))) {
                     limited = stop = true;
                     break;
                 }

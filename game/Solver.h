@@ -19,6 +19,7 @@ struct SolveProgress {
 struct SolveLimits {
     std::size_t maxStates = 0;  // 0: no limit
     double maxSeconds = 0;      // 0: no limit
+    std::size_t maxBytes = 0;   // the process's resident memory; 0: no limit
     // Search every reachable state and count those with no way to a win.
     bool countDeadEnds = false;
     // Scene configuration (pool sizes); empty: the built-in sizes.

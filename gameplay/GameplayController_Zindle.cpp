@@ -941,6 +941,8 @@ int GC::RunningDropGroups() const {
 
 void GC::Win() {
     reportedWin = true;
+    // Stored now: closing the game during the win sequence keeps the win.
+    if (GameController::Instance) GameController::Instance->RecordWin();
     if (HintManager::Instance) HintManager::Instance->SaveHint();
     StartCoroutine(WinIE());
     if (AnalyticsManager::Instance) AnalyticsManager::Instance->LogEvent("LEVEL_WIN_" + ModeLevelTag());

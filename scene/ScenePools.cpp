@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/DataFile.h"
 #include "engine/Log.h"
 #include "engine/World.h"
 
@@ -28,9 +29,11 @@ std::string_view ScenePools::KeyOf(PoolKind k) { return kKeys[size_t(k)]; }
 
 ScenePools ScenePools::FromConfigText(const std::string& text) {
     ScenePools pools;
-    nlohmann::json root = nlohmann::json::parse(text, nullptr, false);
+    std::string why;
+    nlohmann::json root = engine::ParseDataJson(text, why);
     if (root.is_discarded() || !root.is_object()) {
-        engine::LogError("SCENE POOLS: configuration is not a JSON object, using defaults");
+        engine::LogError("SCENE POOLS: scene.json is not a JSON object" + (why.empty() ? "" : " (" + why + ")") +
+                         ", using defaults");
         return pools;
     }
     auto it = root.find("pools");

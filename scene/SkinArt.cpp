@@ -3,6 +3,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "engine/DataFile.h"
 #include "engine/Log.h"
 #include "engine/World.h"
 
@@ -23,9 +24,10 @@ std::string Name(const json& j, const char* key) {
 
 SkinArt SkinArt::FromText(const std::string& text) {
     SkinArt art;
-    json doc = json::parse(text, nullptr, false);
+    std::string why;
+    json doc = engine::ParseDataJson(text, why);
     if (doc.is_discarded() || !doc.is_object()) {
-        engine::LogError("SKINS: skins.json is not a JSON object");
+        engine::LogError("SKINS: skins.json is not a JSON object" + (why.empty() ? "" : " (" + why + ")"));
         return art;
     }
     if (doc.contains("wormSkins") && doc["wormSkins"].is_array())

@@ -1,9 +1,12 @@
 #include "services/AnalyticsService.h"
 
-#include <fstream>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/DataFile.h"
 #include "engine/Log.h"
 #include "engine/Routine.h"
 #include "engine/World.h"
@@ -28,9 +31,21 @@ void LocalAnalyticsService::LogEvent(const std::string& name, const std::vector<
     if (!file_.empty()) {
         std::error_code ec;
         if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
-        std::ofstream out(file_, std::ios::app);
-        if (out) out << text << '\n';
-        if (!out && !reportedWriteError_) {
+        // Appended without following a link someone placed where the file belongs.
+        const int fd = engine::OpenDataFileForWrite(file_, true);
+        bool ok = fd >= 0;
+        if (ok) {
+            const std::string row = text + '\n';
+            size_t done = 0;
+            while (ok && done < row.size()) {
+                const ssize_t n = ::write(fd, row.data() + done, row.size() - done);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) ok = false;
+                else done += size_t(n);
+            }
+            ::close(fd);
+        }
+        if (!ok && !reportedWriteError_) {
             reportedWriteError_ = true;
             engine::LogError("ANALYTICS: CANNOT WRITE " + file_.string());
         }
@@ -74,19 +89,33 @@ void FileRemoteConfigService::FetchAsync(double cacheAgeSeconds, std::function<v
 
 void FileRemoteConfigService::Complete() {
     inFlight_ = false;
-    std::ifstream in(file_, std::ios::binary);
-    if (!in) {
+    std::error_code ec;
+    std::string text, error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file_, ec))) {
         engine::Log("REMOTE CONFIG: NO FILE " + file_.string());
         status_ = FetchStatus::Failure;
+    } else if (!engine::ReadDataFile(file_, kMaxFileBytes, text, error)) {
+        engine::LogError("REMOTE CONFIG: " + error);
+        status_ = FetchStatus::Failure;
     } else {
-        auto j = nlohmann::json::parse(in, nullptr, false);
+        std::string why;
+        auto j = engine::ParseDataJson(text, why);
         if (j.is_discarded() || !j.is_object()) {
-            engine::LogError("REMOTE CONFIG: " + file_.string() + " is not a JSON object");
+            engine::LogError("REMOTE CONFIG: " + file_.string() + " is not a JSON object" +
+                             (why.empty() ? "" : " (" + why + ")"));
             status_ = FetchStatus::Failure;
         } else {
             std::map<std::string, std::string> values;
-            for (auto& [key, value] : j.items())
-                values[key] = value.is_string() ? value.get<std::string>() : value.dump();
+            for (auto& [key, value] : j.items()) {
+                std::string v = value.is_string() ? value.get<std::string>() : value.dump();
+                // No setting needs more; a longer one is dropped, not copied into the store.
+                if (v.size() > kMaxValueBytes) {
+                    engine::LogError("REMOTE CONFIG: " + file_.string() + ": the value of \"" + key.substr(0, 64) +
+                                     "\" is too long (" + std::to_string(v.size()) + " bytes), ignored");
+                    continue;
+                }
+                values[key] = std::move(v);
+            }
             fetched_ = std::move(values);
             auto* world = engine::World::Current();
             fetchedAt_ = world ? world->Time() : 0;

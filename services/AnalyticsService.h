@@ -1,6 +1,8 @@
 #pragma once
 // The two outside services behind the analytics manager, as interfaces, with
 // the local implementations a desktop build uses.
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -68,6 +70,9 @@ public:
 class FileRemoteConfigService final : public RemoteConfigService {
 public:
     static constexpr const char* FILE_NAME = "remote_config.json";
+    // A settings file is a few hundred bytes; anything near these is not one.
+    static constexpr std::uintmax_t kMaxFileBytes = 256u << 10;
+    static constexpr std::size_t kMaxValueBytes = 16u << 10;
     explicit FileRemoteConfigService(std::filesystem::path file) : file_(std::move(file)) {}
     ~FileRemoteConfigService() override;
     void FetchAsync(double cacheAgeSeconds, std::function<void()> onComplete) override;

@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "engine/Assets.h"
+#include "engine/DataFile.h"
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "scene/SkinArt.h"
@@ -67,11 +69,17 @@ std::vector<Entry> ReadList(const json& doc, const char* key, const std::string&
             ids.insert(id);
             if (fault.empty()) pictures = make(j, e, fault);
             if (fault.empty())
-                for (const auto& p : pictures)
+                for (const auto& p : pictures) {
+                    std::string why;
+                    if (!p.empty() && !engine::Assets::SafeName(p, why)) {
+                        fault = "names a picture outside the assets folder: " + why;
+                        break;
+                    }
                     if (p.empty() || !exists(p)) {
                         fault = "names a missing picture '" + p + "'";
                         break;
                     }
+                }
         }
         if (!fault.empty()) {
             // Positions past a bad entry would no longer match their ids: only
@@ -99,9 +107,11 @@ SkinCatalogue SkinCatalogue::Read(const std::string& catalogueText, const std::s
                                   const std::function<bool(const std::string&)>& exists, const std::string& file) {
     SkinCatalogue c;
     const SkinArt art = SkinArt::FromText(artText);
-    json doc = json::parse(catalogueText, nullptr, false);
+    std::string why;
+    json doc = engine::ParseDataJson(catalogueText, why);
     if (doc.is_discarded() || !doc.is_object()) {
-        engine::LogError("SKINS: " + file + " is not a JSON object; only the default looks are kept");
+        engine::LogError("SKINS: " + file + " is not a JSON object" + (why.empty() ? "" : " (" + why + ")") +
+                         "; only the default looks are kept");
         doc = json::object();
     }
     auto wormArt = [&](const std::string& name) -> const WormSkinData* {
@@ -211,7 +221,15 @@ void SkinManager::LoadShipped() {
     const auto catalogue = assets.LoadText("shop_catalogue.json");
     const auto art = assets.LoadText("skins.json");
     SetCatalogue(SkinCatalogue::Read(catalogue.value_or(""), art.value_or(""),
-                                     [&](const std::string& p) { return assets.Exists(p); }));
+                                     [&](const std::string& p) {
+                                         // A link in the folder that leads out of it counts as missing.
+                                         std::string why;
+                                         if (!assets.CheckName(p, why)) {
+                                             engine::LogError("SKINS: shop_catalogue.json: " + why);
+                                             return false;
+                                         }
+                                         return assets.Exists(p);
+                                     }));
 }
 
 int SkinManager::CountOf(int type) const {

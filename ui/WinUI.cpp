@@ -106,11 +106,13 @@ WinUI::~WinUI() {
     if (Instance != this) return;
     Instance = nullptr;
     FlowScreens::Get().showWin = nullptr;
+    FlowScreens::Get().gainHintBar = nullptr;
 }
 
 void WinUI::PostInit() {
     Instance = this;
     FlowScreens::Get().showWin = [] { if (Instance) Instance->Active(); };
+    FlowScreens::Get().gainHintBar = [] { if (Instance) Instance->GainHintBar(); };
     FlowScreens::Get().holdWonCoins = [](int coins) {
         LabelCoin::Hold(coins);
         if (Instance) Instance->held_ += coins;
@@ -158,16 +160,22 @@ void WinUI::Active() {
         engine::tween::Rotate(*rays, -360, 24).SetEase(engine::Ease::Linear).SetLoops(-1).SetTarget(rays);
     }
     // A level passed for the first time fills the hint bar one step.
+    // The step was stored with the win (GainHintBar); here it is only shown.
     if (hintProgress && progressUI) {
-        const float before = hintProgress->GetProgress();
-        const bool gain = GameController::Instance && GameController::Instance->isFirstTimePassLevel &&
-                          !hintProgress->IsProgressComplete();
-        if (gain) hintProgress->OnProgressGain();
-        progressUI->SetProgressFill(before);
+        const bool gain = hintBarBefore_ >= 0;
+        progressUI->SetProgressFill(gain ? hintBarBefore_ : hintProgress->GetProgress());
         if (gain) progressUI->UpdateProgress(hintProgress->GetProgress(), 0.6f);
+        hintBarBefore_ = -1;
     }
     StartCoroutine(ActiveIE());
     if (auto* nav = FocusNavigator::Instance) nav->focused = nextButton;
+}
+
+void WinUI::GainHintBar() {
+    hintBarBefore_ = -1;
+    if (!hintProgress || hintProgress->IsProgressComplete()) return;
+    hintBarBefore_ = hintProgress->GetProgress();
+    hintProgress->OnProgressGain();
 }
 
 engine::Routine WinUI::ActiveIE() {

@@ -20,6 +20,8 @@ public:
     ~WinUI() override;
     void PostInit() override;
     void Active() override;
+    // Fills the hint bar one step (inside the win's store transaction).
+    void GainHintBar();
     void Deactive() override;
     void OnApplicationPause(bool) override { didClickNext = false; }
     void OnApplicationFocus(bool) override { didClickNext = false; }
@@ -64,6 +66,7 @@ public:
 
 private:
     int held_ = 0;  // the level's coins the counter still waits for
+    float hintBarBefore_ = -1;  // the bar before the stored step of this win; -1: no step
 };
 
 class LoseUI : public engine::ComponentT<LoseUI, Panel> {

@@ -1,9 +1,11 @@
 #include "undo_hint/HintManager.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -125,9 +127,54 @@ std::string HintJson(const HintData& data) {
     return s;
 }
 
+namespace {
+// The temporary being written, for a signal handler to remove (async-signal-safe).
+char pendingTemp[4096];
+volatile sig_atomic_t pendingSet = 0;
+
+void SetPending(const std::string& temp) {
+    pendingSet = 0;
+    if (temp.size() >= sizeof pendingTemp) return;
+    std::memcpy(pendingTemp, temp.c_str(), temp.size() + 1);
+    pendingSet = 1;
+}
+
+// ".NAME.tmp<pid>-<n>" files beside `path` left by a writer that is gone
+// (killed between its write and its rename).
+void SweepStaleTemporaries(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    const std::string prefix = "." + path.filename().string() + ".tmp";
+    std::error_code ec;
+    const fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        const std::string rest = name.substr(prefix.size());
+        const size_t dash = rest.find('-');
+        if (dash == 0 || dash == std::string::npos || dash > 9 ||
+            rest.find_first_not_of("0123456789-") != std::string::npos || rest.find('-', dash + 1) != std::string::npos ||
+            dash + 1 == rest.size())
+            continue;
+        const pid_t pid = pid_t(std::stol(rest.substr(0, dash)));
+        if (pid <= 0 || pid == getpid()) continue;
+        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;  // its writer may still run
+        std::error_code rm;
+        if (fs::is_regular_file(fs::symlink_status(it->path(), rm))) fs::remove(it->path(), rm);
+    }
+}
+}  // namespace
+
+void RemovePendingTemporary() {
+    if (pendingSet) {
+        ::unlink(pendingTemp);
+        pendingSet = 0;
+    }
+}
+
 bool WriteFileAtomically(const std::filesystem::path& path, const std::string& text, std::string& error) {
     namespace fs = std::filesystem;
     static std::atomic<unsigned> serial{0};
+    SweepStaleTemporaries(path);
     std::string tempName = ".";
     tempName += path.filename().string();
     tempName += ".tmp";
@@ -135,6 +182,10 @@ bool WriteFileAtomically(const std::filesystem::path& path, const std::string& t
     tempName += '-';
     tempName += std::to_string(serial++);
     const fs::path temp = path.parent_path() / tempName;
+    SetPending(temp.string());
+    struct ClearPending {
+        ~ClearPending() { pendingSet = 0; }
+    } clearPending;
     auto fail = [&](const std::string& what) {
         const int e = errno;
         error = what + " " + temp.string() + ": " + std::strerror(e);

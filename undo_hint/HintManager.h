@@ -65,4 +65,7 @@ private:
 std::string HintJson(const HintData& data);
 // Writes the whole text to a temporary file beside `path`, then renames it
 // over `path`: a reader sees the old file or the new one, never a part.
+// Temporaries beside it that a killed writer left behind are removed first.
 bool WriteFileAtomically(const std::filesystem::path& path, const std::string& text, std::string& error);
+// Removes the temporary of a write in progress; safe inside a signal handler.
+void RemovePendingTemporary();

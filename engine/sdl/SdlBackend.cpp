@@ -326,9 +326,9 @@ struct Backend::Impl {
             auto q = RasterSizer::Quantise;
             std::string near = name + "@" + std::to_string(q(qw)) + "x" + std::to_string(q(qh));
             if (const Picture* hit = textures.Find(near)) return *hit;
-        } else if (!part) {
-            // One a pixel off is still copied 1:1 (the end of a slow zoom
-            // would otherwise leave a raster at every pixel it passed).
+        } else if (!part && qw >= 128 && qh >= 128) {
+            // A big one a pixel off is still copied 1:1 (the end of a slow
+            // zoom would otherwise leave a backdrop at every pixel it passed).
             for (int dw = -1; dw <= 1; ++dw)
                 for (int dh = -1; dh <= 1; ++dh) {
                     std::string near = name + "@" + std::to_string(qw + dw) + "x" + std::to_string(qh + dh);

@@ -251,24 +251,112 @@ TEST(SqlitePrefs, AStoreThatCannotBeWrittenIsReadAndSaysSoOnce) {
     EXPECT_TRUE(fs::is_directory(shm));
 }
 
-TEST(SqlitePrefs, AFailedWriteIsToldOnceNotOnlyLogged) {
+int RawInt(const fs::path& file, const char* key) {
+    sqlite3* db = nullptr;
+    int value = -1;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?1", -1, &s, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(s, 1, key, -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(s) == SQLITE_ROW) value = sqlite3_column_int(s, 0);
+        }
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+TEST(SqlitePrefs, AStoreAnotherProgramHoldsIsToldOnceAndSavedWhenFree) {
     TempFolder dir;
     const fs::path file = SqlitePreferenceStore::FileIn(dir.path);
-    SqlitePreferenceStore store(file);
+    SqlitePreferenceStore::Options options;
+    options.lockRetrySeconds = 0;  // every write tries again
+    SqlitePreferenceStore store(file, options);
     store.SetInt("GEM", 5);
     std::vector<std::string> told;
     store.onSaveProblem = [&](const std::string& why) { told.push_back(why); };
-    // Another program holds the store for writing past the store's patience.
+    // Another program holds the store for writing.
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     LogCapture log;
     store.SetInt("GEM", 6);
     store.SetInt("GEM", 7);
+    {
+        PreferenceBatch batch(store);
+        store.SetInt("Hint", 3);
+        store.SetInt("Undo", 4);
+    }
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("in use by another program"), std::string::npos) << told[0];
+    EXPECT_EQ(store.SaveProblem(), told[0]);
+    EXPECT_TRUE(store.Locked());
+    EXPECT_EQ(log.error.size(), 1u) << "one line for the lock, not one per write";
+    // The game plays on with what it wrote.
+    EXPECT_EQ(store.GetInt("GEM"), 7);
+    EXPECT_EQ(store.GetInt("Hint"), 3);
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_NE(told[0].find("could not be saved"), std::string::npos) << told[0];
-    EXPECT_EQ(store.SaveProblem(), told[0]);
-    EXPECT_EQ(log.error.size(), 2u) << "each failed write is in the log";
+    EXPECT_EQ(RawInt(file, "GEM"), 5) << "nothing written while locked";
+    // Free again: the next write brings everything in.
+    store.SetInt("Skip", 1);
+    EXPECT_FALSE(store.Locked());
+    EXPECT_TRUE(store.SaveProblem().empty());
+    for (auto [key, value] : {std::pair{"GEM", 7}, {"Hint", 3}, {"Undo", 4}, {"Skip", 1}})
+        EXPECT_EQ(RawInt(file, key), value) << key;
+}
+
+TEST(SqlitePrefs, AStoreLockedAtStartOpensReadsAndSavesAtClose) {
+    TempFolder dir;
+    const fs::path file = SqlitePreferenceStore::FileIn(dir.path);
+    { SqlitePreferenceStore first(file); first.SetInt("GEM", 40); }
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        LogCapture log;
+        SqlitePreferenceStore store(file);
+        EXPECT_TRUE(store.Persistent());
+        EXPECT_TRUE(store.Locked());
+        EXPECT_NE(store.SaveProblem().find("in use by another program"), std::string::npos);
+        EXPECT_EQ(store.GetInt("GEM"), 40) << "the player's progress is shown";
+        store.SetInt("GEM", 41);
+        EXPECT_EQ(store.GetInt("GEM"), 41);
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(other);
+    EXPECT_EQ(RawInt(file, "GEM"), 41) << "written at close once the lock was gone";
+}
+
+TEST(SqlitePrefs, AValueLongerThanTheBoundIsRefusedAndAStoredOneReadsAsMissing) {
+    TempFolder dir;
+    const fs::path file = SqlitePreferenceStore::FileIn(dir.path);
+    {
+        LogCapture log;
+        SqlitePreferenceStore store(file);
+        store.SetString("Name", "ok");
+        store.SetString("Name", std::string(SqlitePreferenceStore::kMaxValueBytes + 1, 'x'));
+        EXPECT_EQ(store.GetString("Name"), "ok") << "the long value was not written";
+        EXPECT_TRUE(log.HasError("PREFS STORE WRITE REFUSED: Name (65537 bytes, at most 65536)")) << log.error.size();
+        store.SetInt("GEM", 9);
+    }
+    // Planted by another program: damage, read as missing, the rest kept.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    const std::string big(1u << 20, 'y');
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO prefs(key, value) VALUES('Name', ?1)", -1, &s, nullptr);
+    sqlite3_bind_text(s, 1, big.data(), int(big.size()), SQLITE_TRANSIENT);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_DONE);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    LogCapture log;
+    SqlitePreferenceStore store(file);
+    EXPECT_EQ(store.GetString("Name", "You"), "You");
+    EXPECT_FALSE(store.HasKey("Name"));
+    EXPECT_EQ(store.GetInt("GEM"), 9);
+    EXPECT_EQ(store.All().count("Name"), 0u);
+    EXPECT_FALSE(log.error.empty());
+    store.SetString("Name", "new");
+    EXPECT_EQ(store.GetString("Name"), "new");
 }

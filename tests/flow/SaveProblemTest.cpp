@@ -83,3 +83,48 @@ TEST(SaveProblem, PlayByNumberSaysProgressIsNotKeptAndFails) {
     EXPECT_EQ(Bytes(dir.path / "err.txt").rfind("wriggle play: progress cannot be saved: prefs.db cannot be written", 0), 0u)
         << Bytes(dir.path / "err.txt");
 }
+
+TEST(SaveProblem, ADamagedStoreSetAsideIsToldOnceInTheMessageDialog) {
+    Folder dir("reset");
+    std::ofstream(engine::SqlitePreferenceStore::FileIn(dir.path), std::ios::binary) << std::string(8192, '\x5a');
+    engine::LogCapture log;
+    GameOptions options;
+    options.assets = WRIGGLE_ASSETS;
+    options.dataFolder = dir.path;
+    Game game(options);
+    const std::string keptAs = game.world.Prefs().SetAside();
+    ASSERT_EQ(keptAs.rfind("prefs.db.corrupt-", 0), 0u) << keptAs;
+    EXPECT_TRUE(fs::exists(dir.path / keptAs)) << "the old file is kept";
+    game.world.StepFrames(3);
+    ASSERT_TRUE(game.saveNotice->ResetShown());
+    ASSERT_NE(MessageUI::Instance, nullptr);
+    EXPECT_TRUE(FlowScreens::Get().IsMessageShown());
+    EXPECT_EQ(MessageUI::Instance->titleText->text, SaveProblemNotice::RESET_TITLE);
+    EXPECT_EQ(MessageUI::Instance->messageText->text, "Your saved progress could not be read. It was kept as " +
+                                                          keptAs + " and a new game started.");
+    MessageUI::Instance->Button_Ok();
+    game.world.StepFrames(60);
+    EXPECT_FALSE(FlowScreens::Get().IsMessageShown()) << "told once";
+    EXPECT_FALSE(game.saveNotice->Shown()) << "the fresh store saves: nothing else to say";
+}
+
+TEST(SaveProblem, PlayByNumberOnADamagedStoreSaysSoInItsJsonAndExitsThree) {
+    Folder dir("play-reset");
+    std::ofstream(engine::SqlitePreferenceStore::FileIn(dir.path), std::ios::binary) << std::string(8192, '\x5a');
+    const std::string cmd = std::string(WRIGGLE_BINARY) + " play --number 1 --hint --data-dir " + dir.path.string() +
+                            " 2>" + (dir.path / "err.txt").string();
+    FILE* pipe = popen(cmd.c_str(), "r");
+    std::string out;
+    std::array<char, 4096> buf{};
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) out.append(buf.data(), n);
+    const int rc = pclose(pipe);
+    EXPECT_EQ(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, 3);
+    auto j = nlohmann::json::parse(out);
+    EXPECT_EQ(j["outcome"], "won");
+    const std::string keptAs = j.value("progressSetAside", "");
+    EXPECT_EQ(keptAs.rfind("prefs.db.corrupt-", 0), 0u) << out;
+    EXPECT_EQ(j.value("notice", ""), SaveProblemNotice::ResetText(keptAs));
+    EXPECT_NE(Bytes(dir.path / "err.txt").find("it was kept as " + keptAs), std::string::npos)
+        << Bytes(dir.path / "err.txt");
+}
