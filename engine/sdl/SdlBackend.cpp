@@ -1280,6 +1280,16 @@ void Backend::Present() {
     SDL_RenderSetViewport(impl_->renderer, nullptr);
 }
 
+bool Backend::SavePixels(const fs::path& png, const std::vector<uint32_t>& pixels, int width, int height) {
+    if (width <= 0 || height <= 0 || pixels.size() < size_t(width) * size_t(height)) return false;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels.data()), width, height, 32,
+                                                        width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return false;
+    const bool ok = IMG_SavePNG(s, png.string().c_str()) == 0;
+    SDL_FreeSurface(s);
+    return ok;
+}
+
 bool Backend::ReadPixels(std::vector<uint32_t>& pixels, int& width, int& height) {
     Impl& m = *impl_;
     if (!m.renderer) return false;

@@ -59,6 +59,8 @@ public:
     // when given, rewrites every 0xAARRGGBB pixel first (colour-vision checks).
     bool SaveScreenshot(const std::filesystem::path& png, const std::function<uint32_t(uint32_t)>& filter = {});
     void Present();
+    // Writes 0xAARRGGBB pixels, row by row, as a PNG file.
+    static bool SavePixels(const std::filesystem::path& png, const std::vector<uint32_t>& pixels, int width, int height);
     // The back buffer as 0xAARRGGBB pixels, row by row (after Draw, before Present).
     bool ReadPixels(std::vector<uint32_t>& pixels, int& width, int& height);
 
