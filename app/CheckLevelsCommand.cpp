@@ -227,7 +227,11 @@ int RunCheckLevels(int argc, char** argv) {
     std::mutex mutex;
     std::condition_variable cv;
     std::vector<std::thread> workers;
-    const size_t threads = std::min(list.size(), size_t(std::max(1, jobs)));
+#if defined(__EMSCRIPTEN__)
+    const size_t threads = 0;  // no threads in the browser build: searched in turn below
+#else
+    const size_t threads = jobs > 1 ? std::min(list.size(), size_t(jobs)) : 0;
+#endif
     for (size_t t = 0; t < threads; ++t)
         workers.emplace_back([&] {
             for (size_t i; (i = next.fetch_add(1)) < list.size();) {
@@ -239,7 +243,9 @@ int RunCheckLevels(int argc, char** argv) {
             }
         });
     for (size_t i = 0; i < list.size(); ++i) {
-        {
+        if (threads == 0) {
+            searched[i] = SearchOne(list[i], assets, maxSeconds, analyze);
+        } else {
             std::unique_lock<std::mutex> lock(mutex);
             cv.wait(lock, [&] { return ready[i] != 0; });
         }

@@ -31,6 +31,16 @@ std::optional<Key> KeyNamed(const std::string& name) {
     return std::nullopt;
 }
 
+// A label's place for a message: its node names up to the panel or canvas.
+std::string PlaceOf(const Node& n) {
+    std::string out;
+    for (const Node* p = &n; p; p = p->Parent()) {
+        out = p->name + (out.empty() ? "" : "/") + out;
+        if (p->GetComponent<Panel>() || p->GetComponent<Canvas>()) break;
+    }
+    return out;
+}
+
 std::string Trim(const std::string& s) {
     size_t a = s.find_first_not_of(" \t\r"), b = s.find_last_not_of(" \t\r");
     return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
@@ -43,6 +53,34 @@ struct Runner {
     fs::path file;
     int line = 0;
     bool quit = false;
+    // Screenshots of this run at a quarter of their size, for "sheet".
+    struct Thumb {
+        std::vector<uint32_t> pixels;
+        int w = 0, h = 0;
+    };
+    std::vector<Thumb> thumbs;
+    void KeepThumb() {
+        std::vector<uint32_t> px;
+        int w = 0, h = 0;
+        constexpr int k = 4;
+        if (!backend.ReadPixels(px, w, h) || w < k || h < k) return;
+        Thumb t{{}, w / k, h / k};
+        t.pixels.resize(size_t(t.w) * size_t(t.h));
+        for (int y = 0; y < t.h; ++y)
+            for (int x = 0; x < t.w; ++x) {
+                // The mean of a k x k block, channel by channel.
+                uint32_t sum[4] = {};
+                for (int dy = 0; dy < k; ++dy)
+                    for (int dx = 0; dx < k; ++dx) {
+                        uint32_t p = px[size_t(y * k + dy) * size_t(w) + size_t(x * k + dx)];
+                        for (int c = 0; c < 4; ++c) sum[c] += (p >> (8 * c)) & 255;
+                    }
+                uint32_t out = 0;
+                for (int c = 0; c < 4; ++c) out |= (sum[c] / (k * k)) << (8 * c);
+                t.pixels[size_t(y) * size_t(t.w) + size_t(x)] = out;
+            }
+        thumbs.push_back(std::move(t));
+    }
 
     // One frame at the fixed frame time, drawn.
     void Frame() {
@@ -209,7 +247,52 @@ int RunScript(Game& game, sdl::Backend& backend, const fs::path& file) {
             if (out.empty()) return r.Fail(2, "shot needs a file name");
             r.world.Step();  // draws the current state into the back buffer
             if (!backend.SaveScreenshot(out)) return r.Fail(2, "shot: cannot write " + out);
+            r.KeepThumb();
             backend.Present();
+        } else if (cmd == "sheet") {
+            // The run's screenshots side by side, a few to a row.
+            std::string out;
+            int cols = 6;
+            words >> out >> cols;
+            if (out.empty() || cols < 1) return r.Fail(2, "sheet needs a file name (and a number of columns)");
+            if (r.thumbs.empty()) return r.Fail(2, "sheet: no shot taken yet");
+            const int tw = r.thumbs[0].w, th = r.thumbs[0].h, gap = 6;
+            const int n = int(r.thumbs.size()), c = std::min(cols, n), rows = (n + c - 1) / c;
+            const int W = c * (tw + gap) + gap, H = rows * (th + gap) + gap;
+            std::vector<uint32_t> sheet(size_t(W) * size_t(H), 0xFF2B2B3Au);
+            for (int i = 0; i < n; ++i) {
+                const auto& t = r.thumbs[size_t(i)];
+                const int ox = gap + (i % c) * (tw + gap), oy = gap + (i / c) * (th + gap);
+                for (int y = 0; y < std::min(th, t.h); ++y)
+                    for (int x = 0; x < std::min(tw, t.w); ++x)
+                        sheet[size_t(oy + y) * size_t(W) + size_t(ox + x)] = t.pixels[size_t(y) * size_t(t.w) + size_t(x)];
+            }
+            if (!sdl::Backend::SavePixels(out, sheet, W, H)) return r.Fail(2, "sheet: cannot write " + out);
+        } else if (cmd == "press") {
+            // A keyboard key or pad button by name, through the player's bindings.
+            std::string rest;
+            std::getline(words, rest);
+            rest = Trim(rest);
+            if (rest.empty()) return r.Fail(2, "press needs a key or pad button name (W, Return, Pad A)");
+            KeyRouter router;
+            router.Press(r.world.GetInput(), r.world.Access().keys, rest);
+            r.Frame();
+            router.Release(r.world.GetInput(), rest);
+            r.Frame();
+        } else if (cmd == "language") {
+            // Chosen as the settings page chooses it (and stored).
+            std::string code;
+            words >> code;
+            if (code.empty()) return r.Fail(2, "language needs a code (en, de, ja ...)");
+            r.world.Access().SetLanguage(code == "system" ? std::string() : code);
+            r.world.ApplyLanguage();
+            r.Frame();
+        } else if (cmd == "textsize") {
+            std::string size;
+            words >> size;
+            if (size != "large" && size != "normal") return r.Fail(2, "textsize needs large or normal");
+            r.world.Access().SetLargeText(size == "large");
+            r.Frame();
         } else if (cmd == "dump") {
             std::string out;
             words >> out;
@@ -236,6 +319,39 @@ int RunScript(Game& game, sdl::Backend& backend, const fs::path& file) {
                 const bool on = ui::IsPanelOn(r.world, subject);
                 if (on != (what == "on"))
                     return r.Fail(4, "expected " + subject + " " + what + ", but it is " + (on ? "on" : "off"));
+            } else if (what == "fits") {
+                // No label on screen leaves its box (after best fit).
+                r.Frame();
+                const auto& over = backend.OverflowingLabels();
+                if (!over.empty()) {
+                    std::string names;
+                    for (const Node* n : over) {
+                        const auto* label = n->GetComponent<Label>();
+                        names += (names.empty() ? "" : ", ") + PlaceOf(*n) + " \"" +
+                                 (label ? r.world.GetCaptions().Show(label->text) : std::string()) + "\"";
+                    }
+                    return r.Fail(4, "labels leave their box: " + names);
+                }
+            } else if (what == "setting") {
+                // expect setting NAME VALUE: the comfort setting as stored now.
+                std::string value;
+                std::getline(words, value);
+                value = Trim(value);
+                const Accessibility& acc = r.world.Access();
+                std::string now = subject == "reduce-motion" ? (acc.reduceMotion ? "on" : "off")
+                                : subject == "large-text"    ? (acc.largeText ? "on" : "off")
+                                : subject == "speed"         ? std::to_string(int(std::lround(acc.gameSpeed * 100)))
+                                : subject == "hud-side"      ? (acc.hudSide == HudSide::Left ? "left" : acc.hudSide == HudSide::Right ? "right" : "centre")
+                                : subject == "language"      ? r.world.GetCaptions().LanguageCode()
+                                : subject.rfind("key:", 0) == 0 && ActionNamed(subject.substr(4))
+                                    ? [&] {
+                                          std::string k;
+                                          for (auto& n : acc.keys.KeysOf(*ActionNamed(subject.substr(4)))) k += (k.empty() ? "" : ",") + n;
+                                          return k;
+                                      }()
+                                    : std::string("?");
+                if (now == "?") return r.Fail(2, "expect setting knows reduce-motion, large-text, speed, hud-side, language, key:ACTION");
+                if (now != value) return r.Fail(4, "expected setting " + subject + " " + value + ", but it is " + now);
             } else if (what == "text") {
                 std::string rest;
                 std::getline(words, rest);

@@ -209,6 +209,7 @@ std::optional<Key> InputKeyFor(const KeyBindings& bindings, std::string_view nam
 }
 
 void KeyRouter::Press(Input& input, const KeyBindings& bindings, const std::string& name) {
+    input.NoteKeyName(name);
     auto k = InputKeyFor(bindings, name);
     if (!k) return;
     for (auto& [n, key] : held_)
@@ -250,7 +251,7 @@ void Accessibility::Load(PreferenceStore& store, bool systemReducedMotion) {
     if (!speedOk) LogError("SETTING REFUSED " + std::string(kGameSpeedKey) + " " + std::to_string(percent));
     largeText = store.GetInt(kLargeTextKey, 0) != 0;
     const int side = store.GetInt(kHudSideKey, 0);
-    hudSide = side >= 0 && side <= 2 ? HudSide(side) : HudSide::Right;
+    hudSide = side >= 0 && side <= 2 ? HudSide(side) : HudSide::Centre;
     if (side < 0 || side > 2) LogError("SETTING REFUSED " + std::string(kHudSideKey) + " " + std::to_string(side));
     language = store.GetString(kLanguageKey, "");
     keys = KeyBindings::Defaults();
@@ -305,7 +306,7 @@ void Accessibility::ResetToDefaults() {
     reduceMotion = systemReducedMotion_;
     gameSpeed = 1;
     largeText = false;
-    hudSide = HudSide::Right;
+    hudSide = HudSide::Centre;
     keys = KeyBindings::Defaults();
     if (store_) {
         for (const char* k : {kReduceMotionKey, kGameSpeedKey, kLargeTextKey, kHudSideKey, kKeyBindingsKey})

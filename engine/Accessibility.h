@@ -68,14 +68,15 @@ private:
     std::vector<std::pair<std::string, Key>> held_;
 };
 
-enum class HudSide { Right = 0, Left = 1, Centre = 2 };
+// Where the move pad sits; the booster row goes to the side the pad leaves.
+enum class HudSide { Centre = 0, Right = 1, Left = 2 };
 
 class Accessibility {
 public:
     bool reduceMotion = false;
     float gameSpeed = 1;  // 1, 1.5 or 2: the worm's moves, falls and effects
     bool largeText = false;
-    HudSide hudSide = HudSide::Right;
+    HudSide hudSide = HudSide::Centre;
     std::string language;  // empty: the system's
     KeyBindings keys = KeyBindings::Defaults();
 

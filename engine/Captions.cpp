@@ -183,6 +183,20 @@ bool HasLetters(std::string_view s) {
     return false;
 }
 
+// Text a player reads as words: two letters in a row outside the markup
+// ("x2", "X" and "<sprite=0> 200" are not captions).
+bool HasWords(std::string_view s) {
+    int run = 0;
+    bool inTag = false;
+    for (char c : s) {
+        if (c == '<') inTag = true;
+        else if (c == '>') inTag = false;
+        else if (!inTag && std::isalpha(static_cast<unsigned char>(c))) { if (++run >= 2) return true; continue; }
+        run = 0;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::optional<PluralRule> PluralRule::Parse(std::string_view header) {
@@ -542,7 +556,7 @@ const std::string& Captions::Show(const std::string& text) {
     std::string out = text;
     if (const std::string* s = cat_->Find(text)) out = *s;
     else if (auto m = MatchPattern(text)) out = *m;
-    else if (HasLetters(text)) Missing(text);
+    else if (HasWords(text)) Missing(text);
     if (shown_.size() > 4096) shown_.clear();  // counters change every frame
     return shown_.emplace(text, std::move(out)).first->second;
 }

@@ -28,8 +28,13 @@ public:
     void MovePointer(Vec2 p) { pointer_ = p; }
     void ReleasePointer(Vec2 p) { pointer_ = p; if (pointerHeld_) pointerUp_ = true; pointerHeld_ = false; }
     void Type(const std::string& text) { typed_ += text; }
+    // The name of the physical key or pad button pressed this frame ("W",
+    // "Pad A"), for a settings page that rebinds it; empty when none.
+    const std::string& KeyNameDown() const { return keyNameDown_; }
+    void NoteKeyName(const std::string& name) { keyNameDown_ = name; }
     // Edges last one frame.
     void EndFrame() {
+        keyNameDown_.clear();
         for (int i = 0; i < int(Key::Count); ++i) down_[i] = up_[i] = false;
         pointerDown_ = pointerUp_ = false;
         typed_.clear();
@@ -42,6 +47,7 @@ private:
     bool pointerHeld_ = false, pointerDown_ = false, pointerUp_ = false;
     Vec2 pointer_;
     std::string typed_;
+    std::string keyNameDown_;
 };
 
 }  // namespace engine

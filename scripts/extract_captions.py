@@ -25,7 +25,7 @@ NOT_CAPTION_LINE = re.compile(r'#include|Log\(|LogError|LogEvent|fprintf|Fail\(|
 # Texts that are shown but come from code that builds them: the patterns.
 PATTERNS = [
     "LEVEL {0}", "CHALLENGE {0}", "LEVEL {0}/{1}", "Version {0}", "Reward in {0} s",
-    "+{0} hints +{1} undos +{2} skips", "Bundle: {0} coins, {1} hints, {2} undos, {3} skips",
+    "+{0} hints +{1} undos +{2} skips", "Bundle: {0} coins, {1} hints, {2} undos, {3} skips", "My level {0}",
 ]
 # Counted texts with a plural: (singular, plural).
 PLURALS = [
@@ -42,7 +42,9 @@ EXTRA = ["WRIGGLE", "LANGUAGE", "REDUCE MOTION", "GAME SPEED", "LARGER TEXT", "M
          "KEYBOARD", "GAMEPAD", "MOVE UP", "MOVE DOWN", "MOVE LEFT", "MOVE RIGHT", "UNDO", "HINT", "RESTART", "BACK",
          "CONFIRM", "ON", "OFF", "SYSTEM", "That key already does something else.", "1x", "1.5x", "2x"]
 NOT_CAPTIONS = {"X", "N/A", "...", "Version", "GEM", "IQ", "DESIGNER", "SKIN", "BG", "BLOCK", "CL", "CR", "LC", "RC",
-                "AD", "LEVEL N", "Complete7Day", "Rate", "PlayTime", "Main Camera", "<svg"}
+                "AD", "LEVEL N", "Complete7Day", "Rate", "PlayTime", "Main Camera", "<svg", "H+", "H-", "W+", "W-",
+                # Pieces of texts built around a level's name: shown only inside the whole text.
+                ", checked.", ", unchecked.", ", unchecked: the check is still running.", "? This cannot be undone."}
 
 
 def looks_like_caption(s):

@@ -437,6 +437,23 @@ def worm_head(skin):
         body += '<path d="M20 14 L18 0 L27 7 L34 -2 L41 7 L50 0 L48 14 Z" fill="%s" stroke="%s" stroke-width="2.4" stroke-linejoin="round" transform="translate(0 4)"/>' % (YELLOW, OUT)
     if hat == "cap":
         body += '<path d="M14 20 Q32 -2 52 14 L66 14 Q68 20 60 20 Z" fill="%s" stroke="%s" stroke-width="2.4" stroke-linejoin="round"/>' % (VERM, OUT)
+    if hat == "bow":
+        body += ('<path d="M34 8 L22 0 L22 16 Z M34 8 L46 0 L46 16 Z" fill="%s" stroke="%s" stroke-width="2.4" stroke-linejoin="round"/>'
+                 '<circle cx="34" cy="8" r="4" fill="%s" stroke="%s" stroke-width="2"/>') % (RPURP, OUT, RPURP, OUT)
+    if hat == "beanie":
+        body += ('<path d="M12 22 Q14 -2 36 -2 Q58 -2 60 22 Z" fill="%s" stroke="%s" stroke-width="2.4" stroke-linejoin="round"/>'
+                 '<circle cx="36" cy="-4" r="5" fill="#FFFFFF" stroke="%s" stroke-width="2"/>') % (BLUE, OUT, OUT)
+    if hat == "flower":
+        petals = "".join('<circle cx="%.1f" cy="%.1f" r="4.2" fill="#FFFFFF" stroke="%s" stroke-width="1.6"/>' % (
+            46 + 6 * math.cos(math.radians(a)), 8 + 6 * math.sin(math.radians(a)), OUT) for a in range(0, 360, 72))
+        body += petals + '<circle cx="46" cy="8" r="3.6" fill="%s" stroke="%s" stroke-width="1.6"/>' % (YELLOW, OUT)
+    if hat == "horns":
+        body += ('<path d="M18 14 Q10 2 16 -2 Q20 6 26 10 Z M54 14 Q62 2 56 -2 Q52 6 46 10 Z" fill="#F4F4F8" '
+                 'stroke="%s" stroke-width="2.2" stroke-linejoin="round"/>') % OUT
+    if hat == "star":
+        pts = " ".join("%.1f,%.1f" % (36 + (9 if k % 2 == 0 else 4) * math.cos(math.radians(-90 + 36 * k)),
+                                      4 + (9 if k % 2 == 0 else 4) * math.sin(math.radians(-90 + 36 * k))) for k in range(10))
+        body += '<polygon points="%s" fill="%s" stroke="%s" stroke-width="2" stroke-linejoin="round"/>' % (pts, YELLOW, OUT)
     write("worms/%s/head.svg" % name, body, vb=(-4, -4, 80, 80))
 
 
@@ -460,10 +477,36 @@ def face_parts():
     write("worms/face/dizzy.svg", '<path d="M16 16 m-10 0 a10 10 0 1 1 20 0 a7 7 0 1 1 -14 0 a4 4 0 1 1 8 0" fill="none" stroke="%s" stroke-width="3" stroke-linecap="round"/>' % YELLOW, vb=(0, 0, 32, 32))
 
 
-def worms():
-    face_parts()
+# More skins, drawn after every other picture so the first ones keep their
+# gradient names. Two tones that differ in lightness, not only in hue, and a
+# hat on many, so each reads apart also to colour-blind eyes.
+WORM_SKINS_MORE = [
+    ("sky", ("#56B4E9", "#FFFFFF"), "#2F7FAE", None),
+    ("lava", ("#D55E00", "#F0E442"), "#8F3F00", "horns"),
+    ("night", ("#1B2A4A", "#56B4E9"), "#111B30", "star"),
+    ("candy", ("#CC79A7", "#FFFFFF"), "#8E4C72", "bow"),
+    ("tiger", ("#E69F00", "#2B2B3A"), "#9A6A00", None),
+    ("ghost", ("#B9BDCC", "#FFFFFF"), "#858A9C", None),
+    ("choco", ("#6B3E26", "#D9A066"), "#45271A", "beanie"),
+    ("mint", ("#009E73", "#BFF0DC"), "#006B4E", "flower"),
+    ("peach", ("#F08A5D", "#FDE0C8"), "#B05E3A", "bow"),
+    ("plum", ("#5E2A6E", "#CC79A7"), "#3C1A47", "crown"),
+    ("sand", ("#8C6A3A", "#F3E3B5"), "#5E4626", None),
+    ("coal", ("#2B2B3A", "#7A7F99"), "#1A1A24", "cap"),
+    ("lemon", ("#F0E442", "#FFFBD0"), "#B3A81E", "flower"),
+    ("denim", ("#0072B2", "#F4F4F8"), "#004D7A", "beanie"),
+    ("cherry", ("#9E1B32", "#F2B6C1"), "#6A1121", "star"),
+    ("forest", ("#1E5E3A", "#9BD77B"), "#123D25", "horns"),
+    ("sunset", ("#D55E00", "#CC79A7"), "#8F3F00", "crown"),
+    ("ice", ("#8CCBEB", "#E8F7FF"), "#4F93B8", "cap"),
+]
+
+
+def worms(skins=None):
+    if skins is None:
+        face_parts()
     catalogue = []
-    for skin in WORM_SKINS:
+    for skin in (WORM_SKINS if skins is None else skins):
         name, (t1, t0), neck, _ = skin
         tone = {1: t1, 0: t0}
         lists = {}
@@ -604,9 +647,22 @@ def surface_strip(skin, end):
     return s
 
 
-def blocks():
+BLOCK_SKINS_MORE = [
+    ("desert", "#D9B26F", "#A8803F", "#C49A55", "#F3E3B5", "#CDB47E", "straw"),
+    ("ice", "#9FC6E0", "#6F96B3", "#86AECB", "#FFFFFF", "#C9DCEB", "snow"),
+    ("lava", "#5A3A3A", "#3A2222", "#704848", "#E69F00", "#D55E00", "frosting"),
+    ("night", "#2E3550", "#1C2134", "#3E4768", "#56B4E9", "#0072B2", "frosting"),
+    ("brick", "#B5533C", "#7E3626", "#9C4632", "#E0D4C0", "#B3A58E", "snow"),
+    ("choco", "#6B3E26", "#43251A", "#7F4B30", "#F5E6C8", "#CFB990", "frosting"),
+    ("slate", "#4F5666", "#343A47", "#626A7C", "#F0E442", "#C8BC2E", "straw"),
+    ("rose", "#A8577F", "#7A3B5A", "#BF6E96", "#FFFFFF", "#E5C6D6", "snow"),
+    ("ocean", "#2F6F9F", "#1D4A6D", "#3C80B3", "#F4F4F8", "#BFD3E4", "frosting"),
+]
+
+
+def blocks(skins=None):
     catalogue = []
-    for skin in BLOCK_SKINS:
+    for skin in (BLOCK_SKINS if skins is None else skins):
         name = skin[0]
         base = "blocks/%s/" % name
         entry = {"name": name}
@@ -650,9 +706,22 @@ BACKGROUNDS = [
 ]
 
 
-def backgrounds():
+BACKGROUNDS_MORE = [
+    ("dawn", "#FCD5CE", "#FFF4E6", [("sun", "#FFE3A3"), ("hill", "#E8B4B8"), ("cloud", "#FFFFFF")]),
+    ("night", "#0B1D3A", "#2E4A7A", [("bubble", "#F0E442"), ("hill", "#1A2E52"), ("hill2", "#243B66")]),
+    ("meadow", "#CDEBF7", "#F6F3E1", [("hill", "#D8CFA0"), ("hill2", "#C4B98A"), ("cloud", "#FFFFFF")]),
+    ("desert", "#F9D9A6", "#FCEBD0", [("sun", "#FFF4C2"), ("hill", "#E2B77A"), ("hill2", "#D09C5C")]),
+    ("snow", "#DCEBF5", "#FFFFFF", [("hill", "#C3D6E6"), ("hill2", "#E6EEF5"), ("cloud", "#FFFFFF")]),
+    ("sea", "#7CC6E8", "#D6F0FA", [("bubble", "#FFFFFF"), ("hill", "#4E9CC4"), ("hill2", "#3B87B0")]),
+    ("candy", "#F8C8DC", "#FFF0F6", [("cloud", "#FFFFFF"), ("hill", "#E3A3C4"), ("hill2", "#D58DB3")]),
+    ("storm", "#5C6677", "#A7B0BF", [("cloud", "#D5DAE3"), ("hill", "#4A5262"), ("hill2", "#3C4352")]),
+    ("lilac", "#CBB8E8", "#F1EAFB", [("sun", "#FFF1B8"), ("hill", "#AF98D6"), ("cloud", "#FFFFFF")]),
+]
+
+
+def backgrounds(sets=None):
     catalogue = []
-    for name, top, bottom, shapes in BACKGROUNDS:
+    for name, top, bottom, shapes in (BACKGROUNDS if sets is None else sets):
         g = lin([(0, top), (1, bottom)], 0, 0, 0, 1920)
         s = g[0] + '<rect x="0" y="0" width="1080" height="1920" fill="%s"/>' % g[1]
         for kind, col in shapes:
@@ -686,6 +755,9 @@ def main():
     # still tells them apart in grey. Drawn last so the other pictures keep
     # their gradient names.
     teleports((("c", "triangle", RPURP), ("d", "star", YELLOW)))
+    worm_skins += worms(WORM_SKINS_MORE)
+    block_skins += blocks(BLOCK_SKINS_MORE)
+    bgs += backgrounds(BACKGROUNDS_MORE)
     data = {
         "about": "Skins drawn by scripts/make_art.py; entry 0 of each list is the default.",
         "wormSkins": worm_skins,

@@ -132,7 +132,7 @@ def parse_only(text):
     return out
 
 
-def install():
+def install(fallback=False):
     done = bad = 0
     for mode in ("normal", "challenge"):
         d = os.path.join(OUT, mode)
@@ -144,7 +144,11 @@ def install():
             with open(os.path.join(d, name)) as f:
                 r = json.loads(f.readline())
             n = r["level"]
-            if r["status"] == 0 and not r.get("rejected"):
+            # With --fallback a level refused only for a door or slide bar its
+            # solution never works still beats the shipped one, which has that
+            # fault and more.
+            weak = fallback and r.get("rejected", "") and ("door" in r["rejected"] or "slidebar" in r["rejected"])
+            if (r["status"] == 0 and not r.get("rejected")) or weak:
                 shutil.copyfile(os.path.join(d, f"{n}.json"), asset(mode, n))
                 done += 1
             else:
@@ -159,10 +163,11 @@ def main():
     ap.add_argument("--only")
     ap.add_argument("--scale", type=float, default=1.0)
     ap.add_argument("--install", action="store_true")
+    ap.add_argument("--fallback", action="store_true", help="with --install: also levels refused only for an idle door or slide bar")
     ap.add_argument("--retry", type=int, default=0, help="climb the refused levels again (attempt number)")
     args = ap.parse_args()
     if args.install:
-        return install()
+        return install(args.fallback)
     rows = refused() if args.retry else plan()
     if args.only:
         want = parse_only(args.only)

@@ -21,13 +21,13 @@ LEVELS = [
     # 3: left, right and up; the apple behind the worm makes it long enough
     # to bridge the gap and climb the step.
     dict(mode=N, number=3, moves="LLLURRRRRRRUURRRR", rows=[
-        "0000000000000",
-        "0000000000000",
-        "0000000000000",
-        "00000000000X0",
-        "0000000011111",
-        "2009300011111",
-        "1111100111111"]),
+        "000000000000",
+        "000000000000",
+        "000000000000",
+        "00000000000X",
+        "000000001111",
+        "200930001111",
+        "111110011111"]),
     # 4: every direction; down through the hole, the way is below.
     dict(mode=N, number=4, moves="RRRDDLLLLL", rows=[
         "000000000",
@@ -43,16 +43,16 @@ LEVELS = [
 LEVELS += [
     # 5: two apples, one down in a dip, to grow long enough for a high step.
     dict(mode=N, number=5, moves="RRRRDRURUUURRRR", rows=[
-        "0000000000000",
-        "0000000000000",
-        "0000000000000",
-        "0000000000000",
-        "00000000000X0",
-        "0000000011111",
-        "0000000011111",
-        "3902000011111",
-        "1111120111111",
-        "1111111111111"]),
+        "000000000000",
+        "000000000000",
+        "000000000000",
+        "000000000000",
+        "00000000000X",
+        "000000001111",
+        "000000001111",
+        "390200001111",
+        "111112011111",
+        "111111111111"]),
     # 6: the apple behind the worm makes it long enough to bridge the gap.
     dict(mode=N, number=6, moves="ULLLURRRRRRRRRRR", rows=[
         "000000000000",
@@ -98,13 +98,13 @@ LEVELS += [
         "111111111111"]),
     # 21: a spider net holds the worm over the gap.
     dict(mode=N, number=21, moves="RRRRRRURRDR", rows=[
-        "0000000000000",
-        "0000000000000",
-        "0000000000000",
-        "0000000000000",
-        "039000A0010X0",
-        "1111100011111",
-        "1111100011111"]),
+        "000000000000",
+        "000000000000",
+        "000000000000",
+        "000000000000",
+        "39000A0010X0",
+        "111100011111",
+        "111100011111"]),
     # 26: toxic water; the apple on the pillar makes the worm long enough.
     dict(mode=N, number=26, moves="URRRRRRRR", rows=[
         "000000000000",

@@ -195,9 +195,34 @@ std::vector<GameUI::KeyBinding> GameUI::keyBindings = {
     {engine::Key::Z, HudAction::Undo},        {engine::Key::H, HudAction::Hint},
     {engine::Key::R, HudAction::Replay}};
 
+void GameUI::ApplyHudSide() {
+    auto* w = engine::World::Current();
+    engine::Node* pad = body ? body->Find("MovePad") : nullptr;
+    engine::Node* boosters = body ? body->Find("Boosters") : nullptr;
+    if (!w || !pad || !boosters) return;
+    if (boosterHome_.empty())
+        for (size_t i = 0; i < boosters->ChildCount(); ++i)
+            if (engine::Node* c = boosters->Child(i)) boosterHome_.push_back({c, c->LocalPosition().x});
+    const engine::HudSide side = w->Access().hudSide;
+    // The pad's room on the reference canvas: 1080 wide, the pad 700.
+    const float padX = side == engine::HudSide::Right ? 170.f : side == engine::HudSide::Left ? -170.f : 0.f;
+    engine::Vec3 p = pad->LocalPosition();
+    pad->SetLocalPosition({padX, p.y, p.z});
+    const float mirror = side == engine::HudSide::Left ? -1.f : 1.f;
+    for (auto& [n, x] : boosterHome_) {
+        engine::Vec3 q = n->LocalPosition();
+        n->SetLocalPosition({x * mirror, q.y, q.z});
+    }
+}
+
 void GameUI::Update(float dt) {
     if (delayTimer > 0) delayTimer -= dt;
     auto* w = engine::World::Current();
+    // The comfort settings apply at once, also in the middle of a level.
+    if (w && w->Access().Generation() != hudSideSeen_) {
+        hudSideSeen_ = w->Access().Generation();
+        ApplyHudSide();
+    }
     // The keyboard plays only when nothing covers the HUD.
     const auto* pm = PanelManager::Instance;
     const bool onTop = IsShown() && (!pm || pm->TopPanel() == this);

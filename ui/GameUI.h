@@ -32,6 +32,8 @@ public:
     void Deactive() override;
     void Start() override;
     void Update(float dt) override;
+    // The move pad on the player's side, the booster row mirrored to the other.
+    void ApplyHudSide();
     void OnApplicationPause(bool) override { ClearHeld(); }
     void OnApplicationFocus(bool) override { ClearHeld(); }
     // Escape on the play screen goes home, as the home button does.
@@ -138,4 +140,8 @@ private:
     };
     std::vector<PendingPress> pending_;
     std::array<bool, 5> held_{};  // a key or button of that direction is down
+
+private:
+    uint64_t hudSideSeen_ = ~uint64_t(0);
+    std::vector<std::pair<engine::Node*, float>> boosterHome_;  // each booster's x as built
 };

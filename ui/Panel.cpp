@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "engine/World.h"
 #include "engine/Log.h"
 #include "engine/Tween.h"
 
@@ -28,6 +29,12 @@ void Panel::WireAnimator() {
         // Full screens replace each other at once; pop-ups pop.
         if (!body || !popup) return;
         engine::tween::Kill(body);
+        // Reduced motion: the pop-up is simply there, without the overshoot.
+        auto* w = engine::World::Current();
+        if (w && w->Access().reduceMotion) {
+            body->transform.localScale = {1, 1, 1};
+            return;
+        }
         body->transform.localScale = {0.85f, 0.85f, 1};
         engine::tween::Scale(*body, {1, 1, 1}, kOpenTime).SetEase(engine::Ease::OutBack).SetTarget(body);
     };

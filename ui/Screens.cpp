@@ -3,6 +3,7 @@
 #include "engine/Components.h"
 #include "flow/Controller.h"
 #include "flow/FlowScreens.h"
+#include "ui/AccessibilityUI.h"
 #include "ui/ChallengeDialogs.h"
 #include "ui/EditorUI.h"
 #include "ui/FocusNavigator.h"
@@ -40,6 +41,8 @@ PanelManager& BuildScreens(engine::Node& root) {
     ChallengeModeCompletedCheckPointUI::Build(canvasNode);
     ChallengeModeUnlockUI::Build(canvasNode);
     BuildPlayPopups(canvasNode);
+    AccessibilityUI::Build(canvasNode);
+    ControlsUI::Build(canvasNode);
     MessageUI::Build(canvasNode);
 
     manager.Init();

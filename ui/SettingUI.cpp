@@ -3,6 +3,7 @@
 #include "audio/SoundManager.h"
 #include "core/LevelMap.h"
 #include "engine/World.h"
+#include "ui/AccessibilityUI.h"
 #include "ui/UiArt.h"
 #include "ui/Widgets.h"
 
@@ -36,18 +37,20 @@ void SettingUI::Build(engine::Node& manager) {
     auto& s = ui::AddPanel<SettingUI>(manager, "SettingUI", true);
     ui::AddDim(s.node()).node().SetSiblingIndex(0);
     engine::Node& body = *s.body;
-    ui::AddImage(body, "Frame", ui::art::kPanel, {0, 0}, {900, 1100}).raycastTarget = true;
-    ui::AddImage(body, "Ribbon", ui::art::kTitleRibbon, {0, 540}, {700, 150});
-    ui::AddLabel(body, "Title", "SETTINGS", {0, 552}, {560, 90}, 64);
-    ui::AddButton(body, "Button_Close", ui::art::kSquareRed, {390, 490}, {130, 130}, "X", 64,
+    ui::AddImage(body, "Frame", ui::art::kPanel, {0, 0}, {900, 1300}).raycastTarget = true;
+    ui::AddImage(body, "Ribbon", ui::art::kTitleRibbon, {0, 640}, {700, 150});
+    ui::AddLabel(body, "Title", "SETTINGS", {0, 652}, {560, 90}, 64);
+    ui::AddButton(body, "Button_Close", ui::art::kSquareRed, {390, 590}, {130, 130}, "X", 64,
                   [] { if (Instance) Instance->Button_Close(); });
-    s.buttonSound = &AddToggle(body, "Button_Sound", "SOUND", 330, Button_Audio::kSound);
-    s.buttonMusic = &AddToggle(body, "Button_Music", "MUSIC", 180, Button_Audio::kMusic);
-    s.buttonVibration = &AddToggle(body, "Button_Vibrate", "VIBRATION", 30, Button_Audio::kVibration);
-    s.levelDesignText = &ui::AddLabel(body, "LevelDesignText", "CURRENT: HARD", {0, -110}, {700, 70}, 46, true, ui::kInk);
-    ui::AddButton(body, "Button_Tutorial", ui::art::kButtonBlue, {0, -270}, {560, 168}, "TUTORIAL", 60,
+    s.buttonSound = &AddToggle(body, "Button_Sound", "SOUND", 430, Button_Audio::kSound);
+    s.buttonMusic = &AddToggle(body, "Button_Music", "MUSIC", 280, Button_Audio::kMusic);
+    s.buttonVibration = &AddToggle(body, "Button_Vibrate", "VIBRATION", 130, Button_Audio::kVibration);
+    s.levelDesignText = &ui::AddLabel(body, "LevelDesignText", "CURRENT: HARD", {0, 0}, {700, 70}, 46, true, ui::kInk);
+    ui::AddButton(body, "Button_Accessibility", ui::art::kButtonGreen, {0, -150}, {620, 150}, "ACCESSIBILITY", 54,
+                  [] { if (Instance) Instance->Button_Accessibility(); });
+    ui::AddButton(body, "Button_Tutorial", ui::art::kButtonBlue, {0, -330}, {560, 150}, "TUTORIAL", 60,
                   [] { if (Instance) Instance->Button_Tutorial(); });
-    s.versionText = &ui::AddLabel(body, "VersionText", "Version", {0, -430}, {700, 60}, 38, false, ui::kInk);
+    s.versionText = &ui::AddLabel(body, "VersionText", "Version", {0, -500}, {700, 60}, 38, false, ui::kInk);
 }
 
 void SettingUI::PostInit() {
@@ -84,4 +87,8 @@ void SettingUI::Button_Music() { if (buttonMusic) buttonMusic->OnClick(); Click(
 void SettingUI::Button_Sound() { if (buttonSound) buttonSound->OnClick(); Click(); }
 void SettingUI::Button_Vibrate() { if (buttonVibration) buttonVibration->OnClick(); Click(); }
 void SettingUI::Button_Close() { Click(); Close(); }
+void SettingUI::Button_Accessibility() {
+    Click();
+    if (AccessibilityUI::Instance) AccessibilityUI::Instance->Show();
+}
 void SettingUI::Button_Tutorial() { Click(); Deactive(); }

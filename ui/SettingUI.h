@@ -16,6 +16,7 @@ public:
     void Button_Sound();
     void Button_Vibrate();
     void Button_Tutorial();
+    void Button_Accessibility();  // the comfort settings and controls
     void Button_ChangeLevelDesign() {}
     void OnBack() override { Button_Close(); }
 

@@ -107,6 +107,7 @@ void LabelShadow::Update(float) {
     // A copy made by Instantiate carries the original's pointer: check it is ours.
     if (!own_ || own_->nodePtr() != nodePtr()) own_ = node().GetComponent<engine::Label>();
     if (own_ && source && own_->text != source->text) own_->text = source->text;
+    if (own_ && source) own_->translate = source->translate;
 }
 
 std::string Format(std::string text, const std::string& a, const std::string& b) {

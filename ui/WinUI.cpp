@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/World.h"
 #include "audio/SoundManager.h"
 #include "engine/Log.h"
 #include "engine/Tween.h"
@@ -157,7 +158,10 @@ void WinUI::Active() {
     if (rays) {
         engine::tween::Kill(rays);
         rays->transform.localEulerAngles.z = 0;
-        engine::tween::Rotate(*rays, -360, 24).SetEase(engine::Ease::Linear).SetLoops(-1).SetTarget(rays);
+        // Reduced motion: the rays glow without turning.
+        auto* w = engine::World::Current();
+        if (!w || !w->Access().reduceMotion)
+            engine::tween::Rotate(*rays, -360, 24).SetEase(engine::Ease::Linear).SetLoops(-1).SetTarget(rays);
     }
     // A level passed for the first time fills the hint bar one step.
     // The step was stored with the win (GainHintBar); here it is only shown.

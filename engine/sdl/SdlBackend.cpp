@@ -326,9 +326,9 @@ struct Backend::Impl {
             auto q = RasterSizer::Quantise;
             std::string near = name + "@" + std::to_string(q(qw)) + "x" + std::to_string(q(qh));
             if (const Picture* hit = textures.Find(near)) return *hit;
-        } else if (!part) {
-            // One a pixel off is still copied 1:1 (the end of a slow zoom
-            // would otherwise leave a raster at every pixel it passed).
+        } else if (!part && qw >= 128 && qh >= 128) {
+            // A big one a pixel off is still copied 1:1 (the end of a slow
+            // zoom would otherwise leave a backdrop at every pixel it passed).
             for (int dw = -1; dw <= 1; ++dw)
                 for (int dh = -1; dh <= 1; ++dh) {
                     std::string near = name + "@" + std::to_string(qw + dw) + "x" + std::to_string(qh + dh);
@@ -1278,6 +1278,16 @@ void Backend::Present() {
     // it does the mouse (mapped by the letterboxed viewport, a finger would
     // be mapped twice and land outward from the centre).
     SDL_RenderSetViewport(impl_->renderer, nullptr);
+}
+
+bool Backend::SavePixels(const fs::path& png, const std::vector<uint32_t>& pixels, int width, int height) {
+    if (width <= 0 || height <= 0 || pixels.size() < size_t(width) * size_t(height)) return false;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels.data()), width, height, 32,
+                                                        width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return false;
+    const bool ok = IMG_SavePNG(s, png.string().c_str()) == 0;
+    SDL_FreeSurface(s);
+    return ok;
 }
 
 bool Backend::ReadPixels(std::vector<uint32_t>& pixels, int& width, int& height) {

@@ -59,6 +59,8 @@ public:
     // when given, rewrites every 0xAARRGGBB pixel first (colour-vision checks).
     bool SaveScreenshot(const std::filesystem::path& png, const std::function<uint32_t(uint32_t)>& filter = {});
     void Present();
+    // Writes 0xAARRGGBB pixels, row by row, as a PNG file.
+    static bool SavePixels(const std::filesystem::path& png, const std::vector<uint32_t>& pixels, int width, int height);
     // The back buffer as 0xAARRGGBB pixels, row by row (after Draw, before Present).
     bool ReadPixels(std::vector<uint32_t>& pixels, int& width, int& height);
 
@@ -76,7 +78,7 @@ public:
     // Labels of the last Draw whose text, shrunk as far as best fit goes (or
     // not at all), still leaves its rectangle.
     const std::vector<const Node*>& OverflowingLabels() const;
-    // Pictures and texts are kept as textures up to a budget (24 MB unless
+    // Pictures and texts are kept as textures up to a budget (8 MB unless
     // set); past it the least recently drawn go.
     size_t TextureBytes() const;
     size_t TextureBudget() const;

@@ -77,18 +77,17 @@ int RasterSizer::Quantise(int px) {
 
 RasterSizer::Size RasterSizer::Choose(const std::string& name, int w, int h, uint64_t frame) {
     auto& sizes = seen_[name];
+    // Sizes it is no longer drawn at are forgotten (a zoom passes through many).
+    sizes.erase(std::remove_if(sizes.begin(), sizes.end(), [&](const Seen& s) { return s.last + 1 < frame; }),
+                sizes.end());
     bool drawnBefore = false;
     Seen* at = nullptr;
     for (Seen& s : sizes) {
         drawnBefore |= s.last + 1 == frame;
         if (s.w == w && s.h == h) at = &s;
     }
-    if (at && at->last + 1 < frame) {  // a gap: a new stretch
-        at->since = frame;
-        at->fresh = !drawnBefore;
-    }
     if (!at) {
-        if (sizes.size() >= 64) sizes.erase(sizes.begin());
+        if (sizes.size() >= 256) sizes.erase(sizes.begin());
         at = &sizes.emplace_back(Seen{w, h, frame, frame, !drawnBefore});
     }
     at->last = frame;

@@ -23,7 +23,10 @@ struct Picture {
 
 class TextureCache {
 public:
-    static constexpr size_t kDefaultBudget = size_t(12) << 20;
+    // The busiest screen draws about 6 MB at 540x960; a tour of every
+    // screen then stays near 40 MB in all, re-rasterising a screen's
+    // pictures when it comes back after others.
+    static constexpr size_t kDefaultBudget = size_t(8) << 20;
     using Destroy = std::function<void(SDL_Texture*)>;
     explicit TextureCache(Destroy destroy, size_t budget = kDefaultBudget)
         : destroy_(std::move(destroy)), budget_(budget) {}

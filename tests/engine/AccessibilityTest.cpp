@@ -100,7 +100,7 @@ TEST(Accessibility, SettingsAreStoredAtOnceAndReadBackAndBadValuesReadAsDefaults
     Accessibility c;
     c.Load(store, false);
     EXPECT_EQ(c.gameSpeed, 1.f);
-    EXPECT_EQ(c.hudSide, HudSide::Right);
+    EXPECT_EQ(c.hudSide, HudSide::Centre);
     EXPECT_EQ(c.keys.ActionOf("F1"), Action::Hint) << "the good entry is kept";
     EXPECT_EQ(log.error.size(), 3u);
 

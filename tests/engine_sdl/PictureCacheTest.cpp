@@ -90,6 +90,19 @@ TEST(RasterSizer, AtRestExactWhileChangingRoundedUntilItRestsAgain) {
     EXPECT_TRUE(sizer.Choose("icon", 80, 80, 101).exact);
 }
 
+TEST(RasterSizer, ManyTilesAtRestAfterAZoomThroughHundredsOfSizes) {
+    RasterSizer sizer;
+    uint64_t frame = 1;
+    for (; frame < 400; ++frame)  // the opening zoom: four tiles, a new size every frame
+        for (int t = 0; t < 4; ++t) sizer.Choose("tile", 20 + int(frame) + t, 30 + int(frame), frame);
+    bool exact = true;
+    for (uint64_t end = frame + RasterSizer::kRestFrames + 1; frame <= end; ++frame) {
+        exact = true;
+        for (int t = 0; t < 4; ++t) exact &= sizer.Choose("tile", 50 + t, 60, frame).exact;
+    }
+    EXPECT_TRUE(exact) << "the tiles rest at their sizes once the zoom is over";
+}
+
 TEST(SvgStretchedTo, SetsTheOuterSizeAndStretchesTheViewBox) {
     struct Case {
         std::string in, want;

@@ -154,5 +154,5 @@ TEST(PrefsCommand, ListsManyKeysInOrder) {
     ASSERT_EQ(j.size(), 20000u);
     EXPECT_EQ(j.begin().key(), "K00000");
     EXPECT_EQ((--j.end()).key(), "K19999");
-    EXPECT_EQ(j["K12345"], (nlohmann::json{{"type", "int"}, {"value", 12345}}));
+    EXPECT_EQ(j["K12345"], (nlohmann::ordered_json{{"type", "int"}, {"value", 12345}}));
 }

@@ -158,9 +158,10 @@ TEST_F(Shop, RandomUnlocksCost200Then400Then600PerCategoryAndAreStoredAtThePress
 TEST_F(Shop, TheRouletteRunsNTimes035PlusOneAndAHalfSecondsAndOneLeftOpensAtOnce) {
     CoinManage::SetGem(100000);
     Open();
-    // Shipped worm skins: the coin items are every one without an advertisement count.
+    // Shipped worm skins: the roulette runs over the first page's coin items
+    // (every one without an advertisement count among its twelve).
     int coinItems = 0;
-    for (int i = 1; i < skins.TotalSkinCount(); ++i) coinItems += skins.GetSkinData(i)->adRequire <= 0;
+    for (int i = 1; i < std::min(skins.TotalSkinCount(), 12); ++i) coinItems += skins.GetSkinData(i)->adRequire <= 0;
     ASSERT_GE(coinItems, 3);
     const float t = Random();
     const float expected = coinItems * 0.35f + 1.5f + 0.25f;

@@ -89,7 +89,7 @@ TEST(TiledExport, NumberedMapsImportToTheirRowsAndPlay) {
 TEST(TiledExport, CodePropertiesWinOverTheNumbers) {
     LevelFile original, back;
     std::string error;
-    ASSERT_TRUE(ReadLevelFile(fs::path(WRIGGLE_ASSETS) / "Challenge/Level 1.json", original, error)) << error;
+    ASSERT_TRUE(ReadLevelFile(kData / "exports" / "Challenge_Level_1.level.json", original, error)) << error;
     ASSERT_TRUE(ImportTiledFile(kData / "exports" / "older-wriggle-export.json", back, error)) << error;
     EXPECT_EQ(WriteLevel(back), WriteLevel(original));
 }
@@ -111,14 +111,13 @@ TEST(TiledExport, TheExportsAreRealTiledOnes) {
 }
 
 // Levels written by `wriggle export` as TMX, opened and saved as JSON by
-// Tiled, come back unchanged.
+// Tiled, come back unchanged. The levels are kept beside their exports (they
+// were shipped levels when Tiled saved them; the campaign has moved on).
 TEST(TiledExport, OurTmxThroughTiledComesBackUnchanged) {
-    for (auto [file, level] : {std::pair{"RoridAdove_Easy_Level_15", "RoridAdove/Easy/Level 15.json"},
-                               std::pair{"RoridAdove_Easy_Level_16", "RoridAdove/Easy/Level 16.json"},
-                               std::pair{"Challenge_Level_1", "Challenge/Level 1.json"}}) {
+    for (const char* file : {"RoridAdove_Easy_Level_15", "RoridAdove_Easy_Level_16", "Challenge_Level_1"}) {
         LevelFile original, back;
         std::string error;
-        ASSERT_TRUE(ReadLevelFile(fs::path(WRIGGLE_ASSETS) / level, original, error)) << error;
+        ASSERT_TRUE(ReadLevelFile(kData / "exports" / (std::string(file) + ".level.json"), original, error)) << error;
         ASSERT_TRUE(ImportTiledFile(kData / "exports" / (std::string(file) + ".json"), back, error)) << error;
         EXPECT_EQ(WriteLevel(back), WriteLevel(original)) << file;
     }

@@ -11,6 +11,7 @@
 
 #include "../support/Levels.h"
 #include "engine/SqlitePreferenceStore.h"
+#include "services/ads/Purchases.h"
 
 namespace fs = std::filesystem;
 
@@ -44,6 +45,7 @@ struct ScriptCase {
     bool shippedLevels = false;  // the campaign's own levels instead of the fixture's
     const char* fullHintBarKey = nullptr;  // stored at 80 % before the run (a gift one win away)
     const char* playFile = nullptr;        // played with --level FILE --play (a file of tests/data/play_levels)
+    bool noTestStore = false;  // the test store switched off as in a release build (debug builds default it on)
 };
 class PlayScripts : public ::testing::TestWithParam<ScriptCase> {};
 
@@ -52,6 +54,10 @@ TEST_P(PlayScripts, Pass) {
     if (GetParam().fullHintBarKey) {
         engine::SqlitePreferenceStore store(engine::SqlitePreferenceStore::FileIn(box.path / "data"));
         store.SetFloat(GetParam().fullHintBarKey, 80);
+    }
+    if (GetParam().noTestStore) {
+        engine::SqlitePreferenceStore store(engine::SqlitePreferenceStore::FileIn(box.path / "data"));
+        store.SetInt(LocalTestStore::SETTING_KEY, 0);
     }
     std::string err, extra = GetParam().extra;
     if (GetParam().playFile)
@@ -63,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, PlayScripts,
                                            ScriptCase{"play_touch.txt", ""},
                                            ScriptCase{"play_mouse_shipped.txt", "", true},
                                            ScriptCase{"keys_follow_pad.txt", "", true},
-                                           ScriptCase{"offers_without_store.txt", "", true},
+                                           ScriptCase{"offers_without_store.txt", "", true, nullptr, nullptr, true},
                                            ScriptCase{"offers_with_test_store.txt", "--test-store", true},
                                            ScriptCase{"win_feedback.txt", "", false, "HINT_PROGRESS_VALUE"},
                                            ScriptCase{"play_file.txt", "", false, nullptr, "Level 1.json"},

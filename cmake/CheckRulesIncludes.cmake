@@ -1,0 +1,17 @@
+# The rules layer draws nothing: its files include only the standard library,
+# the platform layer's maths, the level grid's codes and each other.
+file(GLOB files "${SOURCE_DIR}/rules/*.h" "${SOURCE_DIR}/rules/*.cpp")
+set(allowed "^(rules/|core/MapData\\.h$|core/ZindleData\\.h$|engine/Math\\.h$)")
+set(bad "")
+foreach(f ${files})
+  file(STRINGS "${f}" lines REGEX "^#include \"")
+  foreach(line ${lines})
+    string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" inc "${line}")
+    if(NOT inc MATCHES "${allowed}")
+      list(APPEND bad "${f}: ${inc}")
+    endif()
+  endforeach()
+endforeach()
+if(bad)
+  message(FATAL_ERROR "rules/ includes above its layer:\n${bad}")
+endif()
