@@ -2,9 +2,9 @@
 
 #include <exception>
 
-#include "engine/World.h"
 #include "engine/Log.h"
 #include "engine/Tween.h"
+#include "engine/World.h"
 
 PanelManager* PanelManager::Instance = nullptr;
 LoadingUI* LoadingUI::Instance = nullptr;

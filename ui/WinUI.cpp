@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "engine/World.h"
 #include "audio/SoundManager.h"
 #include "engine/Log.h"
 #include "engine/Tween.h"
+#include "engine/World.h"
 #include "flow/FlowScreens.h"
 #include "flow/GameController.h"
 #include "flow/PrefInfo.h"
