@@ -13,6 +13,7 @@ namespace {
 constexpr int kSourceChannels = 8;   // channels 0..7: sources' own clips
 constexpr int kOneShotChannels = 24; // channels 8..31: one-shots
 constexpr int kOneShotGroup = 1;
+constexpr int kMusicFadeInMs = 40; // music and looped clips start from silence, without a click
 
 int MixVolume(float v) { return int(v * MIX_MAX_VOLUME + 0.5f); }
 
@@ -44,8 +45,10 @@ public:
                 Mix_HaltChannel(channel_);
                 playing_ = nullptr;
                 Mix_VolumeMusic(MixVolume(volume_));
-                if (Mix_PlayMusic(music, -1) == 0) {
-                    if (time_ > 0) Mix_SetMusicPosition(time_);
+                // A few milliseconds of fade-in: a stream cut in mid-wave clicks.
+                const int started = time_ > 0 ? Mix_FadeInMusicPos(music, -1, kMusicFadeInMs, time_)
+                                              : Mix_FadeInMusic(music, -1, kMusicFadeInMs);
+                if (started == 0) {
                     streaming_ = music;
                     return;
                 }
@@ -55,7 +58,8 @@ public:
         Mix_Chunk* chunk = audio_.Chunk(clip_);
         if (!chunk) return;
         Mix_Volume(channel_, MixVolume(volume_));
-        Mix_PlayChannel(channel_, chunk, loop_ ? -1 : 0);
+        if (loop_) Mix_FadeInChannel(channel_, chunk, -1, kMusicFadeInMs);
+        else Mix_PlayChannel(channel_, chunk, 0);
         playing_ = chunk;
     }
     // Pausing a source pauses what it fired too: a paused game keeps no effect running.
@@ -120,6 +124,26 @@ private:
     Mix_Music* streaming_ = nullptr;
     std::vector<Shot> shots_;
 };
+// The first sound of the mix rises from silence, sample by sample: whatever
+// starts with the device (the theme, a click of the first screen) cannot
+// jump from nothing to full loudness. Runs on the audio thread; only it
+// touches the counter.
+constexpr int kStartRampFrames = 44100 / 20;  // 50 ms
+int startFramesMixed = 0;
+void RampIn(int, void* stream, int len, void*) {
+    if (startFramesMixed >= kStartRampFrames) return;
+    auto* s = static_cast<Sint16*>(stream);
+    const int frames = len / int(2 * sizeof(Sint16));
+    int f = 0;
+    // The ramp begins with the first sound, not with the silence before it.
+    if (startFramesMixed == 0)
+        while (f < frames && s[2 * f] == 0 && s[2 * f + 1] == 0) ++f;
+    for (; f < frames && startFramesMixed < kStartRampFrames; ++f, ++startFramesMixed) {
+        const float gain = float(startFramesMixed) / float(kStartRampFrames);
+        s[2 * f] = Sint16(float(s[2 * f]) * gain);
+        s[2 * f + 1] = Sint16(float(s[2 * f + 1]) * gain);
+    }
+}
 }  // namespace
 
 SdlAudio::SdlAudio(const Assets& assets) : assets_(assets) {
@@ -133,6 +157,11 @@ SdlAudio::SdlAudio(const Assets& assets) : assets_(assets) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    startFramesMixed = 0;
+    if (Mix_QuerySpec(&rate, &format, &channels) && format == AUDIO_S16SYS && channels == 2)
+        Mix_RegisterEffect(MIX_CHANNEL_POST, RampIn, nullptr, nullptr);
     Mix_AllocateChannels(kSourceChannels + kOneShotChannels);
     Mix_ReserveChannels(kSourceChannels);
     Mix_GroupChannels(kSourceChannels, kSourceChannels + kOneShotChannels - 1, kOneShotGroup);

@@ -165,3 +165,29 @@ TEST(DiskCapture, APlayedLevelSoundsItsStepsItsBiteItsWinAndItsMusic) {
 }
 
 }  // namespace
+
+namespace {
+TEST(DiskCapture, TheFirstSoundRisesFromSilenceWithoutAClick) {
+    const fs::path dir = fs::temp_directory_path() / ("wriggle-start-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "data");
+    const fs::path raw = dir / "out.raw";
+    const std::string cmd = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + raw.string() + "' '" + WRIGGLE_BINARY +
+                            "' --assets '" + WRIGGLE_ASSETS + "' --data-dir '" + (dir / "data").string() +
+                            "' --screenshot '" + (dir / "home.png").string() + "' --frames 30 > /dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::string bytes = ReadFile(raw);
+    fs::remove_all(dir);
+    std::vector<int> left;
+    for (size_t i = 0; i + 3 < bytes.size(); i += 4)
+        left.push_back(int16_t(uint16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8)));
+    size_t first = 0;
+    while (first < left.size() && left[first] == 0) ++first;
+    ASSERT_LT(first + 441, left.size()) << "the start plays some sound";
+    // The theme starts mid-wave at three quarters of full scale; in its first
+    // millisecond the mix stays under 5 % of full scale.
+    int peak = 0;
+    for (size_t i = first; i < first + 44; ++i) peak = std::max(peak, std::abs(left[i]));
+    EXPECT_LT(peak, 1638) << "a click at " << double(first) / 44100 << " s";
+}
+}  // namespace
