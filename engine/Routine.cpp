@@ -25,10 +25,11 @@ RoutineHandle RoutineRunner::Start(const void* owner, Routine routine) {
     task->current = task->root;
     task->root.promise().task = task.get();
     RoutineTask* raw = task.get();
+    ++perOwner_[owner];
     tasks_.push_back(std::move(task));
     Resume(*raw);
     RoutineHandle handle{raw->id};
-    if (raw->done) { handle = {}; if (stepping_ == 0) Compact(); }
+    if (raw->done) { handle = {}; if (stepping_ == 0) Compact(false); }
     return handle;
 }
 
@@ -43,20 +44,23 @@ void RoutineRunner::Resume(RoutineTask& task) {
 
 void RoutineRunner::Stop(RoutineHandle handle) {
     if (!handle) return;
-    for (auto& t : tasks_) {
-        if (t && t->id == handle.id && !t->done) {
-            t->done = true;
-            t->wait = WaitKind::None;
-            anyDone_ = true;
-        }
+    // By id, as IsRunning: a pool of thousands of effects restarting its
+    // routines would otherwise scan every routine for each one.
+    auto it = std::lower_bound(tasks_.begin(), tasks_.end(), handle.id,
+                               [](const std::unique_ptr<RoutineTask>& t, uint64_t id) { return t && t->id < id; });
+    if (it != tasks_.end() && *it && (*it)->id == handle.id && !(*it)->done) {
+        (*it)->done = true;
+        (*it)->wait = WaitKind::None;
+        anyDone_ = true;
     }
-    if (stepping_ == 0) Compact();
+    if (stepping_ == 0) Compact(false);
 }
 
 void RoutineRunner::StopAll(const void* owner) {
+    if (auto it = perOwner_.find(owner); it == perOwner_.end() || it->second == 0) return;
     for (auto& t : tasks_)
         if (t && t->owner == owner) { t->done = true; t->wait = WaitKind::None; anyDone_ = true; }
-    if (stepping_ == 0) Compact();
+    if (stepping_ == 0) Compact(false);
 }
 
 void RoutineRunner::StopEverything() {
@@ -83,9 +87,11 @@ size_t RoutineRunner::CountFor(const void* owner) const {
                                 [owner](auto& t) { return t && !t->done && t->owner == owner; }));
 }
 
-void RoutineRunner::Compact() {
+void RoutineRunner::Compact(bool full) {
     // Most calls find nothing finished: no work and no allocation then.
     if (!anyDone_) return;
+    if (!full && ++deferred_ < 64 + tasks_.size() / 4) return;
+    deferred_ = 0;
     anyDone_ = false;
     // Destroying a frame can run destructors that stop other routines; collect first.
     std::vector<std::unique_ptr<RoutineTask>> dead;
@@ -95,6 +101,8 @@ void RoutineRunner::Compact() {
             if (keep != i) tasks_[keep] = std::move(tasks_[i]);
             ++keep;
         } else if (tasks_[i]) {
+            if (auto it = perOwner_.find(tasks_[i]->owner); it != perOwner_.end() && --it->second == 0)
+                perOwner_.erase(it);
             dead.push_back(std::move(tasks_[i]));
         }
     }

@@ -8,6 +8,7 @@
 #include <exception>
 #include <memory>
 #include <utility>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -118,8 +119,13 @@ public:
 
 private:
     void Resume(RoutineTask& task);
-    void Compact();
+    // `full`: every finished task goes now; otherwise only once they are a
+    // good part of the list, so stopping one of thousands costs no scan.
+    void Compact(bool full = true);
     std::vector<std::unique_ptr<RoutineTask>> tasks_;
+    // Tasks in tasks_ per owner, so StopAll of an owner with none is free.
+    std::unordered_map<const void*, size_t> perOwner_;
+    size_t deferred_ = 0;  // compactions put off since the last one
     uint64_t nextId_ = 1;
     uint64_t frame_ = 0;
     double now_ = 0;

@@ -196,8 +196,22 @@ void EffectManager::TurnOffAddEffect() {
 }
 
 void EffectManager::ShowExplore(engine::Vec3 pos) {
-    for (IEffect* e : listExploreEff)
-        if (e->IsReady()) { e->Play(pos); return; }
+    // An effect that starts stays busy for the frame: the search goes on from
+    // where it stopped, so a blast of thousands of cells costs each cell once.
+    auto* w = engine::World::Current();
+    const uint64_t frame = w ? w->FrameCount() : 0;
+    if (frame != exploreScanFrame_) {
+        exploreScanFrame_ = frame;
+        exploreScanFrom_ = 0;
+    }
+    for (; exploreScanFrom_ < listExploreEff.size(); ++exploreScanFrom_) {
+        IEffect* e = listExploreEff[exploreScanFrom_];
+        if (e->IsReady()) {
+            ++exploreScanFrom_;
+            e->Play(pos);
+            return;
+        }
+    }
     if (!ExploreEffect) return;
     engine::Node& copy = ExploreEffect->node().Instantiate(ExploreEffect->node().Parent());
     auto* fresh = copy.GetComponent<BaseEffect>();
@@ -205,6 +219,7 @@ void EffectManager::ShowExplore(engine::Vec3 pos) {
     fresh->isReady = true;
     fresh->Play(pos);
     listExploreEff.push_back(fresh);
+    exploreScanFrom_ = listExploreEff.size();
 }
 
 void EffectManager::ShowConfetti() {

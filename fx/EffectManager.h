@@ -2,6 +2,7 @@
 // Pooled visual effects: the "+N" booster pop-up, the bomb explosion and the
 // win confetti. Pools only grow; an effect is reused once it is ready again.
 #include <string>
+#include <cstdint>
 #include <vector>
 
 #include "engine/Animation.h"
@@ -82,6 +83,8 @@ public:
     AddEffect* AddCoinEffect = nullptr;
     BaseEffect* ExploreEffect = nullptr;
     std::vector<IEffect*> listAddEff, listExploreEff;
+    uint64_t exploreScanFrame_ = ~uint64_t(0);  // the frame the search below belongs to
+    size_t exploreScanFrom_ = 0;                // effects before it are busy this frame
     std::vector<IEffect*> listCoinEffect;  // not used
     BaseEffect* confettiEffect = nullptr;
     std::string HintSprite = "Sprites/fx/booster_hint.svg";

@@ -21,16 +21,16 @@ void BombRemote::DoExplore() {
     }
     // Copy: a blast may relink nothing, but never let the list change under us.
     auto bombs = bombObjects;
+    auto* mp = MapPreviewer::Instance;
+    if (mp) mp->BeginBlasts();
     for (BombObject* bomb : bombs)
         if (bomb && bomb->isUsing) bomb->DoExplore();
+    if (mp) mp->EndBlasts();
 }
 
 bool BombObject::OtherBombAt(Vec2Int cell) const {
     auto* mp = MapPreviewer::Instance;
-    if (!mp) return false;
-    for (BombObject* b : mp->listBombObject)
-        if (b != this && b->isUsing && b->NextPosInMap == cell) return true;
-    return false;
+    return mp && mp->BombOtherThanAt(this, cell);
 }
 
 void BombObject::DoExplore() {

@@ -56,6 +56,7 @@ struct Scratch {
     std::vector<Vec2Int> wormBefore;
     std::vector<Vec2Int> parts;
     std::vector<int> prevLaser;
+    std::vector<int> bombAt;  // per cell: the bomb on it while a remote's blasts run, else -1
 };
 
 thread_local Scratch scratch;
@@ -287,10 +288,9 @@ public:
                 const Vec2Int cell = at + Vec2Int{dx, dy};
                 if (!L.InBounds(cell)) continue;
                 const Code code = Get(cell);
-                bool otherBomb = false;
-                if (code == Z::VAL_BOMB && cell != at)
-                    for (size_t o = 0; o < S.bombs.size(); ++o)
-                        if (int(o) != b && S.bombs[o] == L.Index(cell)) otherBomb = true;
+                // By the cell's own index: a grid of bombs costs each blast its nine cells.
+                const bool otherBomb = code == Z::VAL_BOMB && cell != at && X.bombAt[size_t(L.Index(cell))] >= 0 &&
+                                       X.bombAt[size_t(L.Index(cell))] != b;
                 if (otherBomb) {
                 } else if (IsBlock(code)) {
                     FreeBlock(cell, false);
@@ -300,6 +300,7 @@ public:
                 for (size_t k = 0; k < L.doorButtons.size(); ++k)
                     if ((S.doorButtons[k] & 1) && L.doorButtons[k].pos == cell) S.doorButtons[k] = 2;
             }
+        X.bombAt[size_t(L.Index(at))] = -1;
         S.bombs[size_t(b)] = -1;
         FreeBlock(at, false);
     }
@@ -307,6 +308,9 @@ public:
         if (!L.InBounds(p)) return;
         const int r = L.remoteAt[size_t(L.Index(p))];
         if (r < 0) return;
+        X.bombAt.assign(S.grid.size(), -1);
+        for (size_t o = 0; o < S.bombs.size(); ++o)
+            if (S.bombs[o] >= 0 && size_t(S.bombs[o]) < X.bombAt.size()) X.bombAt[size_t(S.bombs[o])] = int(o);
         for (int b : L.remoteBombs[size_t(r)])
             if (S.bombs[size_t(b)] >= 0) ExplodeBomb(b);
     }

@@ -538,11 +538,11 @@ void MapPreviewer::SetupBomb(Vec2Int pos) {
     }
     if (!bomb) return;
     bomb->SetupPos(CellToLocal(pos), pos);
+    // The bombs set up before are in the list already: only this one is new
+    // (searching the list for every bomb made a grid of bombs cubic).
     for (auto* r : listBombRemote)
         if (r->isUsing) {
-            for (auto* b : listBombObject)
-                if (b->isUsing && std::find(r->bombObjects.begin(), r->bombObjects.end(), b) == r->bombObjects.end())
-                    r->bombObjects.push_back(b);
+            if (bomb->isUsing) r->bombObjects.push_back(bomb);
             break;
         }
 }
@@ -556,24 +556,71 @@ void MapPreviewer::SetupBombRemote(Vec2Int pos) {
     remote->SetupPos(CellToLocal(pos), pos);
     for (auto* r : listBombRemote) {
         if (!r->isUsing) continue;
+        std::unordered_set<const BombObject*> listed(r->bombObjects.begin(), r->bombObjects.end());
         for (auto* b : listBombObject)
-            if (b->isUsing && std::find(r->bombObjects.begin(), r->bombObjects.end(), b) == r->bombObjects.end())
-                r->bombObjects.push_back(b);
+            if (b->isUsing && listed.insert(b).second) r->bombObjects.push_back(b);
     }
 }
 
 // ---- Explosions -----------------------------------------------------------
 
 void MapPreviewer::RemoveBlock(Vec2Int pos) {
+    if (blasting_) {
+        if (auto it = boxesAt_.find(CellKey(pos)); it != boxesAt_.end())
+            for (auto* b : it->second)
+                if (b->isUsing && b->CurrentPosInMap == pos) {
+                    b->DeactiveByBomb();
+                    bombedBoxes_.push_back(b);
+                }
+        return;
+    }
     for (auto* b : listBoxObject)
         if (b->isUsing && b->CurrentPosInMap == pos) b->DeactiveByBomb();
 }
 
 void MapPreviewer::RemoveBlockDone() {
+    // During a remote's blasts the walls around are set up once, at the end.
+    if (blasting_) return;
     const Vec2Int around[4] = {GC::Up, GC::Down, GC::Left, GC::Right};
     for (auto* b : listBoxObject)
         if (b->IsDeactiveByBomb)
             for (Vec2Int d : around) SetupSpriteAgain(b->CurrentPosInMap + d);
+}
+
+void MapPreviewer::BeginBlasts() {
+    blasting_ = true;
+    boxesAt_.clear();
+    bombsAt_.clear();
+    bombedBoxes_.clear();
+    shownBlasts_.clear();
+    for (auto* b : listBoxObject)
+        if (b->isUsing) boxesAt_[CellKey(b->CurrentPosInMap)].push_back(b);
+    for (auto* b : listBombObject)
+        if (b->isUsing) bombsAt_[CellKey(b->NextPosInMap)].push_back(b);
+}
+
+void MapPreviewer::EndBlasts() {
+    blasting_ = false;
+    const Vec2Int around[4] = {GC::Up, GC::Down, GC::Left, GC::Right};
+    for (auto* b : bombedBoxes_)
+        for (Vec2Int d : around) SetupSpriteAgain(b->CurrentPosInMap + d);
+    boxesAt_.clear();
+    bombsAt_.clear();
+    bombedBoxes_.clear();
+    shownBlasts_.clear();
+}
+
+bool MapPreviewer::BombOtherThanAt(const BombObject* bomb, Vec2Int cell) const {
+    if (blasting_) {
+        auto it = bombsAt_.find(CellKey(cell));
+        if (it == bombsAt_.end()) return false;
+        for (BombObject* b : it->second)
+            if (b != bomb && b->isUsing && b->NextPosInMap == cell) return true;
+        return false;
+    }
+    for (BombObject* b : listBombObject)
+        if (b != bomb && b->isUsing && b->NextPosInMap == cell) return true;
+    return false;
 }
 
 void MapPreviewer::CheckExplore(Vec2Int pos) {
@@ -582,6 +629,8 @@ void MapPreviewer::CheckExplore(Vec2Int pos) {
 }
 
 void MapPreviewer::ShowExplore(Vec2Int cell) {
+    // Neighbouring blasts share cells: each cell's flash is shown once.
+    if (blasting_ && !shownBlasts_.insert(CellKey(cell)).second) return;
     if (showExploreEffect) showExploreEffect(node().TransformPoint(CellToLocal(cell)));
 }
 

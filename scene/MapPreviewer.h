@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "core/LevelFile.h"
@@ -103,6 +104,11 @@ public:
     // Explosions.
     void RemoveBlock(Vec2Int pos);
     void RemoveBlockDone();
+    // Around a remote's blasts: cells index the boxes and bombs, so each blast
+    // costs its nine cells however many objects the level holds.
+    void BeginBlasts();
+    void EndBlasts();
+    bool BombOtherThanAt(const BombObject* bomb, Vec2Int cell) const;
     void CheckExplore(Vec2Int pos);
     void ShowExplore(Vec2Int cell);
 
@@ -140,6 +146,13 @@ public:
     BoxObject* TileAt(Vec2Int cell) const;
 
 private:
+    bool blasting_ = false;
+    std::unordered_map<uint64_t, std::vector<BoxObject*>> boxesAt_;
+    std::unordered_map<uint64_t, std::vector<BombObject*>> bombsAt_;
+    std::vector<BoxObject*> bombedBoxes_;
+    std::unordered_set<uint64_t> shownBlasts_;
+    static uint64_t CellKey(Vec2Int c) { return uint64_t(uint32_t(c.x)) << 32 | uint32_t(c.y); }
+
     void EnsurePools();
     // The neighbours a tile's pictures are chosen from (top and bottom swapped
     // when gravity is reversed), and the tile turned to match.

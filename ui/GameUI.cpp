@@ -678,8 +678,9 @@ void GameUI::Build(engine::Node& manager) {
     engine::Node& body = *hud.body;
     // The level shows through: the HUD is two plates, at the top and the bottom.
     hud.BackgroundObject = &ui::AddRect(body, "Backdrop", {0, 0}, {1080, 1920});
-    ui::AddImage(*hud.BackgroundObject, "TopPlate", hud::art::kTopPlate, {0, 900}, {1200, 420});
-    ui::AddImage(*hud.BackgroundObject, "BottomPlate", hud::art::kBottomPlate, {0, -880}, {1200, 560});
+    // Wider than the widest game area (3:4 and beyond), so no strip shows at the sides.
+    ui::AddImage(*hud.BackgroundObject, "TopPlate", hud::art::kTopPlate, {0, 900}, {1800, 420});
+    ui::AddImage(*hud.BackgroundObject, "BottomPlate", hud::art::kBottomPlate, {0, -880}, {1800, 560});
 
     engine::Node& top = ui::AddRect(body, "TopBar", {0, 850}, {1080, 150});
     ScaleCustom2::Edge(top, {210, 180, 120, 40, 0});
