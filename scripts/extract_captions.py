@@ -24,7 +24,7 @@ NOT_CAPTION_LINE = re.compile(r'#include|Log\(|LogError|LogEvent|fprintf|Fail\(|
                               r'throw|static_assert|Usage\(|params|Param\(')
 # Texts that are shown but come from code that builds them: the patterns.
 PATTERNS = [
-    "LEVEL {0}", "CHALLENGE {0}", "LEVEL {0}/{1}", "Version {0}", "Reward in {0} s",
+    "LEVEL {0}", "CHALLENGE {0}", "TEST {0}", "LEVEL {0}/{1}", "Version {0}", "Reward in {0} s",
     "+{0} hints +{1} undos +{2} skips", "Bundle: {0} coins, {1} hints, {2} undos, {3} skips", "My level {0}",
 ]
 # Counted texts with a plural: (singular, plural).
