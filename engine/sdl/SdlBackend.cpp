@@ -1034,6 +1034,77 @@ struct Backend::Impl {
         }
     }
 
+    // Beside the letterboxed game area the scene's own backdrop goes on to
+    // the window's edges (cover-scaled, rasterised at the window's size), so
+    // a wide or tall window shows sky there, not black bars.
+    void DrawWindowBackdrop(int cover) {
+        std::string name;
+        Color col{0, 0, 0, 255};
+        if (cover >= 0) {
+            const auto* img = ui[size_t(cover)].node->GetComponent<Image>();
+            name = img->sprite;
+            col = img->color;
+        } else {
+            col = Camera::main ? Camera::main->background : Color{30, 30, 40, 255};
+            CameraView cam = MainCameraView({float(viewport.w), float(viewport.h)});
+            CollectSprites(world.Root(), sprites);
+            // The lowest picture that fills the game area is the level's backdrop.
+            for (const SpriteRenderer* sr : sprites) {
+                if (sr->sprite.empty() || sr->color.a != 255 || sr->node().WorldRotationZ() != 0) continue;
+                const Vec3 sc = sr->node().LossyScale();
+                const float w = std::fabs(sr->size.x * sc.x) * cam.pixelsPerUnit;
+                const float h = std::fabs(sr->size.y * sc.y) * cam.pixelsPerUnit;
+                const Vec2 c = cam.WorldToScreen(sr->node().WorldPosition());
+                if (c.x - w / 2 > 0.5f || c.y - h / 2 > 0.5f || c.x + w / 2 < viewport.w - 0.5f ||
+                    c.y + h / 2 < viewport.h - 0.5f)
+                    continue;
+                name = sr->sprite;
+                col = sr->color;
+                break;
+            }
+        }
+        SDL_SetRenderDrawColor(renderer, col.r, col.g, col.b, 255);
+        SDL_RenderClear(renderer);
+        if (name.empty()) return;
+        auto native = NativeSize(name);
+        if (!native || native->first <= 0 || native->second <= 0) return;
+        const double k = std::max(outW / native->first, outH / native->second);
+        const int fw = std::max(outW, int(std::ceil(native->first * k - 0.02))),
+                  fh = std::max(outH, int(std::ceil(native->second * k - 0.02)));
+        const SDL_FRect full{float(outW - fw) / 2, float(outH - fh) / 2, float(fw), float(fh)};
+        Picture p;
+        if (EndsWith(name, ".svg") && outW <= maxTextureW && outH <= maxTextureH) {
+            const SDL_Rect part{(fw - outW) / 2, (fh - outH) / 2, outW, outH};
+            const std::string key = name + "@window" + std::to_string(fw) + "x" + std::to_string(fh) + "+" +
+                                    std::to_string(part.x) + "," + std::to_string(part.y) + "," +
+                                    std::to_string(outW) + "x" + std::to_string(outH);
+            if (const Picture* hit = textures.Find(key)) {
+                p = *hit;
+            } else {
+                auto src = svgSource.find(name);
+                if (src == svgSource.end()) src = svgSource.emplace(name, world.GetAssets().LoadText(name)).first;
+                if (src->second) {
+                    const std::string text = SvgRegion(*src->second, fw, fh, part.x, part.y, outW, outH);
+                    SDL_RWops* rw = SDL_RWFromConstMem(text.data(), int(text.size()));
+                    if (SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, outW, outH)) {
+                        p.tex = SDL_CreateTextureFromSurface(renderer, s);
+                        p.w = s->w;
+                        p.h = s->h;
+                        p.opaque = IsOpaque(s);
+                        SDL_FreeSurface(s);
+                        ++rasterised;
+                    }
+                    SDL_RWclose(rw);
+                }
+                p = textures.Put(key, p);
+            }
+            if (p.tex) Blit(p, nullptr, {0, 0, float(outW), float(outH)}, 0, SDL_FLIP_NONE, col);
+            return;
+        }
+        p = PictureFor(name, full.w, full.h);
+        if (p.tex) Blit(p, nullptr, full, 0, SDL_FLIP_NONE, col);
+    }
+
     void Draw() {
         if (!renderer) return;
         UpdateViewport();
@@ -1043,10 +1114,7 @@ struct Backend::Impl {
         const int cover = LastCoveringItem();
         SDL_RenderSetViewport(renderer, nullptr);
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
-        if (viewport.w != outW || viewport.h != outH) {  // the letterbox bars
-            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-            SDL_RenderClear(renderer);
-        }
+        if (viewport.w != outW || viewport.h != outH) DrawWindowBackdrop(cover);
         SDL_RenderSetViewport(renderer, &viewport);
         // A screen with an opaque backdrop hides the level and everything
         // under it: none of it is drawn.

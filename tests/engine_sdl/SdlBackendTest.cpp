@@ -151,7 +151,7 @@ TEST(SdlDraw, AWiderWindowLetterboxesTheGameAndMapsThePointerIntoIt) {
     s.Frame();
     ASSERT_EQ(s.w, 1080);
     EXPECT_EQ(s.At(540, 480), (Rgb{255, 0, 0}));
-    EXPECT_EQ(s.At(100, 480), (Rgb{0, 0, 0})) << "bars beside the game";
+    EXPECT_EQ(s.At(100, 480), kBackground) << "the scene's sky, not black bars, beside the game";
     EXPECT_EQ(s.At(300, 100), kBackground);
     for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
         SDL_Event e{};
@@ -164,6 +164,24 @@ TEST(SdlDraw, AWiderWindowLetterboxesTheGameAndMapsThePointerIntoIt) {
         s.world.Step();
     }
     EXPECT_EQ(clicks, 1);
+}
+
+TEST(SdlDraw, TheBackdropFillsTheWindowBesideAndAboveTheLetterboxedGame) {
+    TempDir assets("backdrop");
+    std::ofstream(assets.path / "sky.svg")
+        << R"(<svg xmlns="http://www.w3.org/2000/svg" width="9" height="16" viewBox="0 0 9 16">)"
+        << R"(<rect x="0" y="0" width="9" height="16" fill="#4080c0"/></svg>)";
+    for (auto [w, h] : {std::pair{1200, 700}, std::pair{300, 900}}) {
+        Screen s(assets.path);
+        s.backend->SetWindowSize(w, h);
+        s.Sprite("sky", {0, 0, 0}, {6, 10.7f}, {255, 255, 255, 255}, -100).sprite = "sky.svg";
+        s.Sprite("centre", {0, 0, 0}, {1, 1}, kRed);
+        s.Frame();
+        ASSERT_EQ(s.w, w);
+        for (auto [x, y] : {std::pair{0, 0}, std::pair{w - 1, 0}, std::pair{0, h - 1}, std::pair{w - 1, h - 1}})
+            EXPECT_EQ(s.At(float(x), float(y)), (Rgb{0x40, 0x80, 0xc0})) << w << "x" << h << " at " << x << "," << y;
+        EXPECT_EQ(s.At(float(w / 2), float(h / 2)), (Rgb{255, 0, 0}));
+    }
 }
 
 TEST(SdlDraw, CameraPositionAndSizeFrameTheWorld) {
