@@ -147,6 +147,99 @@ void Subtract(const SDL_Rect& a, const SDL_Rect& b, std::vector<SDL_Rect>& out) 
     if (i.x > a.x) out.push_back({a.x, i.y, i.x - a.x, i.h});
     if (i.x + i.w < a.x + a.w) out.push_back({i.x + i.w, i.y, a.x + a.w - i.x - i.w, i.h});
 }
+
+// A set of pixels as horizontal bands, each with its covered spans sorted,
+// disjoint and merged: built by one sweep over the rectangles' edges, so a
+// sprite is clipped only against the pieces its box meets.
+struct MaskBands {
+    std::vector<int> ys;         // band k covers rows [ys[k], ys[k + 1])
+    std::vector<size_t> first;   // band k's spans are spans[first[k] .. first[k + 1])
+    std::vector<std::pair<int, int>> spans;  // columns [x0, x1)
+
+    static MaskBands Union(const std::vector<SDL_Rect>& rects) {
+        MaskBands b;
+        for (const SDL_Rect& r : rects)
+            if (r.w > 0 && r.h > 0) {
+                b.ys.push_back(r.y);
+                b.ys.push_back(r.y + r.h);
+            }
+        std::sort(b.ys.begin(), b.ys.end());
+        b.ys.erase(std::unique(b.ys.begin(), b.ys.end()), b.ys.end());
+        const size_t bands = b.ys.empty() ? 0 : b.ys.size() - 1;
+        // Each rectangle's span goes to every band it crosses (counted, then placed).
+        std::vector<size_t> start(bands + 1, 0);
+        auto bandOf = [&](int y) { return size_t(std::lower_bound(b.ys.begin(), b.ys.end(), y) - b.ys.begin()); };
+        for (const SDL_Rect& r : rects)
+            if (r.w > 0 && r.h > 0)
+                for (size_t k = bandOf(r.y), e = bandOf(r.y + r.h); k < e; ++k) ++start[k + 1];
+        for (size_t k = 0; k < bands; ++k) start[k + 1] += start[k];
+        std::vector<std::pair<int, int>> raw(start[bands]);
+        std::vector<size_t> fill(start.begin(), start.end() - 1);
+        for (const SDL_Rect& r : rects)
+            if (r.w > 0 && r.h > 0)
+                for (size_t k = bandOf(r.y), e = bandOf(r.y + r.h); k < e; ++k) raw[fill[k]++] = {r.x, r.x + r.w};
+        b.first.push_back(0);
+        for (size_t k = 0; k < bands; ++k) {
+            auto lo = raw.begin() + std::ptrdiff_t(start[k]), hi = raw.begin() + std::ptrdiff_t(start[k + 1]);
+            std::sort(lo, hi);
+            for (auto it = lo; it != hi; ++it) {
+                if (b.spans.size() > b.first.back() && it->first <= b.spans.back().second)
+                    b.spans.back().second = std::max(b.spans.back().second, it->second);
+                else
+                    b.spans.push_back(*it);
+            }
+            b.first.push_back(b.spans.size());
+        }
+        return b;
+    }
+
+    // The rest of the screen [0, w) x [0, h).
+    MaskBands Complement(int w, int h) const {
+        MaskBands o;
+        o.first.push_back(0);
+        auto band = [&](int y0, int y1, size_t k) {  // k: this set's band there, or none
+            y0 = std::max(y0, 0);
+            y1 = std::min(y1, h);
+            if (y1 <= y0) return;
+            if (o.ys.empty() || o.ys.back() != y0) {
+                if (!o.ys.empty()) o.first.push_back(o.spans.size());  // an empty band between
+                o.ys.push_back(y0);
+            }
+            int x = 0;
+            if (k != size_t(-1))
+                for (size_t i = first[k]; i < first[k + 1]; ++i) {
+                    if (spans[i].first > x) o.spans.push_back({x, std::min(spans[i].first, w)});
+                    x = std::max(x, spans[i].second);
+                    if (x >= w) break;
+                }
+            if (x < w) o.spans.push_back({x, w});
+            o.ys.push_back(y1);
+            o.first.push_back(o.spans.size());
+        };
+        if (ys.empty()) {
+            band(0, h, size_t(-1));
+        } else {
+            band(0, ys.front(), size_t(-1));
+            for (size_t k = 0; k + 1 < ys.size(); ++k) band(ys[k], ys[k + 1], k);
+            band(ys.back(), h, size_t(-1));
+        }
+        if (o.ys.empty()) o.first.clear();
+        return o;
+    }
+
+    template <class F>
+    void ForEachMeeting(const SDL_Rect& box, F&& f) const {
+        if (ys.size() < 2) return;
+        auto k = size_t(std::max<std::ptrdiff_t>(std::upper_bound(ys.begin(), ys.end(), box.y) - ys.begin() - 1, 0));
+        for (; k + 1 < ys.size() && ys[k] < box.y + box.h; ++k) {
+            if (ys[k + 1] <= box.y) continue;
+            auto lo = spans.begin() + std::ptrdiff_t(first[k]), hi = spans.begin() + std::ptrdiff_t(first[k + 1]);
+            auto it = std::upper_bound(lo, hi, box.x, [](int x, const std::pair<int, int>& s) { return x < s.second; });
+            for (; it != hi && it->first < box.x + box.w; ++it)
+                f(SDL_Rect{it->first, ys[k], it->second - it->first, ys[k + 1] - ys[k]});
+        }
+    }
+};
 }  // namespace
 
 class SdlPlatform final : public DesktopPlatform {
@@ -509,20 +602,7 @@ struct Backend::Impl {
             maskRects.push_back({int(std::lround(c.x - w / 2)), int(std::lround(c.y - h / 2)), int(std::lround(w)),
                                  int(std::lround(h))});
         }
-        // Inside: the union of the masks as disjoint pieces; outside: the rest of the screen.
-        std::vector<SDL_Rect> inside, outside{{0, 0, viewport.w, viewport.h}};
-        for (size_t i = 0; i < maskRects.size(); ++i) {
-            std::vector<SDL_Rect> piece{maskRects[i]};
-            for (size_t j = 0; j < i; ++j) {
-                std::vector<SDL_Rect> next;
-                for (auto& r : piece) Subtract(r, maskRects[j], next);
-                piece.swap(next);
-            }
-            inside.insert(inside.end(), piece.begin(), piece.end());
-            std::vector<SDL_Rect> next;
-            for (auto& r : outside) Subtract(r, maskRects[i], next);
-            outside.swap(next);
-        }
+        const MaskBands inside = MaskBands::Union(maskRects), outside = inside.Complement(viewport.w, viewport.h);
 
         spritesDrawn = 0;
         const float vw = float(viewport.w), vh = float(viewport.h);
@@ -561,11 +641,13 @@ struct Backend::Impl {
                 DrawSprite(*sr, c, w, h, angle, SDL_RendererFlip(flip));
                 continue;
             }
-            const auto& regions = sr->maskInteraction == MaskInteraction::VisibleInsideMask ? inside : outside;
-            for (const SDL_Rect& r : regions) {
+            const MaskBands& regions = sr->maskInteraction == MaskInteraction::VisibleInsideMask ? inside : outside;
+            const SDL_Rect box{int(std::floor(c.x - reach)) - 1, int(std::floor(c.y - reach)) - 1,
+                               int(std::ceil(2 * reach)) + 3, int(std::ceil(2 * reach)) + 3};
+            regions.ForEachMeeting(box, [&](const SDL_Rect& r) {
                 SDL_RenderSetClipRect(renderer, &r);
                 DrawSprite(*sr, c, w, h, angle, SDL_RendererFlip(flip));
-            }
+            });
             SDL_RenderSetClipRect(renderer, nullptr);
         }
         drawParticlesUpTo(0, true);
