@@ -17,6 +17,34 @@
 
 namespace {
 
+// States (of `total`) from which no winning state is reached: a walk backwards
+// along the (from, to) edges from the states with a winning move.
+size_t CountDeadEnds(std::vector<std::pair<uint32_t, uint32_t>>& edges, const std::vector<uint32_t>& winners,
+                     size_t total) {
+    std::sort(edges.begin(), edges.end(), [](auto& a, auto& b) { return a.second < b.second; });
+    std::vector<uint32_t> first(total + 1, 0);
+    for (auto& e : edges) ++first[e.second + 1];
+    for (size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
+    std::vector<char> reaches(total, 0);
+    std::vector<uint32_t> queue;
+    for (uint32_t w : winners)
+        if (!reaches[w]) {
+            reaches[w] = 1;
+            queue.push_back(w);
+        }
+    for (size_t q = 0; q < queue.size(); ++q) {
+        const uint32_t to = queue[q];
+        for (uint32_t e = first[to]; e < first[to + 1]; ++e) {
+            const uint32_t from = edges[e].first;
+            if (!reaches[from]) {
+                reaches[from] = 1;
+                queue.push_back(from);
+            }
+        }
+    }
+    return total - queue.size();
+}
+
 // The process's resident memory, from /proc (0 where there is none).
 size_t ResidentBytes() {
     FILE* f = std::fopen("/proc/self/statm", "r");
@@ -199,29 +227,7 @@ SolveResult SolveHashed(const LevelFile& level, const SolveLimits& limits) {
     result.states = store.Size();
     if (!result.solvable && !limited) result.solvable = false;
     if (limits.countDeadEnds && !limited) {
-        // Backwards from the states with a winning move.
-        std::sort(edges.begin(), edges.end(), [](auto& a, auto& b) { return a.second < b.second; });
-        std::vector<uint32_t> first(store.Size() + 1, 0);
-        for (auto& e : edges) ++first[e.second + 1];
-        for (size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
-        std::vector<char> reaches(store.Size(), 0);
-        std::vector<uint32_t> queue;
-        for (uint32_t w : winners)
-            if (!reaches[w]) {
-                reaches[w] = 1;
-                queue.push_back(w);
-            }
-        for (size_t q = 0; q < queue.size(); ++q) {
-            const uint32_t to = queue[q];
-            for (uint32_t e = first[to]; e < first[to + 1]; ++e) {
-                const uint32_t from = edges[e].first;
-                if (!reaches[from]) {
-                    reaches[from] = 1;
-                    queue.push_back(from);
-                }
-            }
-        }
-        result.deadEnds = store.Size() - queue.size();
+        result.deadEnds = CountDeadEnds(edges, winners, store.Size());
         result.deadEndsCounted = true;
     }
     result.bytes = store.Bytes();
@@ -488,28 +494,7 @@ Layered SolveLayered(RuleSearch& search, const SolveLimits& limits, SolveResult&
     result.states = total;
     if (!result.solvable && !limited) result.solvable = false;
     if (counting && !limited) {
-        std::sort(edges.begin(), edges.end(), [](auto& a, auto& b) { return a.second < b.second; });
-        std::vector<uint32_t> first(total + 1, 0);
-        for (auto& e : edges) ++first[e.second + 1];
-        for (size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
-        std::vector<char> reaches(total, 0);
-        std::vector<uint32_t> queue;
-        for (uint32_t w : winners)
-            if (!reaches[w]) {
-                reaches[w] = 1;
-                queue.push_back(w);
-            }
-        for (size_t q = 0; q < queue.size(); ++q) {
-            const uint32_t to = queue[q];
-            for (uint32_t e = first[to]; e < first[to + 1]; ++e) {
-                const uint32_t from = edges[e].first;
-                if (!reaches[from]) {
-                    reaches[from] = 1;
-                    queue.push_back(from);
-                }
-            }
-        }
-        result.deadEnds = total - queue.size();
+        result.deadEnds = CountDeadEnds(edges, winners, total);
         result.deadEndsCounted = true;
     }
     // What the visited states hold at the end: the runs and the found moves.

@@ -30,5 +30,4 @@ inline constexpr const char* kCoins2 = "ui/coins_2.svg";
 inline constexpr const char* kCoins3 = "ui/coins_3.svg";
 inline constexpr const char* kBundle = "ui/bundle.svg";
 inline constexpr const char* kShopRow = "ui/shop_row.svg";       // 900 x 200
-inline constexpr const char* kRays = "ui/rays.svg";
 }  // namespace hud::art
