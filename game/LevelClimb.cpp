@@ -376,26 +376,6 @@ ClimbResult Climb(const ClimbRequest& request, const std::function<void(const Cl
                 changed = true;
                 continue;
             }
-            if (t.tool == "door") {
-                // A door never worked is what it starts as: a wall or open air.
-                LevelFile v = l;
-                MapData& d = v.mapData;
-                for (size_t k = 0; k < d.listOpenDoorPos.size(); ++k) {
-                    const bool shut = k < d.listOpenDoorStateClose.size() && d.listOpenDoorStateClose[k];
-                    if (In(u"lmno", d.Get(d.listOpenDoorPos[k].x, d.listOpenDoorPos[k].y)))
-                        d.Set(d.listOpenDoorPos[k].x, d.listOpenDoorPos[k].y, shut ? WALL : FREE);
-                }
-                for (char16_t& c : d.Data)
-                    if (In(u"LMNOlmno", c)) c = FREE;
-                d.listOpenDoorPos.clear();
-                d.listOpenDoorStateClose.clear();
-                d.listButtonOpenDoorPos.clear();
-                d.listButtonOpenDoorPosData.clear();
-                if (!KeepsMechanisms(d, request.keep)) continue;
-                l = std::move(v);
-                changed = true;
-                continue;
-            }
             const char16_t c = l.mapData.Get(t.x, t.y);
             if (!In(u"285KkA", c)) continue;
             LevelFile v = l;
@@ -415,11 +395,6 @@ ClimbResult Climb(const ClimbRequest& request, const std::function<void(const Cl
         ClearFragments(cur.mapData);
         LevelAnalysis curA;
         double curScore = evaluate(cur, curA, -1e17);
-        if (auto p = prune(cur, curA)) {
-            LevelAnalysis pa;
-            const double ps = evaluate(*p, pa, -1e17);
-            if (ps >= curScore) cur = *p, curA = pa, curScore = ps;
-        }
         auto offer = [&](const LevelFile& l, const LevelAnalysis& a, double s) {
             // Sound levels beat unsound ones whatever their scores.
             const bool sound = Refusal(l, a, request).empty();
@@ -431,6 +406,12 @@ ClimbResult Climb(const ClimbRequest& request, const std::function<void(const Cl
                 best.rejected = Refusal(l, a, request);
             }
         };
+        if (auto p = prune(cur, curA)) {
+            LevelAnalysis pa;
+            const double ps = evaluate(*p, pa, -1e17);
+            offer(*p, pa, ps);
+            if (ps >= curScore) cur = *p, curA = pa, curScore = ps;
+        }
         offer(cur, curA, curScore);
         ++best.tried;
         int steps = 0;
@@ -444,7 +425,9 @@ ClimbResult Climb(const ClimbRequest& request, const std::function<void(const Cl
             if (a.idleTools > 0 && s > curScore - 20.0 * a.idleTools)
                 if (auto p = prune(next, a)) {
                     LevelAnalysis pa;
-                    const double ps = evaluate(*p, pa, curScore);
+                    const double ps = evaluate(*p, pa, -1e17);
+                    // Without the idle piece the level may be sound where the climb is not.
+                    offer(*p, pa, ps);
                     if (ps > s) next = *p, a = pa, s = ps;
                 }
             if (s >= curScore) {

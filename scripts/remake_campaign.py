@@ -194,11 +194,15 @@ def main():
     ap.add_argument("--fallback", action="store_true", help="with --install: also levels refused only for an idle door or slide bar")
     ap.add_argument("--retry", type=int, default=0, help="climb the refused levels again (attempt number)")
     ap.add_argument("--polish", action="store_true", help="climb from the shipped levels instead of new seed layouts")
-    ap.add_argument("--drop", help="with --polish: mechanisms the shipped level shows that may go (slidebar,door)")
+    ap.add_argument("--drop", help="with --polish: mechanisms the shipped level shows that may go (slidebar)")
+    ap.add_argument("--out", help="where the remade levels go (default build/remake)")
     ap.add_argument("--states", type=int, help="the states target for every level")
     ap.add_argument("--difficulty-from", help="a check-levels report: challenge levels aim well above the levels around their milestone")
     args = ap.parse_args()
     OPTIONS["states"] = args.states
+    if args.out:
+        global OUT
+        OUT = os.path.abspath(args.out)
     if args.difficulty_from:
         OPTIONS["difficulty"] = around_milestones(args.difficulty_from)
     if args.install:
