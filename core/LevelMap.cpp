@@ -1,7 +1,6 @@
 #include "core/LevelMap.h"
 
 #include "engine/Log.h"
-#include "gameplay/GameplayController_Zindle.h"
 
 std::string LevelMap::ObjectName() const { return nodePtr() ? node().name : std::string(); }
 
@@ -37,5 +36,5 @@ void LevelMap::Deactive() {
 
 void ZindleLevelMap::SetUp(int lv) {
     LevelMap::SetUp(lv);
-    if (GameplayController_Zindle::Instance) GameplayController_Zindle::Instance->SetupNewLevel(*this);
+    if (onSetUp) onSetUp(*this);
 }

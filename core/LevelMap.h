@@ -1,6 +1,7 @@
 #pragma once
 // The level component, the challenge preview pictures and the shared play
 // timing constants.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ public:
     MapData mapData;
     HintData hintData;
     void SetUp(int level) override;
+    // Builds a level's play once it is set up; the gameplay controller
+    // attaches it, the level data knows nothing of play.
+    static inline std::function<void(ZindleLevelMap&)> onSetUp;
 };
 
 // Preview picture of each challenge level, by 0-based index.

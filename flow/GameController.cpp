@@ -11,13 +11,15 @@
 #include "engine/World.h"
 #include "flow/CoinGrant.h"
 #include "flow/Controller.h"
+#include "flow/Consent.h"
 #include "flow/FlowScreens.h"
+#include "flow/FlowServices.h"
 #include "flow/GamePlayManager.h"
 #include "flow/LevelManager.h"
 #include "flow/PrefInfo.h"
 #include "gameplay/GameplayControllerAbstract.h"
-#include "services/AnalyticsManager.h"
-#include "services/ads/MasterControl.h"
+#include "gameplay/GameplayEvents.h"
+#include "gameplay/PlayHost.h"
 
 GameController* GameController::Instance = nullptr;
 
@@ -28,11 +30,30 @@ void Play(SFX sfx, float volume, float delay = 0) {
 void FadeMusic(float volume, float time) {
     if (auto* sound = SoundManager::Instance) sound->FadeMusicVolume(volume, time);
 }
-void AskInterstitial() {
-    if (auto* master = MasterControl::Instance) master->ShowInterstitialAd();
-}
+void AskInterstitial() { FlowServices::Get().ShowInterstitialAd(); }
 GameplayControllerAbstract* CurrentGameplay() {
     return GamePlayManager::Instance ? GamePlayManager::Instance->currentGameplayController : nullptr;
+}
+
+// The play reaches the flow through these while this flow runs.
+void AttachToPlay() {
+    PlayHost& h = PlayHost::Get();
+    h.currentLevel = [] { return GameController::Instance->currentLevel; };
+    h.currentMode = [] { return GameController::Instance->currentMode; };
+    h.isHintOpened = [] { return GameController::Instance->isHintOpenned; };
+    h.finishLevel = [] { GameController::Instance->FinishLevel(); };
+    h.gameOver = [] { GameController::Instance->GameOver(); };
+    h.recordWin = [] { GameController::Instance->RecordWin(); };
+    h.doneLevel = [] { GameController::Instance->DoneLevel(); };
+    h.openHint = [] { GameController::Instance->OpenHint(); };
+}
+
+void DetachFromPlay() {
+    PlayHost& h = PlayHost::Get();
+    h.currentLevel = nullptr;
+    h.currentMode = nullptr;
+    h.isHintOpened = nullptr;
+    h.finishLevel = h.gameOver = h.recordWin = h.doneLevel = h.openHint = nullptr;
 }
 }  // namespace
 
@@ -42,6 +63,7 @@ GameController::GameController(const GameController& o)
 void GameController::Awake() {
     if (Instance) return;
     Instance = this;
+    AttachToPlay();
     if (auto* world = engine::World::Current(); world && world->GetAssets().Exists("scene.json")) {
         auto text = world->GetAssets().LoadText("scene.json");
         std::string why;
@@ -58,7 +80,9 @@ void GameController::Awake() {
 
 GameController::~GameController() {
     StopAllCoroutines();
-    if (Instance == this) Instance = nullptr;
+    if (Instance != this) return;
+    Instance = nullptr;
+    DetachFromPlay();
 }
 
 LevelManager* GameController::Levels() const {
@@ -94,7 +118,7 @@ void GameController::SetUp(int level, GameMode mode, bool) {
 
 engine::Routine GameController::PrepareLevel(int level, GameMode mode) {
     settingUp_ = true;
-    ++MasterAdsController::countGame;
+    ++countGame;
     isLevelDone = false;
     currentEarnedCoin = 0;
     if (level != currentLevel || mode != currentMode) isHintOpenned = false;
@@ -283,8 +307,7 @@ void GameController::GameOver() {
         StartCoroutine(GuestEndIE(false));
         return;
     }
-    if (auto* analytics = AnalyticsManager::Instance)
-        analytics->LogEvent("LEVEL_LOSE_" + std::to_string(int(currentMode)) + "_" + AnalyticsManager::GetLevel(currentLevel));
+    PlayHost::Get().LogEvent("LEVEL_LOSE_" + std::to_string(int(currentMode)) + "_" + FormatLevelNumber(currentLevel));
     FlowScreens::Get().CheckHudButtons();
     Play(SFX::endgamefail, 0.8f, 0.5f);
     StartCoroutine(LoseIE());
@@ -385,7 +408,7 @@ void GameController::Replay() {
     loadedLevelCount = 1;
     currentEarnedCoin = 0;
     ++playCount;
-    ++MasterAdsController::countGame;
+    ++countGame;
     isPlaying = true;
     isPausing = false;
     canClickChangePopup = true;

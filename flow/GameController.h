@@ -14,6 +14,8 @@ class LevelManager;
 class GameController : public engine::ComponentT<GameController> {
 public:
     static GameController* Instance;
+    // Level set-ups and replays this run (the advertising rules read it).
+    static inline int countGame = 0;
     static constexpr int REFILLTIME = 30;  // minutes per life
     static constexpr int COIN_REWARD_ENDGAME = 30;
     static constexpr int COIN_REWARD_ENDGAME_AGAIN = 5;

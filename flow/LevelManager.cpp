@@ -8,12 +8,23 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "flow/PrefInfo.h"
+#include "gameplay/PlayHost.h"
 #include "scene/MapPreviewer.h"
 
 LevelManager* LevelManager::Instance = nullptr;
 
+namespace {
+// The play reads the level store through these while this store runs.
+void AttachToPlay() {
+    PlayHost& h = PlayHost::Get();
+    h.maxLevelCanPlay = [](GameMode mode) { return LevelManager::Instance->GetMaxLevelCanPlay(mode); };
+    h.storeCurrentLevel = [] { return LevelManager::Instance->currentLevel; };
+}
+}  // namespace
+
 void LevelManager::Awake() {
     if (!Instance) Instance = this;
+    if (Instance == this) AttachToPlay();
     if (!totalsFromScene) return;
     auto* world = engine::World::Current();
     if (!world || !world->GetAssets().Exists("scene.json")) return;
@@ -44,11 +55,15 @@ void LevelManager::Awake() {
 
 void LevelManager::Start() {
     if (!Instance) Instance = this;
+    if (Instance == this) AttachToPlay();
     if (!PrefInfo::IsLevelOpenned(1, GameMode::RoridAdove)) PrefInfo::OpenLevel(1, GameMode::RoridAdove);
 }
 
 LevelManager::~LevelManager() {
-    if (Instance == this) Instance = nullptr;
+    if (Instance != this) return;
+    Instance = nullptr;
+    PlayHost::Get().maxLevelCanPlay = nullptr;
+    PlayHost::Get().storeCurrentLevel = nullptr;
 }
 
 void LevelManager::Init() {

@@ -1,12 +1,12 @@
 #include "gameplay/GameplayControllerAbstract.h"
 
-#include "flow/GameController.h"
+#include "gameplay/PlayHost.h"
 
 void GameplayControllerAbstract::Win() {
-    if (GameController::Instance) GameController::Instance->FinishLevel();
+    PlayHost::Get().FinishLevel();
 }
 
 void GameplayControllerAbstract::Lose() {
     reportedLose = true;
-    if (GameController::Instance) GameController::Instance->GameOver();
+    PlayHost::Get().GameOver();
 }

@@ -7,11 +7,10 @@
 #include "audio/SoundManager.h"
 #include "engine/Log.h"
 #include "engine/World.h"
-#include "flow/GameController.h"
-#include "flow/LevelManager.h"
 #include "fx/CameraShake.h"
 #include "fx/EffectManager.h"
 #include "gameplay/GameplayEvents.h"
+#include "gameplay/PlayHost.h"
 #include "gameplay/Zindle_Apple.h"
 #include "gameplay/Zindle_Portal.h"
 #include "gameplay/Zindle_Worm.h"
@@ -23,8 +22,6 @@
 #include "mechanisms/SpiderNet.h"
 #include "mechanisms/Teleport.h"
 #include "scene/MapPreviewer.h"
-#include "services/AnalyticsManager.h"
-#include "ui/GameUI.h"
 #include "undo_hint/HintManager.h"
 #include "undo_hint/UndoManager.h"
 
@@ -69,15 +66,19 @@ GC::~GameplayController_Zindle() {
 
 void GC::Init() {
     Instance = this;
+    ZindleLevelMap::onSetUp = [](ZindleLevelMap& level) {
+        if (Instance) Instance->SetupNewLevel(level);
+    };
     if (worm) worm->Init();
 }
 
 void GC::Replay() { SetupNewLevel(false); }
 
 int GC::MaxNormalLevelCanPlay() const {
-    if (LevelManager::Instance) return LevelManager::Instance->GetMaxLevelCanPlay(GameMode::RoridAdove);
+    const PlayHost& host = PlayHost::Get();
+    if (host.HasLevelStore()) return host.MaxLevelCanPlay(GameMode::RoridAdove);
     // No level store in this scene: only the level being played is open.
-    return GameController::Instance ? std::max(1, GameController::Instance->currentLevel) : 1;
+    return host.HasFlow() ? std::max(1, host.CurrentLevel()) : 1;
 }
 
 bool GC::IsFirstLevelTutorial() const { return firstLevelTutorial_; }
@@ -86,7 +87,7 @@ void GC::RefreshFirstLevelTutorial() {
     // Read once per set-up: the store answers the highest level, and every
     // move and apple asks again.
     firstLevelTutorial_ =
-        GameController::Instance && GameController::Instance->currentLevel == 1 && MaxNormalLevelCanPlay() == 1;
+        PlayHost::Get().HasFlow() && PlayHost::Get().CurrentLevel() == 1 && MaxNormalLevelCanPlay() == 1;
 }
 
 void GC::OnBackHome() {
@@ -103,7 +104,7 @@ void GC::OnBackHome() {
 // ---------------------------------------------------------------- set-up
 
 void GC::SetupNewLevel(ZindleLevelMap& levelMap) {
-    if (AnalyticsManager::Instance) AnalyticsManager::Instance->LogEvent("LEVEL_" + ModeLevelTag());
+    PlayHost::Get().LogEvent("LEVEL_" + ModeLevelTag());
     loadNewLevel = true;
     currentLevelMap = &levelMap;
     SetupNewLevel(true);
@@ -113,7 +114,7 @@ void GC::SetupNewLevel(ZindleLevelMap& levelMap) {
 void GC::SetupNewLevel(bool isNew) {
     StopAllAction();
     SetupVariant();
-    if (GameUI::Instance) GameUI::Instance->SetupNewLevel();
+    PlayHost::Get().HudSetupNewLevel();
     if (HintManager::Instance) HintManager::Instance->Clear();
     if (UndoManager::Instance) UndoManager::Instance->Clear();
     RefreshFirstLevelTutorial();
@@ -290,7 +291,7 @@ void GC::OnPreviewMapCompleted(const std::vector<Vec2Int>& listTeleportPosition,
     }
     if (MaxNormalLevelCanPlay() <= 3 && Tut1_2 && winPortal) {
         Tut1_2->SetLocalPosition(winPortal->node().LocalPosition() + Vec3{0, 2.347f, 0});
-        if (GameController::Instance && GameController::Instance->currentLevel > 1) {
+        if (PlayHost::Get().HasFlow() && PlayHost::Get().CurrentLevel() > 1) {
             Tut1_2->SetActive(true);
             if (Tut1_2->Child(0)) Tut1_2->Child(0)->SetActive(false);
         }
@@ -318,8 +319,8 @@ engine::Routine GC::LoadIE() {
     if (CameraShake::Instance) CameraShake::Instance->ZoomOut({0, 0, 0}, 1, PlaySeconds(1));
     co_await engine::WaitForSeconds(PlaySeconds(1));
     isMoving = false;
-    if (GameController::Instance && GameController::Instance->isHintOpenned) Hint();
-    if (GameUI::Instance) GameUI::Instance->CheckButtonAvailable();
+    if (PlayHost::Get().IsHintOpened()) Hint();
+    PlayHost::Get().HudCheckButtons();
 }
 
 void GC::ReloadData() {
@@ -367,7 +368,7 @@ void GC::MoveRight() { Move({Right, 0, 4, false, "MoveRight: "}); }
 void GC::RefuseMove(Vec2Int step) {
     // Only a played level answers (the solver's scenes have no HUD): the head
     // bumps against what stopped it, with a soft knock.
-    if (!GameUI::Instance || !worm) return;
+    if (!PlayHost::Get().HasHud() || !worm) return;
     worm->Bump(step);
     Sfx(SFX::blocked, 0.35f);
 }
@@ -648,7 +649,7 @@ engine::Routine GC::WaitMove() {
     co_await engine::WaitNextFrame();
     if (HintManager::Instance) HintManager::Instance->ShowHint();
     isMoving = false;
-    if (GameUI::Instance) GameUI::Instance->CheckButtonAvailable();
+    PlayHost::Get().HudCheckButtons();
 }
 
 // Rocks in list order, each that falls starting a fresh pass over all of them
@@ -930,7 +931,7 @@ void GC::DropCompleted() {
     CheckDropObjects();
     isMoving = false;
     if (HintManager::Instance) HintManager::Instance->ShowHint();
-    if (GameUI::Instance) GameUI::Instance->CheckButtonAvailable();
+    PlayHost::Get().HudCheckButtons();
 }
 
 int GC::RunningDropGroups() const {
@@ -946,14 +947,14 @@ int GC::RunningDropGroups() const {
 void GC::Win() {
     reportedWin = true;
     // Stored now: closing the game during the win sequence keeps the win.
-    if (GameController::Instance) GameController::Instance->RecordWin();
+    PlayHost::Get().RecordWin();
     if (HintManager::Instance) HintManager::Instance->SaveHint();
     StartCoroutine(WinIE());
-    if (AnalyticsManager::Instance) AnalyticsManager::Instance->LogEvent("LEVEL_WIN_" + ModeLevelTag());
+    PlayHost::Get().LogEvent("LEVEL_WIN_" + ModeLevelTag());
 }
 
 engine::Routine GC::WinIE() {
-    if (GameController::Instance) GameController::Instance->DoneLevel();
+    PlayHost::Get().DoneLevel();
     if (worm && worm->head) worm->head->Anim_Win();
     Vec3 portal = winPortal ? winPortal->node().WorldPosition() : Vec3{};
     if (EffectManager::Instance) EffectManager::Instance->ShowConfetti(portal);

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "flow/GameController.h"
+#include "gameplay/PlayHost.h"
 
 std::string FormatLevelNumber(int level) {
     char buf[32];
@@ -12,8 +12,8 @@ std::string FormatLevelNumber(int level) {
 }
 
 std::string ModeLevelTag() {
-    const GameController* gc = GameController::Instance;
-    int mode = gc ? int(gc->currentMode) : 0;
-    int level = gc ? gc->currentLevel : 0;
+    const PlayHost& host = PlayHost::Get();
+    int mode = host.HasFlow() ? int(host.CurrentMode()) : 0;
+    int level = host.CurrentLevel();
     return std::to_string(mode) + "_" + FormatLevelNumber(level);
 }

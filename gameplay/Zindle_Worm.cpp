@@ -11,9 +11,9 @@
 #include "fx/CameraShake.h"
 #include "gameplay/GameplayController_Zindle.h"
 #include "gameplay/GameplayEvents.h"
+#include "gameplay/PlayHost.h"
 #include "mechanisms/Teleport.h"
 #include "scene/MapPreviewer.h"
-#include "services/AnalyticsManager.h"
 
 namespace {
 
@@ -739,9 +739,10 @@ void Zindle_Worm::DropCompleted() {
 void Zindle_Worm::Dead() {
     if (!isAlive) return;
     isAlive = false;
-    auto* analytics = AnalyticsManager::Instance;
+    const PlayHost& host = PlayHost::Get();
+    const bool analytics = bool(host.logEvent);
     const std::string tag = analytics ? "LEVEL_DIE_" + ModeLevelTag() : std::string();
-    if (analytics) analytics->LogEvent(tag + "_0");
+    if (analytics) host.LogEvent(tag + "_0");
     const int moveType = GC::Instance ? GC::Instance->moveType : 0;
     const char* line = "DIE DROP";
     const char* suffix = "_1";
@@ -750,7 +751,7 @@ void Zindle_Worm::Dead() {
     else if (moveType == 6) { line = "DIE LAZER"; suffix = "_4"; }
     // An ordinary part of play: an info line, not an error.
     engine::Log(line);
-    if (analytics) analytics->LogEvent(tag + suffix);
+    if (analytics) host.LogEvent(tag + suffix);
     Sfx(SFX::hurt, 1);
     if (head) head->Anim_Die();
     // Failures go down and shake.

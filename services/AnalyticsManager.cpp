@@ -10,6 +10,7 @@
 #include "engine/World.h"
 #include "flow/Controller.h"
 #include "flow/PrefInfo.h"
+#include "gameplay/PlayHost.h"
 #include "services/ads/MasterControl.h"
 
 AnalyticsManager* AnalyticsManager::Instance = nullptr;
@@ -19,10 +20,13 @@ AnalyticsManager::AnalyticsManager(const AnalyticsManager& o)
 
 void AnalyticsManager::Awake() {
     if (!Instance) Instance = this;
+    if (Instance == this) PlayHost::Get().logEvent = [](const std::string& e) { Instance->LogEvent(e); };
 }
 AnalyticsManager::~AnalyticsManager() {
     StopAllCoroutines();
-    if (Instance == this) Instance = nullptr;
+    if (Instance != this) return;
+    Instance = nullptr;
+    PlayHost::Get().logEvent = nullptr;
 }
 
 std::string AnalyticsManager::GetLevel(int number) {

@@ -13,6 +13,7 @@
 #include "flow/PrefInfo.h"
 #include "core/LevelMap.h"
 #include "gameplay/GameplayController_Zindle.h"
+#include "gameplay/PlayHost.h"
 #include "services/AnalyticsManager.h"
 #include "services/ads/MasterControl.h"
 #include "ui/HudArt.h"
@@ -130,6 +131,9 @@ GameUI::~GameUI() {
     auto& s = FlowScreens::Get();
     s.setHud = nullptr;
     s.checkHudButtons = nullptr;
+    PlayHost& h = PlayHost::Get();
+    h.hudSetupNewLevel = h.hudCheckButtons = nullptr;
+    h.hudLockButtonForHint = nullptr;
 }
 
 bool GameUI::DesignerMode() { return PrefInfo::ReadInt("DESIGNER", 0) == 1; }
@@ -149,6 +153,10 @@ void GameUI::PostInit() {
         else Instance->Deactive();
     };
     s.checkHudButtons = [] { if (Instance) Instance->CheckButtonAvailable(); };
+    PlayHost& h = PlayHost::Get();
+    h.hudSetupNewLevel = [] { Instance->SetupNewLevel(); };
+    h.hudCheckButtons = [] { Instance->CheckButtonAvailable(); };
+    h.hudLockButtonForHint = [](int direction) { Instance->LockButtonForHint(direction); };
     PrefInfo::onHintChanged += [] { if (Instance) Instance->CheckHint(); };
     PrefInfo::onUndoChanged += [] { if (Instance) Instance->CheckUndo(); };
     PrefInfo::onSkipChanged += [] { if (Instance) Instance->CheckSkip(); };

@@ -2,14 +2,13 @@
 #include <algorithm>
 
 #include "engine/Log.h"
-#include "flow/GameController.h"
 #include "gameplay/GameplayController_Zindle.h"
+#include "gameplay/PlayHost.h"
 #include "gameplay/Zindle_Apple.h"
 #include "mechanisms/OpenDoor.h"
 #include "mechanisms/SlideBar.h"
 #include "rules/Rules.h"
 #include "scene/MapPreviewer.h"
-#include "ui/GameUI.h"
 #include "undo_hint/HintManager.h"
 #include "undo_hint/UndoManager.h"
 
@@ -79,7 +78,7 @@ bool GC::Undo() {
     }
     if (Tut1_1) Tut1_1->SetActive(show1);
     if (Tut1_2) Tut1_2->SetActive(show2);
-    if (GameUI::Instance) GameUI::Instance->CheckButtonAvailable();
+    PlayHost::Get().HudCheckButtons();
     return true;
 }
 
@@ -122,12 +121,12 @@ void GC::Hint() {
         // The player has moved: the solution starts from the level's own grid.
         StopAllAction();
         SetupVariant();
-        if (GameUI::Instance) GameUI::Instance->SetupNewLevel();
+        PlayHost::Get().HudSetupNewLevel();
         if (HintManager::Instance) HintManager::Instance->Clear();
         undo->Clear();
         if (currentLevelMap) LoadMapData(currentLevelMap->mapData, false);
     }
     if (HintManager::Instance && currentLevelMap) HintManager::Instance->SetupHint(PlayableHint(*currentLevelMap));
-    if (GameUI::Instance) GameUI::Instance->CheckButtonAvailable();
-    if (GameController::Instance) GameController::Instance->OpenHint();
+    PlayHost::Get().HudCheckButtons();
+    PlayHost::Get().OpenHint();
 }

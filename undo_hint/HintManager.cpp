@@ -14,10 +14,8 @@
 #include "engine/Log.h"
 #include "engine/Tween.h"
 #include "engine/World.h"
-#include "flow/GameController.h"
-#include "flow/LevelManager.h"
 #include "gameplay/GameplayController_Zindle.h"
-#include "ui/GameUI.h"
+#include "gameplay/PlayHost.h"
 
 HintManager* HintManager::Instance = nullptr;
 
@@ -98,7 +96,7 @@ void HintManager::ShowHint() {
             default: break;
         }
     }
-    if (GameUI::Instance) GameUI::Instance->LockButtonForHint(s.Direction);
+    PlayHost::Get().HudLockButtonForHint(s.Direction);
     if (hintObject) hintObject->SetActive(true);
 }
 
@@ -233,8 +231,9 @@ std::filesystem::path HintManager::HintFilePath(int level) const {
 bool HintManager::SaveHint() {
     if (!isRecording) return false;
     int level = 1;
-    if (LevelManager::Instance && LevelManager::Instance->currentLevel > 0) level = LevelManager::Instance->currentLevel;
-    else if (GameController::Instance) level = GameController::Instance->currentLevel;
+    const PlayHost& host = PlayHost::Get();
+    if (host.StoreCurrentLevel() > 0) level = host.StoreCurrentLevel();
+    else if (host.HasFlow()) level = host.CurrentLevel();
     const std::filesystem::path path = savePath.empty() ? HintFilePath(level) : savePath;
     std::string error;
     if (path.empty()) {

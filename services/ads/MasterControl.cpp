@@ -1,14 +1,14 @@
 #include "services/ads/MasterControl.h"
 
 #include <algorithm>
-#include <sstream>
 
 #include "engine/Log.h"
+#include "flow/FlowServices.h"
+#include "flow/GameController.h"
 #include "flow/PrefInfo.h"
 #include "services/AnalyticsManager.h"
 
-int MasterAdsController::countGame = 0;
-std::vector<int> GDPRHandler::checkedLevels;
+int& MasterAdsController::countGame = GameController::countGame;
 MasterControl* MasterControl::Instance = nullptr;
 int GameReviewController::requests = 0;
 
@@ -18,24 +18,7 @@ void GameReviewController::ShowReview() {
 }
 
 bool MasterAdsController::ParseList(const std::string& text, std::vector<int>& out) {
-    std::vector<int> values;
-    std::stringstream ss(text);
-    std::string item;
-    while (std::getline(ss, item, ',')) {
-        size_t used = 0;
-        int v = 0;
-        try {
-            v = std::stoi(item, &used);
-        } catch (...) {
-            return false;
-        }
-        while (used < item.size() && (item[used] == ' ' || item[used] == '\t')) ++used;
-        if (used != item.size()) return false;
-        values.push_back(v);
-    }
-    if (values.empty()) return false;
-    out = std::move(values);
-    return true;
+    return ParseNumberList(text, out);
 }
 
 void MasterAdsController::LoadRule() {
@@ -57,22 +40,10 @@ bool MasterAdsController::ShowInterstitial() {
     return false;
 }
 
-std::vector<int> GDPRHandler::ResetLevels() {
-    std::vector<int> levels{5, 8, 15, 19, 24};
-    const std::string text = PrefInfo::ReadString("CMP_RESET_GAME", "");
-    if (!text.empty()) MasterAdsController::ParseList(text, levels);
-    return levels;
-}
-
-void GDPRHandler::CheckShowCMP_AtLevel(int level) {
-    checkedLevels.push_back(level);
-    const auto levels = ResetLevels();
-    const bool again = std::find(levels.begin(), levels.end(), level) != levels.end();
-    engine::Log("CMP: CHECK LEVEL " + std::to_string(level) + (again ? " (ASK AGAIN: NO FORM ON DESKTOP)" : ""));
-}
 
 void MasterControl::Awake() {
     if (!Instance) Instance = this;
+    if (Instance == this) FlowServices::Get().showInterstitialAd = [] { Instance->ShowInterstitialAd(); };
 }
 
 void MasterControl::Start() {
@@ -84,7 +55,9 @@ void MasterControl::Start() {
 }
 
 MasterControl::~MasterControl() {
-    if (Instance == this) Instance = nullptr;
+    if (Instance != this) return;
+    Instance = nullptr;
+    FlowServices::Get().showInterstitialAd = nullptr;
 }
 
 bool MasterControl::ShowInterstitialAd() {

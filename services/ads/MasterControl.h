@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "engine/Node.h"
+#include "flow/Consent.h"
 #include "services/ads/Purchases.h"
 #include "services/ads/RewardedAds.h"
 
 // The rules the layer reads from the remote settings (stored copies).
 class MasterAdsController {
 public:
-    static int countGame;  // level set-ups and replays this run
+    static int& countGame;  // level set-ups and replays this run (the flow counts them)
     std::vector<int> timeIap{60, 55, 50, 48, 45};
     int timeReward = 15;
     std::vector<int> timeNormal{120, 55, 50, 48, 45};
@@ -27,14 +28,6 @@ public:
     // Desktop: declined, as every interstitial request.
     bool ShowInterstitial();
     static bool ParseList(const std::string& text, std::vector<int>& out);
-};
-
-class GDPRHandler {
-public:
-    static std::vector<int> ResetLevels();  // "CMP_RESET_GAME", default 5,8,15,19,24
-    // Desktop shows no consent form: the check is logged and recorded.
-    static void CheckShowCMP_AtLevel(int level);
-    static std::vector<int> checkedLevels;
 };
 
 // The store-review prompt. Desktop has none: a request is logged and counted.

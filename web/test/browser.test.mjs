@@ -60,10 +60,17 @@ async function pagePoint(page, s, x, y) {
 }
 
 // A real mouse click (or a finger's tap) at the middle of the button whose path
-// ends with `name`, once it takes presses (a pop-up closing over it may still cover it).
+// ends with `name`, once it takes presses (a pop-up closing over it may still cover it)
+// and has come to rest (a panel that pops in moves its buttons for a few frames).
 async function click(page, s, name, how = 'mouse') {
   const find = (s) => buttons(s).find((b) => (b.path === name || b.path.endsWith('/' + name)) && b.pressable);
-  if (!find(s)) s = await until(page, `${name} to take presses`, (n) => !!find(n), 5000);
+  let seen = find(s) && JSON.stringify(find(s).rect);
+  s = await until(page, `${name} to take presses and stand still`, (n) => {
+    const b = find(n), at = b && JSON.stringify(b.rect);
+    const still = !!b && at === seen;
+    seen = at;
+    return still;
+  }, 5000);
   const b = find(s);
   const p = await pagePoint(page, s, b.rect[0] + b.rect[2] / 2, b.rect[1] + b.rect[3] / 2);
   if (how === 'touch') await page.touchscreen.tap(p.x, p.y);

@@ -1,0 +1,6 @@
+#include "flow/FlowServices.h"
+
+FlowServices& FlowServices::Get() {
+    static FlowServices services;
+    return services;
+}

@@ -1,0 +1,6 @@
+#include "gameplay/PlayHost.h"
+
+PlayHost& PlayHost::Get() {
+    static PlayHost host;
+    return host;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// What the play asks of the game flow, the HUD and analytics above it. Each
+// attaches here while its one instance runs and detaches when it goes;
+// gameplay never includes them. Unattached (the solver's and the tests'
+// scenes), a question answers "none" and a notice is skipped.
+#include <functional>
+#include <string>
+
+#include "core/GameMode.h"
+
+struct PlayHost {
+    // The game flow (GameController).
+    std::function<int()> currentLevel;
+    std::function<GameMode()> currentMode;
+    std::function<bool()> isHintOpened;
+    std::function<void()> finishLevel;
+    std::function<void()> gameOver;
+    std::function<void()> recordWin;
+    std::function<void()> doneLevel;
+    std::function<void()> openHint;
+    // The level store (LevelManager).
+    std::function<int(GameMode)> maxLevelCanPlay;
+    std::function<int()> storeCurrentLevel;
+    // The in-game HUD (GameUI).
+    std::function<void()> hudSetupNewLevel;
+    std::function<void()> hudCheckButtons;
+    std::function<void(int)> hudLockButtonForHint;
+    // Analytics (AnalyticsManager).
+    std::function<void(const std::string&)> logEvent;
+
+    bool HasFlow() const { return bool(currentLevel); }
+    int CurrentLevel() const { return currentLevel ? currentLevel() : 0; }
+    GameMode CurrentMode() const { return currentMode ? currentMode() : GameMode::RoridAdove; }
+    bool IsHintOpened() const { return isHintOpened && isHintOpened(); }
+    void FinishLevel() const { if (finishLevel) finishLevel(); }
+    void GameOver() const { if (gameOver) gameOver(); }
+    void RecordWin() const { if (recordWin) recordWin(); }
+    void DoneLevel() const { if (doneLevel) doneLevel(); }
+    void OpenHint() const { if (openHint) openHint(); }
+
+    bool HasLevelStore() const { return bool(maxLevelCanPlay); }
+    int MaxLevelCanPlay(GameMode mode) const { return maxLevelCanPlay ? maxLevelCanPlay(mode) : 0; }
+    int StoreCurrentLevel() const { return storeCurrentLevel ? storeCurrentLevel() : 0; }
+
+    bool HasHud() const { return bool(hudCheckButtons); }
+    void HudSetupNewLevel() const { if (hudSetupNewLevel) hudSetupNewLevel(); }
+    void HudCheckButtons() const { if (hudCheckButtons) hudCheckButtons(); }
+    void HudLockButtonForHint(int direction) const { if (hudLockButtonForHint) hudLockButtonForHint(direction); }
+
+    void LogEvent(const std::string& name) const { if (logEvent) logEvent(name); }
+
+    static PlayHost& Get();
+};
