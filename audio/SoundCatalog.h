@@ -1,9 +1,9 @@
 #pragma once
 // Which clip plays for each sound name: data, read from an assets file
 // ("Audio/SoundCatalog.json"):
-//     {"clips": [{"name": "clickSFX", "clip": "Audio/clickSFX.wav"},
-//                {"name": "slide", "clips": ["Audio/slide_1.wav", "Audio/slide_2.wav"]}],
-//      "coinClips": ["Audio/coin_1.wav"], "ScreamClip": ["Audio/scream_1.wav"],
+//     {"clips": [{"name": "clickSFX", "clip": "Audio/clickSFX.ogg"},
+//                {"name": "slide", "clips": ["Audio/slide_1.ogg", "Audio/slide_2.ogg"]}],
+//      "coinClips": ["Audio/coin_1.ogg"], "ScreamClip": ["Audio/scream_1.ogg"],
 //      "winClips": [], "loseClips": [], "endClip": []}
 // An entry with several clips plays one of them at random each time (the
 // worm's step varies a little from step to step).

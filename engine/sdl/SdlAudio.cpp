@@ -144,6 +144,20 @@ void RampIn(int, void* stream, int len, void*) {
         s[2 * f + 1] = Sint16(float(s[2 * f + 1]) * gain);
     }
 }
+
+// A lossy clip's first sample sits a hair off zero, which clicks in silence:
+// the first millisecond rises from it (a sharp attack stays sharp).
+void FadeInStart(Mix_Chunk& chunk) {
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    if (!Mix_QuerySpec(&rate, &format, &channels) || format != AUDIO_S16SYS || channels < 1) return;
+    auto* s = reinterpret_cast<Sint16*>(chunk.abuf);
+    const int frames = int(chunk.alen / (sizeof(Sint16) * size_t(channels)));
+    const int ramp = std::min(frames, rate / 1000);
+    for (int f = 0; f < ramp; ++f)
+        for (int c = 0; c < channels; ++c)
+            s[f * channels + c] = Sint16(float(s[f * channels + c]) * float(f) / float(ramp));
+}
 }  // namespace
 
 SdlAudio::SdlAudio(const Assets& assets) : assets_(assets) {
@@ -192,6 +206,7 @@ Mix_Chunk* SdlAudio::Chunk(const std::string& clip) {
         SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), int(bytes->size()));
         chunk = Mix_LoadWAV_RW(rw, 1);
         if (!chunk) LogError("AUDIO CLIP UNREADABLE " + clip + ": " + Mix_GetError());
+        else FadeInStart(*chunk);
     }
     chunks_[clip] = chunk;  // a missing clip is reported once
     return chunk;

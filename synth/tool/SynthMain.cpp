@@ -1,6 +1,6 @@
 // synth --effects FILE --scores DIR --out DIR [--check] [--only NAME]
-// Renders the game's sound set: every effect of the recipe file as 16-bit mono
-// WAV at 22,050 Hz, every DIR/*.score as a Vorbis loop at 44,100 Hz. --check
+// Renders the game's sound set: every effect of the recipe file as Ogg Vorbis,
+// mono at 22,050 Hz, every DIR/*.score as a Vorbis loop at 44,100 Hz. --check
 // renders in memory and compares with what is in --out, byte for byte.
 #include <algorithm>
 #include <cstdio>
@@ -18,6 +18,9 @@ namespace {
 constexpr int kEffectRate = 22050;
 constexpr int kMusicRate = 44100;
 constexpr float kMusicQuality = 0.1f;
+// Effects as Vorbis too: a sixth of the download of WAV, and at this quality
+// each keeps its length and its loudness (RMS) within a few per cent.
+constexpr float kEffectQuality = 0.6f;
 
 bool ReadFile(const fs::path& p, std::string& out) {
     std::ifstream in(p, std::ios::binary);
@@ -94,7 +97,12 @@ int main(int argc, char** argv) {
         for (size_t v = 0; v < clips.size(); ++v) {
             if (!only.empty() && only != e.name && only != clips[v]) continue;
             auto s = synth::RenderEffect(e, int(v), kEffectRate);
-            deliver(clips[v] + ".wav", synth::EncodeWav16(s, kEffectRate), s, kEffectRate);
+            std::string bytes;
+            if (!synth::EncodeVorbis(s, kEffectRate, kEffectQuality, bytes)) {
+                std::fprintf(stderr, "synth: cannot encode %s\n", clips[v].c_str());
+                return 1;
+            }
+            deliver(clips[v] + ".ogg", bytes, s, kEffectRate);
         }
     }
     std::vector<fs::path> scores;

@@ -83,7 +83,7 @@ TEST_F(SoundTest, ADelayedEffectPlaysLaterAtItsVolumePlusAnEighthAndABit) {
     EXPECT_EQ(ShotsOf("Audio/hitToxic"), 1);
     Run(0.1f);
     ASSERT_EQ(ShotsOf("Audio/endgamefail"), 1);
-    auto shot = std::find_if(audio.shots.begin(), audio.shots.end(), [](auto& x) { return x.clip == "Audio/endgamefail.wav"; });
+    auto shot = std::find_if(audio.shots.begin(), audio.shots.end(), [](auto& x) { return x.clip == "Audio/endgamefail.ogg"; });
     EXPECT_NEAR(shot->volume, 0.95f, 1e-5);
 }
 

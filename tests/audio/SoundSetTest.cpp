@@ -63,15 +63,17 @@ TEST(SoundSet, EveryNameHasItsOwnAudibleClip) {
 TEST(SoundSet, EffectsAreShortUnclippedAndTheSetIsSmall) {
     uintmax_t bytes = 0;
     int effects = 0, long_ = 0;
-    for (auto& e : fs::directory_iterator(fs::path(WRIGGLE_ASSETS) / "Audio")) {
+    const fs::path audio = fs::path(WRIGGLE_ASSETS) / "Audio";
+    for (auto& e : fs::directory_iterator(audio)) {
         if (!e.is_regular_file()) continue;
         bytes += e.file_size();
-        if (e.path().extension() != ".wav") continue;
+        // The music loops are the ones with a score.
+        if (e.path().extension() != ".ogg" || fs::exists(audio / "src" / (e.path().stem().string() + ".score"))) continue;
         std::ifstream in(e.path(), std::ios::binary);
         std::string data((std::istreambuf_iterator<char>(in)), {});
         std::vector<float> s;
         int rate = 0;
-        ASSERT_TRUE(synth::DecodeWav(data, s, rate)) << e.path();
+        ASSERT_TRUE(synth::DecodeAny(data, s, rate)) << e.path();
         double seconds = double(s.size()) / rate;
         EXPECT_LT(synth::Peak(s), 0.99) << e.path() << " clips";
         EXPECT_LT(seconds, 1.2) << e.path();
@@ -84,6 +86,35 @@ TEST(SoundSet, EffectsAreShortUnclippedAndTheSetIsSmall) {
     EXPECT_GE(effects, 47 - 2);
     EXPECT_LE(long_, effects / 6) << "most effects end within 0.6 s";
     EXPECT_LT(bytes, 3u * 1024 * 1024);
+}
+
+// The effects are stored lossy: each must still sound as its recipe renders,
+// as long, as loud, and as sharp at the top.
+TEST(SoundSet, EachEffectFileSoundsLikeItsRecipe) {
+    const fs::path audio = fs::path(WRIGGLE_ASSETS) / "Audio";
+    std::ifstream in(audio / "src" / "effects.txt");
+    std::string text((std::istreambuf_iterator<char>(in)), {}), error;
+    std::vector<synth::Effect> effects;
+    ASSERT_TRUE(synth::ParseEffects(text, effects, error)) << error;
+    engine::Assets assets(WRIGGLE_ASSETS);
+    int compared = 0;
+    for (const auto& effect : effects) {
+        const auto clips = effect.ClipNames();
+        for (size_t v = 0; v < clips.size(); ++v) {
+            const std::string name = "Audio/" + clips[v] + ".ogg";
+            auto bytes = assets.LoadText(name);
+            ASSERT_TRUE(bytes) << name;
+            std::vector<float> file;
+            int rate = 0;
+            ASSERT_TRUE(synth::DecodeAny(*bytes, file, rate)) << name;
+            const auto made = synth::RenderEffect(effect, int(v), rate);
+            EXPECT_EQ(file.size(), made.size()) << name;
+            EXPECT_NEAR(synth::Rms(file) / synth::Rms(made), 1.0, 0.05) << name << " is not as loud as its recipe";
+            EXPECT_NEAR(synth::Peak(file) / synth::Peak(made), 1.0, 0.15) << name;
+            ++compared;
+        }
+    }
+    EXPECT_GE(compared, 47 - 2);
 }
 
 TEST(SoundSet, TheMusicLoopsAreLongAndJoinWithoutAClick) {
