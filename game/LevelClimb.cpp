@@ -312,6 +312,7 @@ double ClimbScore(const LevelAnalysis& a, const ClimbTargets& t) {
                                : 1.0);
     }
     if (t.difficulty > 0) s -= 3.0 * std::max(0.0, t.difficulty - a.difficulty);
+    if (t.maxDifficulty > 0) s -= 4.0 * std::max(0.0, a.difficulty - t.maxDifficulty);
     if (t.length) {
         s += 1.0 * std::min(a.length, t.length);
         // Past half again the target, length is only a longer walk.

@@ -21,6 +21,7 @@ struct ClimbTargets {
     std::size_t states = 0;  // and the graph this many states
     int traps = 0;          // and this many trap steps
     double difficulty = 0;  // and at least this difficulty score
+    double maxDifficulty = 0;  // and, when set, at most this one (an early level that must stay gentle)
     bool greedyMustLose = true;
     double maxRandomWin = 0.05;  // a random safe player's rate above which a level is refused
 };
