@@ -320,6 +320,8 @@ double ClimbScore(const LevelAnalysis& a, const ClimbTargets& t) {
     }
     if (t.traps) s += 3.0 * std::min(a.trapSteps, t.traps);
     s -= 20.0 * a.idleTools;
+    // A walk straight to the portal asks nothing, however long it is.
+    if (a.extraMoves <= 0) s -= 30;
     return s;
 }
 
@@ -330,6 +332,7 @@ std::string Refusal(const LevelFile& level, const LevelAnalysis& a, const ClimbR
     if (a.randomWinRate > r.targets.maxRandomWin) return "random players win too often";
     for (const ToolEffect& t : a.tools)
         if (t.Idle()) return "the " + t.tool + " at " + std::to_string(t.x) + "," + std::to_string(t.y) + " is idle";
+    if (a.extraMoves <= 0) return "a straight walk to the portal";
     if (!KeepsMechanisms(level.mapData, r.keep)) return "a planned mechanism is missing";
     if (HasFloatingFragment(level.mapData)) return "a floating wall fragment";
     return {};

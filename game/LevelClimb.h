@@ -54,8 +54,8 @@ struct ClimbResult {
 double ClimbScore(const LevelAnalysis& a, const ClimbTargets& t);
 
 // Why a level cannot ship (empty: it can): unsolvable, past the bound, the
-// greedy player wins, random players win too often, an idle tool, a missing
-// mechanism, a floating wall fragment.
+// greedy player wins, random players win too often, an idle tool, a straight
+// walk to the portal, a missing mechanism, a floating wall fragment.
 std::string Refusal(const LevelFile& level, const LevelAnalysis& a, const ClimbRequest& r);
 
 // How much the walls look like noise: lone cells, spurs, corner-only touches.
