@@ -78,7 +78,7 @@ void BM_RecordState(benchmark::State& state) {
         player.Open(MechanismLevel());
         auto& gc = *game.controller;
         for (auto _ : state) {
-            game.undo->RecordState(gc.CurrentMapData.GetStringData(), gc.listSnakePosition);
+            game.undo->RecordState(gc.ruleState);
             benchmark::DoNotOptimize(game.undo->listState.back());
         }
         state.SetItemsProcessed(state.iterations());

@@ -178,10 +178,11 @@ void Node::NotifyActiveChanged(bool wasActive) {
         Node* n = stack.back();
         stack.pop_back();
         if (n != this && !n->active_) continue;
+        World* w = World::Current();
         for (auto& c : n->components_) {
+            if (w) w->ShownChanged(c.get(), now);
             if (now) {
-                if (!c->started)
-                    if (World* w = World::Current()) w->MarkPending(c.get());
+                if (!c->started && w) w->MarkPending(c.get());
                 c->OnEnable();
             } else {
                 c->OnDisable();

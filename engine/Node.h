@@ -1,6 +1,7 @@
 #pragma once
 // Scene tree: nodes own their children and components. Hiding a node hides
 // its subtree. Instantiate deep-clones a node with its components.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -62,6 +63,8 @@ private:
     int registryIndex_ = -1;
     int pendingIndex_ = -1;  // in the world's list of components waiting for Start
     int updateIndex_ = -1;   // in the world's list of components with an Update
+    uint64_t updateOrder_ = 0;  // when it joined that list: the order of Updates
+    bool inShownUpdaters_ = false;
 };
 
 // Gives a component type its Clone().

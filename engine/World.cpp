@@ -48,6 +48,8 @@ void World::Register(Component* c) {
         c->updateIndex_ = int(updaters_.size());
         updaters_.push_back(c);
         ++liveUpdaters_;
+        c->updateOrder_ = nextUpdateOrder_++;
+        if (c->node_ && c->node_->ActiveInHierarchy()) AddShownUpdater(c);
     }
     MarkPending(c);
 }
@@ -71,6 +73,35 @@ void World::Unregister(Component* c) {
         --liveUpdaters_;
     drop(updaters_, c->updateIndex_);
     drop(pending_, c->pendingIndex_);
+    DropShownUpdater(c);
+}
+
+void World::ShownChanged(Component* c, bool shown) {
+    if (c->updateIndex_ < 0) return;
+    if (shown) AddShownUpdater(c);
+    else DropShownUpdater(c);
+}
+
+void World::AddShownUpdater(Component* c) {
+    auto EarlierUpdate = [](const Component* a, uint64_t order) { return a->updateOrder_ < order; };
+    if (c->inShownUpdaters_) return;
+    c->inShownUpdaters_ = true;
+    ++shownVersion_;
+    if (shownUpdaters_.empty() || shownUpdaters_.back()->updateOrder_ < c->updateOrder_) {
+        shownUpdaters_.push_back(c);
+        return;
+    }
+    auto at = std::lower_bound(shownUpdaters_.begin(), shownUpdaters_.end(), c->updateOrder_, EarlierUpdate);
+    shownUpdaters_.insert(at, c);
+}
+
+void World::DropShownUpdater(Component* c) {
+    auto EarlierUpdate = [](const Component* a, uint64_t order) { return a->updateOrder_ < order; };
+    if (!c->inShownUpdaters_) return;
+    c->inShownUpdaters_ = false;
+    ++shownVersion_;
+    auto at = std::lower_bound(shownUpdaters_.begin(), shownUpdaters_.end(), c->updateOrder_, EarlierUpdate);
+    if (at != shownUpdaters_.end() && *at == c) shownUpdaters_.erase(at);
 }
 
 size_t World::ComponentCount() const { return liveComponents_; }
@@ -122,11 +153,19 @@ void World::Step(float dt) {
     StartPending();
     ProcessPointer();
     iterating_ = true;
-    // Components added during Update get their first Update next frame.
-    const size_t n = updaters_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = updaters_[i];
-        if (c && c->started && c->IsActiveAndEnabled()) c->Update(deltaTime_);
+    // Components added during Update get their first Update next frame; one
+    // shown during an Update gets its own this frame if it comes later.
+    const uint64_t newer = nextUpdateOrder_;
+    for (size_t i = 0; i < shownUpdaters_.size();) {
+        Component* c = shownUpdaters_[i];
+        const uint64_t order = c->updateOrder_;
+        if (order >= newer) break;
+        const uint64_t version = shownVersion_;
+        if (c->started && c->IsActiveAndEnabled()) c->Update(deltaTime_);
+        if (shownVersion_ == version) ++i;
+        else i = size_t(std::upper_bound(shownUpdaters_.begin(), shownUpdaters_.end(), order,
+                                         [](uint64_t o, const Component* x) { return o < x->updateOrder_; }) -
+                        shownUpdaters_.begin());
     }
     iterating_ = false;
     tweens_.Step(deltaTime_);

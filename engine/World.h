@@ -129,6 +129,8 @@ public:
     void Unregister(Component* c);
     // A component whose node was just shown may now start.
     void MarkPending(Component* c);
+    // Its node's shown state in the hierarchy changed (Node tells us).
+    void ShownChanged(Component* c, bool shown);
     size_t ComponentCount() const;
 
 private:
@@ -137,6 +139,14 @@ private:
     std::vector<Component*> components_;  // every live component, in creation order (holes for gone ones)
     std::vector<Component*> pending_;     // not started and maybe startable
     std::vector<Component*> updaters_;    // those with an Update
+    // Of those, every one whose node is shown in the hierarchy (and maybe a few
+    // hidden since), in the order of updaters_: most pooled objects are hidden,
+    // and the frame loop need not look at them.
+    std::vector<Component*> shownUpdaters_;
+    uint64_t nextUpdateOrder_ = 0;
+    uint64_t shownVersion_ = 0;  // changes whenever shownUpdaters_ does
+    void AddShownUpdater(Component* c);
+    void DropShownUpdater(Component* c);
     size_t liveUpdaters_ = 0;
     bool starting_ = false;
     size_t liveComponents_ = 0;

@@ -162,6 +162,8 @@ void GC::LoadMapData(const MapData& data, bool changeSprite) {
 void GC::LoadMapData(const MapData& data) {
     if (nodePtr()) node().transform.localScale = data.mapScale;
     data.MakeClone(CurrentMapData);
+    hasRules = rules::SetUp(data, ruleLevel, ruleStart);
+    ruleState = ruleStart;
     listSnakePosition.clear();
     for (auto* a : listApple) { a->Setup(); a->DeActive(); }
     for (auto* a : listAppleVip) { a->Setup(); a->DeActive(); }
@@ -372,7 +374,7 @@ void GC::RefuseMove(Vec2Int step) {
 }
 
 void GC::RecordUndoState() {
-    if (UndoManager::Instance) UndoManager::Instance->RecordState(CurrentMapData, listSnakePosition);
+    if (UndoManager::Instance && hasRules) UndoManager::Instance->RecordState(ruleState);
     didRecord = true;
 }
 
@@ -473,6 +475,8 @@ void GC::Move(const MoveRequest& m) {
         RecordUndoState();
     }
     hintDirection_ = m.hintDirection;
+    if (hasRules && !rules::Step(ruleLevel, ruleState, rules::Move(m.hintDirection)))
+        engine::LogError(std::string(prefix) + "THE RULES REFUSE THIS MOVE");
     MoveWormAndUpdateMap();
 }
 
@@ -546,10 +550,10 @@ void GC::MoveWormAndUpdateMap() {
 // else next to the tail; only an empty cell that the worm does not hold will do.
 void GC::AddVipSegment(const std::vector<Vec2Int>& wormBefore) {
     if (!UndoManager::Instance) return;
-    UndoState earlier = UndoManager::Instance->GetAlmostLastStateNotRemove();
-    if (earlier.listSnake.empty()) return;
+    const UndoState& earlier = UndoManager::Instance->GetAlmostLastStateNotRemove();
+    if (earlier.state.worm.empty()) return;
     auto usable = [&](Vec2Int p) { return !Contains(wormBefore, p) && CurrentMapData.Get(p) == Z::VAL_FREE; };
-    const Vec2Int p = earlier.listSnake.back();
+    const Vec2Int p = earlier.state.worm.back();
     if (usable(p)) {
         listSnakePosition.push_back(p);
         return;

@@ -11,6 +11,7 @@
 #include "engine/Math.h"
 #include "engine/Routine.h"
 #include "gameplay/GameplayControllerAbstract.h"
+#include "rules/Rules.h"
 
 class Zindle_Worm;
 class Zindle_Apple;
@@ -73,6 +74,14 @@ public:
     float delayPress = 0.35f;
     bool hasButtonOpenDoor = false;
     int waitMove = 0;
+
+    // ---- The rules' view of the level: its fixed part, its start state (what
+    // a restart gives back) and the state now, stepped with every accepted
+    // move. Undo entries are copies of `ruleState`.
+    rules::RuleLevel ruleLevel;
+    rules::RuleState ruleStart;
+    rules::RuleState ruleState;
+    bool hasRules = false;
 
     // ---- Frame loop: a held move button repeats.
     void Update(float deltaTime) override;
@@ -189,6 +198,8 @@ private:
     };
     void Move(const MoveRequest& request);
     void RecordUndoState();
+    // Writes `ruleState` into the grid, the worm, the teleport memory and the scene.
+    void ShowRuleState();
     void RefuseMove(Vec2Int step);
     void AddVipSegment(const std::vector<Vec2Int>& wormBefore);
     void PlaceApples(const MapData& grid);

@@ -114,6 +114,15 @@ void OpenDoor::Cooled() {
     RestartChange();
 }
 
+void OpenDoor::RestoreState(int closedCells) {
+    if (changeRoutine_.value) {
+        StopCoroutine(changeRoutine_.value);
+        changeRoutine_.value = {};
+    }
+    blockCount = std::clamp(closedCells, 0, int(listBlock.size()));
+    SetBarWidth(blockCount > 0 ? lenDefault + float(blockCount) - 1 : 0);
+}
+
 void OpenDoor::RestartChange() {
     if (changeRoutine_.value) StopCoroutine(changeRoutine_.value);
     changeRoutine_.value = StartCoroutine(DoChangeIE());
@@ -171,6 +180,14 @@ void OpenDoor_Button::Setup(engine::Vec3 position, Vec2Int pos, char16_t val) {
         mainImageTransform->SetLocalPosition({positions[d].x, positions[d].y, 0});
         mainImageTransform->transform.localEulerAngles = eulers[d];
     }
+}
+
+void OpenDoor_Button::RestoreState(bool inUse, bool destroyed, bool pressed) {
+    Bind();
+    IsDeactiveByBomb = destroyed;
+    inUse ? Active() : Deactive();
+    isTriggered = inUse && pressed;
+    ShowPressed(isTriggered);
 }
 
 void OpenDoor_Button::OnTrigger_Triggered() {

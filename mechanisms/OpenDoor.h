@@ -35,6 +35,8 @@ public:
     void OnTrigger_Cooled() override { isOpen ? Triggered() : Cooled(); }
     engine::Routine DoChangeIE();
     void SetDoorForButton() { isUsed = true; }
+    // Undo: `closedCells` of the bar closed, drawn at once.
+    void RestoreState(int closedCells);
     void Deactive() override {
         if (changeRoutine_.value) { StopCoroutine(changeRoutine_.value); changeRoutine_.value = {}; }
         BaseObject::Deactive();
@@ -80,8 +82,8 @@ public:
     void SetupOpenDoor(engine::Node* door) { openDoor = door; }
     void OnTrigger_Triggered() override;
     void OnTrigger_Cooled() override;
-    // Undo: the button's in-use state as it was recorded.
-    void RestoreState(bool activeState) { activeState ? Active() : Deactive(); }
+    // Undo: in use or destroyed by a blast, and whether something presses it.
+    void RestoreState(bool inUse, bool destroyed, bool pressed);
     void DeactiveByBomb() {
         IsDeactiveByBomb = true;
         Deactive();

@@ -1371,6 +1371,15 @@ bool Plausible(const RuleLevel& L, const RuleState& S, std::string* why) {
     const size_t cells = size_t(L.sizeX) * size_t(L.sizeY);
     if (S.grid.size() != cells) return no("the grid does not fit the level");
     if (S.worm.size() < 2) return no("the worm is too short");
+    if (S.laserCount.size() != L.lasers.size() || S.doorBlocks.size() != L.doors.size() ||
+        S.doorButtons.size() != L.doorButtons.size() || S.bars.size() != L.bars.size() ||
+        S.barButtons.size() != L.barButtons.size())
+        return no("the mechanisms do not fit the level");
+    if (S.currentTeleport < -1 || S.currentTeleport >= int(L.teleports.size())) return no("no such teleport");
+    for (size_t d = 0; d < S.doorBlocks.size(); ++d)
+        if (S.doorBlocks[d] < 0 || size_t(S.doorBlocks[d]) > L.doors[d].cells.size()) return no("a door is longer than its bar");
+    for (int c : S.laserCount)
+        if (c < 0 || c > L.sizeX + L.sizeY) return no("a beam is longer than the level");
     for (size_t i = 0; i < S.worm.size(); ++i) {
         const Vec2Int p = S.worm[i];
         if (!L.InBounds(p)) return no("a worm cell is off the grid");

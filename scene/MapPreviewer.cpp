@@ -1,6 +1,7 @@
 #include "scene/MapPreviewer.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "engine/Log.h"
 #include "engine/World.h"
@@ -287,6 +288,85 @@ void MapPreviewer::PreviewMapNoChangeSprite(const MapData& data, bool isUndo) {
             }
         }
     if (!isUndo && !data.listOpenDoorPos.empty()) PlaceDoorsAndButtons(data);
+    if (!data.listOpenDoorPos.empty()) PlaceAgainAboveDoors();
+    CheckObjects(-1);
+}
+
+void MapPreviewer::ShowState(const MapData& data, const rules::RuleLevel& L, const rules::RuleState& S) {
+    EnsurePools();
+    currentMapData = data;
+    NetsChanged();
+    Clear(false, true);
+    RemoveBlockDone();
+    for (auto* box : listBoxObject)
+        if (box->IsDeactiveByBomb && data.Get(box->CurrentPosInMap) == ZindleData::VAL_BLOCK) {
+            SetupSpriteAgain(box);
+            box->Active();
+        }
+    if (destinationObject)
+        for (size_t i = 0; i < data.Data.size(); ++i)
+            if (data.Data[i] == ZindleData::VAL_DESTINATION) {
+                destinationObject->SetLocalPosition(CellToLocal(L.PosOf(int(i))));
+                destinationObject->SetActive(true);
+                break;
+            }
+    auto place = [&]<typename T>(std::vector<T*>& pool, PoolKind kind, size_t k, int cell) -> T* {
+        while (pool.size() <= k) {
+            T* grown = Grow(pool, kind);
+            if (!grown) return nullptr;
+            if constexpr (std::is_same_v<T, BombObject>) grown->Init();
+        }
+        T* o = pool[k];
+        const Vec2Int pos = L.PosOf(cell);
+        o->SetupPos(CellToLocal(pos), pos);
+        return o;
+    };
+    for (size_t k = 0; k < S.rocks.size(); ++k)
+        if (S.rocks[k] >= 0) place(listRockObject, PoolKind::Rock, k, S.rocks[k]);
+    for (size_t k = 0; k < S.bombs.size(); ++k)
+        if (S.bombs[k] >= 0) place(listBombObject, PoolKind::Bomb, k, S.bombs[k]);
+    for (size_t cell = 0; cell < L.remoteAt.size() && cell < data.Data.size(); ++cell) {
+        const int r = L.remoteAt[cell];
+        if (r < 0 || data.Data[cell] != ZindleData::VAL_BOMB_REMOTE) continue;
+        BombRemote* remote = place(listBombRemote, PoolKind::BombRemote, size_t(r), int(cell));
+        if (!remote) continue;
+        for (int b : L.remoteBombs[size_t(r)])
+            if (size_t(b) < listBombObject.size()) remote->bombObjects.push_back(listBombObject[size_t(b)]);
+    }
+    // Door buttons and doors by their number among those the level placed.
+    size_t k = 0;
+    for (auto* b : listButtonOpenDoor) {
+        if (!(b->isUsing || b->IsDeactiveByBomb) || k >= S.doorButtons.size()) continue;
+        const uint8_t f = S.doorButtons[k++];
+        b->RestoreState(f & 1, f & 2, f & 4);
+    }
+    k = 0;
+    for (auto* d : listOpenDoor) {
+        if (!d->isUsing || k >= S.doorBlocks.size()) continue;
+        d->RestoreState(S.doorBlocks[k++]);
+    }
+    k = 0;
+    for (auto* bar : listSlideBar) {
+        if (!bar->isUsing || k >= S.bars.size()) continue;
+        const uint8_t f = S.bars[k++];
+        bar->RestoreState(f & 1 ? 2 : 1, f & 2);
+    }
+    k = 0;
+    for (auto* b : listSlideBarBtn) {
+        if (!b->isUsing || k >= S.barButtons.size()) continue;
+        const uint8_t f = S.barButtons[k++];
+        b->RestoreState(f & 1, f & 2);
+    }
+    // Each beam remembers the cells the state says it lit, so the trace
+    // below darkens exactly those before lighting its cells again.
+    k = 0;
+    for (auto* l : listLaser) {
+        if (!l->isUsing || k >= S.laserCount.size() || k >= L.lasers.size()) continue;
+        const rules::RuleLevel::Laser& beam = L.lasers[k];
+        l->listLaserBlock.clear();
+        for (int c = 0; c < S.laserCount[k]; ++c) l->listLaserBlock.push_back(beam.pos + beam.dir * c);
+        ++k;
+    }
     if (!data.listOpenDoorPos.empty()) PlaceAgainAboveDoors();
     CheckObjects(-1);
 }

@@ -10,6 +10,7 @@
 
 #include "core/LevelFile.h"
 #include "core/MapData.h"
+#include "rules/Rules.h"
 #include "engine/Components.h"
 #include "engine/Node.h"
 #include "scene/BlockMapData.h"
@@ -82,6 +83,11 @@ public:
     // Building.
     void PreviewMap(const MapData& data);
     void PreviewMapNoChangeSprite(const MapData& data, bool isUndo);
+    // Undo: the scene shows `state` exactly. Every object of the state is
+    // drawn by the pooled object of the same number (rocks, bombs, remote
+    // triggers and what each sets off, beams, doors, buttons, slide bars), so
+    // the pools keep the order the rules number them in.
+    void ShowState(const MapData& grid, const rules::RuleLevel& level, const rules::RuleState& state);
     void Clear(bool all, bool isUndo);
     bool hasBlockAt(int left, const MapData& data) const { return wall_layout::HasBlockAt(left, data); }
     void SetupSprite(BoxObject* box, bool left, bool right, bool top, bool bot, int xPos, int yPos);

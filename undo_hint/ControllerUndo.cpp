@@ -16,33 +16,6 @@ using GC = GameplayController_Zindle;
 
 namespace {
 
-// Bars first, then the bar buttons, each in pool order of those in use. A
-// state may hold fewer entries than the scene has objects (a level with bar
-// buttons but no bars records none): only the entries that exist are read.
-void RestoreSlideBars(MapPreviewer& mp, const std::vector<SlideBarData>& list) {
-    size_t k = 0;
-    for (SlideBar* s : mp.listSlideBar) {
-        if (!s || !s->isUsing) continue;
-        if (k < list.size()) s->RestoreState(list[k].currentPos, list[k].canChangeState);
-        ++k;
-    }
-    size_t j = k;
-    for (SlideBar_Button* b : mp.listSlideBarBtn) {
-        if (!b || !b->isUsing) continue;
-        if (j < list.size()) b->RestoreState(list[j].currentPos == 2, list[j].canChangeState);
-        ++j;
-    }
-}
-
-void RestoreDoorButtons(MapPreviewer& mp, const std::vector<ButtonOpenDoorData>& list) {
-    for (OpenDoor_Button* b : mp.listButtonOpenDoor) {
-        if (!b || !(b->isUsing || b->IsDeactiveByBomb)) continue;
-        auto it = std::find_if(list.begin(), list.end(),
-                               [b](const ButtonOpenDoorData& d) { return d.pos == b->PosInMap; });
-        if (it != list.end()) b->RestoreState(it->activeState);
-    }
-}
-
 // The level's stored hint as far as the rules accept its moves from the
 // start: a step they refuse, and what follows it, is not shown.
 HintData PlayableHint(const ZindleLevelMap& map) {
@@ -71,55 +44,30 @@ bool GC::Undo() {
         engine::Log("UNDO: NOT AVAILABLE");
         return false;
     }
-    const UndoState& newest = undo->listState.back();
-    if (newest.mapState.size() != CurrentMapData.Data.size() || newest.listSnake.size() < 2) {
-        // Not a state of this level: leave the level as it is.
-        engine::LogError("UNDO: STATE DOES NOT FIT THE LEVEL");
-        return false;
-    }
     {
         // A state the rules cannot reach (a torn worm, a grid that does not
-        // show it) is refused, not applied.
-        rules::RuleLevel shape;
-        shape.sizeX = CurrentMapData.SizeX;
-        shape.sizeY = CurrentMapData.SizeY;
-        for (Vec2Int t : listTeleportPositionInMap) shape.teleports.push_back({t, {0, 0}, -1});
-        rules::RuleState s;
-        s.grid.reserve(newest.mapState.size());
-        for (unsigned char c : newest.mapState) s.grid.push_back(char16_t(c));
-        s.worm = newest.listSnake;
+        // show it, objects or mechanisms the level does not have) is
+        // refused, not applied.
+        const rules::RuleState& newest = undo->listState.back().state;
         std::string why;
-        if (!rules::Plausible(shape, s, &why)) {
+        if (!hasRules) why = "the level has no rules";
+        else if (newest.rocks.size() != ruleStart.rocks.size() || newest.bombs.size() != ruleStart.bombs.size())
+            why = "the objects do not fit the level";
+        else rules::Plausible(ruleLevel, newest, &why);
+        if (!why.empty()) {
             engine::LogError("UNDO: STATE REFUSED: " + why);
             return false;
         }
     }
     const bool pointer1 = Tut1_1 && Tut1_1->ActiveSelf(), pointer2 = Tut1_2 && Tut1_2->ActiveSelf();
-    UndoState state = undo->GetLastState();
-    if (HintManager* hint = HintManager::Instance; hint && hint->isRecording && state.recordedSteps >= 0 &&
-                                                   size_t(state.recordedSteps) < hint->currentHintData.allStep.size())
-        hint->currentHintData.allStep.resize(size_t(state.recordedSteps));
+    UndoState entry = undo->GetLastState();
+    if (HintManager* hint = HintManager::Instance; hint && hint->isRecording && entry.recordedSteps >= 0 &&
+                                                   size_t(entry.recordedSteps) < hint->currentHintData.allStep.size())
+        hint->currentHintData.allStep.resize(size_t(entry.recordedSteps));
     StopAllAction();
     SetupVariant();
-
-    CurrentMapData.SetStringData(state.mapState);
-    listSnakePosition = state.listSnake;
-    count = int(listSnakePosition.size());
-    // A body left spanning a teleport draws its next step through it.
-    CheckTeleporting();
-
-    if (MapPreviewer* mp = MapPreviewer::Instance) {
-        RestoreSlideBars(*mp, state.listSlideBarData);
-        RestoreDoorButtons(*mp, state.listOpenDoorData);
-    }
-    // An eaten VIP apple may still be shrinking; its end would hide the
-    // apple the restored grid shows again.
-    for (Zindle_Apple* a : listAppleVip) {
-        a->Setup();
-        a->DeActive();
-    }
-    ReloadData();
-    UpdateSnakePosition();
+    ruleState = std::move(entry.state);
+    ShowRuleState();
     // The tutorial pointers are no part of the grid: they stay as they were,
     // and on the first level lead to the apple again when the apple is back.
     bool show1 = pointer1, show2 = pointer2;
@@ -132,6 +80,34 @@ bool GC::Undo() {
     if (Tut1_2) Tut1_2->SetActive(show2);
     PlayHost::Get().HudCheckButtons();
     return true;
+}
+
+void GC::ShowRuleState() {
+    const rules::RuleState& s = ruleState;
+    CurrentMapData.Data = s.grid;
+    listSnakePosition = s.worm;
+    count = int(listSnakePosition.size());
+    isTeleporting = s.teleporting;
+    // An eaten apple may still be shrinking; its end would hide the apple
+    // the restored grid shows again.
+    for (Zindle_Apple* a : listApple) {
+        a->Setup();
+        a->DeActive();
+    }
+    for (Zindle_Apple* a : listAppleVip) {
+        a->Setup();
+        a->DeActive();
+    }
+    PlaceApples(CurrentMapData);
+    if (MapPreviewer::Instance) MapPreviewer::Instance->ShowState(CurrentMapData, ruleLevel, s);
+    UpdateSnakePosition();
+    // Which teleport the head stands on is the state's memory, not the cell's:
+    // a worm that came out of an exit does not go back through it.
+    isAtTeleport = s.atTeleport;
+    currentTeleport = nullptr;
+    if (MapPreviewer* mp = MapPreviewer::Instance; mp && s.currentTeleport >= 0 &&
+                                                   size_t(s.currentTeleport) < mp->listTeleportObject.size())
+        currentTeleport = mp->listTeleportObject[size_t(s.currentTeleport)];
 }
 
 void GC::Hint() {

@@ -557,7 +557,72 @@ struct Backend::Impl {
         return {x0, y0, x1 - x0, y1 - y0};
     }
 
-    void Blit(const Picture& p, const SDL_Rect* src, SDL_FRect dst, float angleCw, SDL_RendererFlip flip, Color col) {
+    // A picture drawn tinted or translucent (text in its colour, a shadow,
+    // a dimmed plate) costs the software renderer six to nine times a plain
+    // blend: once a tint has held for a few frames, a copy with the tint in
+    // its pixels is drawn instead. A fade changes it every frame and keeps
+    // the slow path, for as long as it lasts.
+    struct TintSeen {
+        uint64_t since = 0, last = 0;
+    };
+    std::unordered_map<uint64_t, TintSeen> tintSeen;
+    static constexpr uint64_t kTintRestFrames = 3;
+
+    std::optional<Picture> Tinted(const Picture& p, Color col) {
+        if (!softwareRenderer || !p.tex || p.id == 0 || p.id >= (uint64_t(1) << 32) || p.w <= 0 || p.h <= 0) return std::nullopt;
+        const uint32_t rgba = uint32_t(col.r) << 24 | uint32_t(col.g) << 16 | uint32_t(col.b) << 8 | col.a;
+        TintSeen& seen = tintSeen[p.id << 32 | rgba];
+        const uint64_t frame = textures.Frame();
+        if (seen.last == frame) {
+        } else if (seen.last + 1 == frame) {
+            seen.last = frame;
+        } else {
+            seen.since = seen.last = frame;
+        }
+        if (frame - seen.since < kTintRestFrames) return std::nullopt;
+        const std::string key = "tint:" + std::to_string(p.id) + ":" + std::to_string(rgba);
+        if (const Picture* hit = textures.Find(key)) return hit->tex ? std::optional<Picture>(*hit) : std::nullopt;
+        Picture out;
+        out.w = p.w;
+        out.h = p.h;
+        out.opaque = p.opaque && col.a == 255;
+        if (SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, p.w, p.h)) {
+            SDL_Texture* was = SDL_GetRenderTarget(renderer);
+            SDL_BlendMode drawMode = SDL_BLENDMODE_BLEND;
+            SDL_GetRenderDrawBlendMode(renderer, &drawMode);
+            Uint8 dr = 0, dg = 0, db = 0, da = 0;
+            SDL_GetRenderDrawColor(renderer, &dr, &dg, &db, &da);
+            bool ok = SDL_SetRenderTarget(renderer, t) == 0;
+            if (ok) {
+                SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+                SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
+                SDL_RenderClear(renderer);
+                SDL_SetTextureColorMod(p.tex, col.r, col.g, col.b);
+                SDL_SetTextureAlphaMod(p.tex, col.a);
+                SDL_SetTextureBlendMode(p.tex, SDL_BLENDMODE_NONE);
+                ok = SDL_RenderCopy(renderer, p.tex, nullptr, nullptr) == 0;
+            }
+            SDL_SetRenderTarget(renderer, was);
+            SDL_SetRenderDrawBlendMode(renderer, drawMode);
+            SDL_SetRenderDrawColor(renderer, dr, dg, db, da);
+            if (ok) {
+                SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+                out.tex = t;
+            } else {
+                SDL_DestroyTexture(t);
+            }
+        }
+        const Picture& kept = textures.Put(key, out);
+        return kept.tex ? std::optional<Picture>(kept) : std::nullopt;
+    }
+
+    void Blit(const Picture& picture, const SDL_Rect* src, SDL_FRect dst, float angleCw, SDL_RendererFlip flip, Color col) {
+        Picture p = picture;
+        if (col.r != 255 || col.g != 255 || col.b != 255 || col.a != 255)
+            if (auto tinted = Tinted(p, col)) {
+                p = *tinted;
+                col = {255, 255, 255, 255};
+            }
         SDL_SetTextureColorMod(p.tex, col.r, col.g, col.b);
         SDL_SetTextureAlphaMod(p.tex, col.a);
         SDL_SetTextureBlendMode(p.tex, p.opaque && col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -1178,6 +1243,8 @@ struct Backend::Impl {
                 std::to_string(textures.Budget() >> 10) + " KB), " + std::to_string(textures.Bytes() >> 10) + " KB HELD");
         if (textures.Frame() % 600 == 0) {
             sizer.Prune(textures.Frame());
+            for (auto it = tintSeen.begin(); it != tintSeen.end();)
+                it = it->second.last + 2 < textures.Frame() ? tintSeen.erase(it) : std::next(it);
             if (DebugLogOn())
                 Log("TEXTURES: " + std::to_string(textures.Bytes() >> 10) + " KB OF " +
                     std::to_string(textures.Budget() >> 10) + " KB IN " + std::to_string(textures.Count()) + " TEXTURES");

@@ -23,6 +23,7 @@ const Picture& TextureCache::Put(const std::string& key, Picture p) {
         if (e.pic.tex && e.pic.tex != p.tex) destroy_(e.pic.tex);
     }
     e.pic = p;
+    e.pic.id = p.tex ? ++nextId_ : 0;
     e.bytes = p.tex ? size_t(std::max(0, p.w)) * size_t(std::max(0, p.h)) * 4 : 0;
     e.lastUsed = frame_;
     bytes_ += e.bytes;

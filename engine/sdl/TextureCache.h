@@ -19,6 +19,7 @@ struct Picture {
     SDL_Texture* tex = nullptr;
     int w = 0, h = 0;
     bool opaque = false;  // every pixel fully covered: drawn without blending
+    uint64_t id = 0;      // set by the cache, never reused: names this raster
 };
 
 class TextureCache {
@@ -67,6 +68,7 @@ private:
     size_t bytes_ = 0;
     size_t evicted_ = 0;
     uint64_t frame_ = 1;
+    uint64_t nextId_ = 0;
     std::unordered_map<std::string, Entry> entries_;
 };
 

@@ -15,12 +15,15 @@ std::vector<std::string>* g_trace = nullptr;
 
 struct Logger : ComponentT<Logger> {
     std::string tag;
-    std::function<void()> onStart;
+    std::function<void()> onStart, onUpdate;
     void Start() override {
         g_trace->push_back("start " + tag);
         if (onStart) onStart();
     }
-    void Update(float) override { g_trace->push_back("update " + tag); }
+    void Update(float) override {
+        g_trace->push_back("update " + tag);
+        if (onUpdate) onUpdate();
+    }
 };
 
 // Only starts: it has no Update of its own.
@@ -103,6 +106,37 @@ TEST_F(Frame, ComponentsDestroyedOrAddedDuringAFrameAreHandledLikeBefore) {
     EXPECT_EQ(Step(), (std::vector<std::string>{"start d", "start e", "update a", "update b", "update d", "update e"}));
     a.node().Destroy();
     EXPECT_EQ(Step(), (std::vector<std::string>{"update b", "update d", "update e"}));
+}
+
+TEST_F(Frame, ShowingOrHidingDuringAnUpdateActsOnLaterComponentsInTheSameFrame) {
+    auto& a = Add(w.Root(), "a");
+    auto& b = Add(w.Root(), "b");
+    auto& c = Add(w.Root(), "c");
+    auto& d = Add(w.Root(), "d");
+    Step();
+    // a hides c and shows d again; d comes after a, so it is updated at once.
+    d.node().SetActive(false);
+    a.onUpdate = [&] {
+        c.node().SetActive(false);
+        d.node().SetActive(true);
+    };
+    EXPECT_EQ(Step(), (std::vector<std::string>{"update a", "update b", "update d"}));
+    // c, shown by d, comes before d: its Update waits for the next frame.
+    a.onUpdate = nullptr;
+    d.onUpdate = [&] { c.node().SetActive(true); };
+    EXPECT_EQ(Step(), (std::vector<std::string>{"update a", "update b", "update d"}));
+    d.onUpdate = nullptr;
+    // b destroyed by a while the frame runs: never called.
+    a.onUpdate = [&] { b.node().Destroy(); };
+    EXPECT_EQ(Step(), (std::vector<std::string>{"update a", "update c", "update d"}));
+    a.onUpdate = nullptr;
+    // Hidden by a parent, shown again under another: updated in its old place.
+    Node& shelf = w.Root().AddChild("shelf");
+    shelf.SetActive(false);
+    c.node().SetParent(&shelf);
+    EXPECT_EQ(Step(), (std::vector<std::string>{"update a", "update d"}));
+    c.node().SetParent(&w.Root());
+    EXPECT_EQ(Step(), (std::vector<std::string>{"update a", "update c", "update d"}));
 }
 
 }  // namespace

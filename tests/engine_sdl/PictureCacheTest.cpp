@@ -267,3 +267,50 @@ TEST(SdlPictures, TheBudgetHoldsWhileScreensComeAndGo) {
         return false;
     }()) << "evictions are in the trace log";
 }
+
+TEST(SdlPictures, ATintedPictureLooksTheSameOnceItsTintIsBakedAndWhileItFades) {
+    TempDir assets("tint");
+    // Soft edges and a half-transparent middle: the tint must reach colour and alpha alike.
+    std::ofstream(assets.path / "blob.svg")
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\" viewBox=\"0 0 100 100\">"
+           "<rect width=\"100\" height=\"100\" fill=\"#ffffff\"/>"
+           "<circle cx=\"50\" cy=\"50\" r=\"40\" fill=\"#e69f00\" fill-opacity=\"0.5\"/></svg>";
+    std::ofstream(assets.path / "ring.svg")
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\" viewBox=\"0 0 100 100\">"
+           "<circle cx=\"50\" cy=\"50\" r=\"40\" fill=\"none\" stroke=\"#56b4e9\" stroke-width=\"9\"/></svg>";
+    Screen s(assets.path);
+    s.Picture("", {0, 0}, {1080, 1920}).color = {40, 90, 60, 255};
+    Image& blob = s.Picture("blob.svg", {-200, 0}, {400, 400});
+    blob.color = {255, 200, 0, 120};
+    Image& ring = s.Picture("ring.svg", {200, 0}, {400, 400});
+    ring.color = {200, 80, 255, 255};
+    auto pixels = [&] {
+        s.world.Step();
+        std::vector<uint32_t> px;
+        int w = 0, h = 0;
+        EXPECT_TRUE(s.backend->ReadPixels(px, w, h));
+        return px;
+    };
+    auto farthest = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+        int most = 0;
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+            for (int sh = 0; sh < 32; sh += 8)
+                most = std::max(most, std::abs(int((a[i] >> sh) & 255) - int((b[i] >> sh) & 255)));
+        return most;
+    };
+    const auto first = pixels();  // drawn by the renderer's own tint
+    pixels();
+    pixels();
+    const auto later = pixels();
+    EXPECT_LE(farthest(first, later), 3) << "the baked tint matches the renderer's";
+    EXPECT_GT(farthest(first, std::vector<uint32_t>(first.size(), first[0])), 60) << "the pictures are there";
+    // A fade: a new alpha every frame, every frame right.
+    for (int a = 250; a > 0; a -= 25) {
+        blob.color.a = uint8_t(a);
+        ring.color.a = uint8_t(a);
+        const auto now = pixels();  // its first frame: the renderer's tint
+        pixels();
+        pixels();
+        EXPECT_LE(farthest(now, pixels()), 3) << "alpha " << a;
+    }
+}

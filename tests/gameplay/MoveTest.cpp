@@ -193,8 +193,9 @@ TEST(Growth, AMoveRecordsOneUndoStateAndOneHintStep) {
     auto wormBefore = f.game.controller->listSnakePosition;
     f.Play("RU");
     ASSERT_EQ(f.game.undo->listState.size(), 2u);
-    EXPECT_EQ(f.game.undo->listState[0].mapState, before);
-    EXPECT_EQ(f.game.undo->listState[0].listSnake, wormBefore);
+    const rules::RuleState& first = f.game.undo->listState[0].state;
+    EXPECT_EQ(std::string(first.grid.begin(), first.grid.end()), before);
+    EXPECT_EQ(first.worm, wormBefore);
     ASSERT_EQ(f.game.hint->currentHintData.allStep.size(), 2u);
     EXPECT_EQ(f.game.hint->currentHintData.allStep[0], (HintStep{4, 2, 4}));
     EXPECT_EQ(f.game.hint->currentHintData.allStep[1], (HintStep{4, 1, 1}));

@@ -450,6 +450,12 @@ TEST(RandomPlay, MovesWhileObjectsStillFall) {
             }
             for (int frame = 0; frame < 240 && s.Playing(); ++frame) game.world.Step();  // come to rest
             if (s.Playing()) s.CheckSettled(n.level, n.name + " segment " + std::to_string(segment));
+            if (s.Playing()) {
+                const auto& st = s.gc().ruleState;
+                EXPECT_EQ(Show(s.Now(), n.level.mapData.SizeX),
+                          Show({std::string(st.grid.begin(), st.grid.end()), st.worm}, n.level.mapData.SizeX))
+                    << n.name << " segment " << segment << ": the rules' state drifted";
+            }
             if (HasFailure()) return;
         }
         s.LetTheEndPass();
@@ -534,8 +540,7 @@ TEST(RandomPlay, UpsideDownWithReversedGravityPlaysTheSame) {
 
 // The pure rule step and the full game agree: every level, seeded random
 // letters, the same grid and worm after every settled move, the same moves
-// refused and the same end. (Undo is left out: the game's undo writes back
-// the grid and the worm, not the doors' and beams' memory.)
+// refused and the same end. (With undo: the test after this one.)
 TEST(RandomPlay, ThePureStepAgreesWithTheGame) {
     robustness::QuietLog quiet;
     Game game(testing_support::TestGameOptions());
@@ -582,6 +587,63 @@ TEST(RandomPlay, ThePureStepAgreesWithTheGame) {
     }
     EXPECT_GT(compared, 10000);
     EXPECT_GT(ends, 100);
+}
+
+// The same through undo: letters with takebacks mixed in, the pure side
+// keeping its own list of the states before each move (at most 16). After an
+// undo the game must go on exactly as the restored state does: the same
+// moves accepted (a teleport's memory decides some of them), the same grids.
+TEST(RandomPlay, ThePureStepAgreesWithTheGameThroughUndo) {
+    robustness::QuietLog quiet;
+    Game game(testing_support::TestGameOptions());
+    Session s(game);
+    const auto levels = AllLevels(game.Capacities());
+    int compared = 0, undone = 0;
+    for (size_t li = 0; li < levels.size(); ++li) {
+        const auto& n = levels[li];
+        rules::RuleLevel level;
+        rules::RuleState start;
+        ASSERT_TRUE(rules::SetUp(n.level.mapData, level, start)) << n.name;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            Rng r(13000 + li * 10 + uint64_t(attempt));
+            std::string letters = attempt == 0 ? n.opening : "";
+            for (int i = 0; i < 60; ++i) letters += "UDLRRLZZ"[r.Below(8)];
+            s.player.Open(n.level);
+            rules::RuleState state = start;
+            std::deque<rules::RuleState> before;
+            for (size_t i = 0; i < letters.size() && !s.player.Ended(); ++i) {
+                const std::string where = n.name + " " + letters.substr(0, i + 1);
+                const bool game = s.player.Play(letters[i]);
+                bool pure = false;
+                if (letters[i] == 'Z') {
+                    pure = !before.empty();
+                    if (pure) {
+                        state = before.back();
+                        before.pop_back();
+                        ++undone;
+                    }
+                } else {
+                    const rules::RuleState was = state;
+                    pure = rules::Step(level, state, rules::MoveOfLetter(letters[i]));
+                    if (pure && !(state == was)) {
+                        before.push_back(was);
+                        if (before.size() > 16) before.pop_front();
+                    }
+                }
+                ASSERT_EQ(game, pure) << where << ": accepted";
+                if (state.outcome != rules::Outcome::Lost) {
+                    const Snapshot now{s.gc().CurrentMapData.GetStringData(), s.gc().listSnakePosition};
+                    ASSERT_EQ(Show(now, level.sizeX),
+                              Show({std::string(state.grid.begin(), state.grid.end()), state.worm}, level.sizeX))
+                        << where;
+                }
+                ++compared;
+            }
+            s.LetTheEndPass();
+        }
+    }
+    EXPECT_GT(compared, 5000);
+    EXPECT_GT(undone, 1000);
 }
 
 // A column of seventy hanging rocks over a gap, and rows of them side by side:

@@ -63,7 +63,7 @@ TEST(UndoRecord, RefusedMovesAndJumpsRecordNothing) {
     EXPECT_FALSE(p.game.undo->CanUndo());
 }
 
-TEST(UndoRecord, TheGridTextHoldsEveryCellWithLitAndClosedDoorCells) {
+TEST(UndoRecord, TheGridHoldsEveryCellWithLitAndClosedDoorCells) {
     Play p({"111111111", "1t0000001", "10000m001", "139000M01", "111111111"}, [](MapData& m) {
         m.listOpenDoorPos = {{5, 2}};
         m.listOpenDoorStateClose = {true};
@@ -75,22 +75,22 @@ TEST(UndoRecord, TheGridTextHoldsEveryCellWithLitAndClosedDoorCells) {
     ASSERT_NE(before.find('p'), std::string::npos) << before;
     p.Moves("R");
     ASSERT_EQ(p.game.undo->listState.size(), 1u);
-    const UndoState& s = p.game.undo->listState.back();
-    EXPECT_EQ(s.mapState.size(), 9u * 5u);
-    EXPECT_EQ(s.mapState, before);
-    EXPECT_EQ(s.listSnake, (std::vector<Vec2Int>{{2, 3}, {1, 3}}));
-    ASSERT_EQ(s.listOpenDoorData.size(), 1u);
-    EXPECT_EQ(s.listOpenDoorData[0], ButtonOpenDoorData(true, {6, 3}));
-    EXPECT_TRUE(s.listSlideBarData.empty());
+    const rules::RuleState& s = p.game.undo->listState.back().state;
+    EXPECT_EQ(s.grid.size(), 9u * 5u);
+    EXPECT_EQ(std::string(s.grid.begin(), s.grid.end()), before);
+    EXPECT_EQ(s.worm, (std::vector<Vec2Int>{{2, 3}, {1, 3}}));
+    // The door button: in use, not pressed; the door: both its cells closed.
+    EXPECT_EQ(s.doorButtons, (std::vector<uint8_t>{1}));
+    EXPECT_EQ(s.doorBlocks, (std::vector<int>{2}));
+    EXPECT_TRUE(s.bars.empty());
 }
 
 TEST(UndoRecord, ARecordedStateIsACopyLaterMovesDoNotReach) {
     Play p(kCorridor);
     p.Moves("R");
-    const UndoState first = p.game.undo->listState.front();
+    const rules::RuleState first = p.game.undo->listState.front().state;
     p.Moves("RRR");
-    EXPECT_EQ(p.game.undo->listState.front().mapState, first.mapState);
-    EXPECT_EQ(p.game.undo->listState.front().listSnake, first.listSnake);
+    EXPECT_EQ(p.game.undo->listState.front().state, first);
 }
 
 TEST(UndoRecord, SlideBarsThenTheirButtonsWithSwitchStates) {
@@ -100,38 +100,58 @@ TEST(UndoRecord, SlideBarsThenTheirButtonsWithSwitchStates) {
     });
     p.Moves("RR");  // onto the button (the bar switches), then off it
     ASSERT_EQ(p.game.undo->listState.size(), 2u);
-    EXPECT_EQ(p.game.undo->listState[0].listSlideBarData,
-              (std::vector<SlideBarData>{{1, true}, {1, true}}));
+    // Bit 0: at position 2 (bar) or on (button); bit 1: may change.
+    EXPECT_EQ(p.game.undo->listState[0].state.bars, (std::vector<uint8_t>{2}));
+    EXPECT_EQ(p.game.undo->listState[0].state.barButtons, (std::vector<uint8_t>{2}));
     // On the button: bar at position 2 and disarmed, button on and disarmed.
-    EXPECT_EQ(p.game.undo->listState[1].listSlideBarData,
-              (std::vector<SlideBarData>{{2, false}, {2, false}}));
+    EXPECT_EQ(p.game.undo->listState[1].state.bars, (std::vector<uint8_t>{1}));
+    EXPECT_EQ(p.game.undo->listState[1].state.barButtons, (std::vector<uint8_t>{1}));
 }
 
-// A level may have bar buttons without bars: it records no bar list, and a
-// restore reads only the entries a state has.
+// A level may have bar buttons without bars: it records no bars, and undo
+// gives back everything, the button's own switch too.
 TEST(UndoRestore, BarButtonsWithoutBarsRecordNoListAndUndoStillWorks) {
     Play p({"1111111", "1000001", "139Q001", "1111111"});
     const std::string before = Snapshot(p);
     p.Moves("R");
     ASSERT_EQ(p.game.undo->listState.size(), 1u);
-    EXPECT_TRUE(p.game.undo->listState.back().listSlideBarData.empty());
+    EXPECT_TRUE(p.game.undo->listState.back().state.bars.empty());
     ASSERT_TRUE(p.player.Play('Z'));
-    // The button keeps its own switch (it switches nothing); everything else is back.
-    auto withoutButtons = [](std::string s) { return s.substr(0, s.find("bar buttons")); };
-    EXPECT_EQ(withoutButtons(Snapshot(p)), withoutButtons(before));
+    EXPECT_EQ(Snapshot(p), before);
 }
 
-TEST(UndoRestore, AStateWithFewerBarEntriesThanTheSceneRestoresThoseItHas) {
+// A state with fewer bar entries than the level has bars is not one of its
+// states: refused with one error line, the level left as it is.
+TEST(UndoRestore, AStateWithFewerBarEntriesThanTheLevelIsRefused) {
     Play p({"111111111", "100000001", "100000001", "139Q00001", "111111111"}, [](MapData& m) {
         m.listSlideBarPos = {{6, 2}, {7, 2}};
         m.listSlideBarDirectionHorzontal = {false};
     });
     p.Moves("R");
     ASSERT_EQ(p.mp().listSlideBarBtn[0]->isOn, true);
-    p.game.undo->listState.back().listSlideBarData.resize(1);  // the bar's entry only
+    const std::string before = Snapshot(p);
+    p.game.undo->listState.back().state.bars.clear();
+    engine::LogCapture log;
+    EXPECT_FALSE(p.player.Play('Z'));
+    EXPECT_EQ(log.error.size(), 1u);
+    EXPECT_EQ(Snapshot(p), before);
+}
+
+// A worm that came out of teleport f and walked on onto teleport E, its body
+// still spanning the crossing, remembers e as the teleport it took: E does
+// not carry it. An undo back to that moment keeps that memory (rebuilding it
+// from the head's cell would let E carry the worm to F).
+TEST(UndoRestore, TheTeleportMemoryComesBackWithTheState) {
+    Play p({"111111111111", "111101111111", "10F1Ef1e9331", "111111111111"});
+    ASSERT_EQ(p.Moves("LLL"), "playing");
+    ASSERT_EQ(p.gc().listSnakePosition, (std::vector<Vec2Int>{{4, 2}, {5, 2}, {7, 2}}));
+    const std::string onE = Snapshot(p);
+    EXPECT_FALSE(p.player.Play('L')) << "E carried the worm before any undo";
+    ASSERT_TRUE(p.player.Play('U'));
     ASSERT_TRUE(p.player.Play('Z'));
-    EXPECT_EQ(p.mp().listSlideBar[0]->currentPos, 1);
-    EXPECT_TRUE(p.mp().listSlideBarBtn[0]->isOn);  // no entry: left as it was
+    EXPECT_EQ(Snapshot(p), onE);
+    EXPECT_FALSE(p.player.Play('L')) << "E carried the worm after the undo";
+    EXPECT_EQ(p.gc().listSnakePosition, (std::vector<Vec2Int>{{4, 2}, {5, 2}, {7, 2}}));
 }
 
 TEST(UndoRestore, AWormKilledByItsMoveLivesAgain) {
@@ -234,16 +254,22 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(UndoManagerState, AlmostLastIsTheStateBeforeTheNewestAndLeavesBoth) {
     engine::World world;
     auto& undo = world.Root().AddChild("Undo").AddComponent<UndoManager>();
+    auto state = [](char16_t cell, std::vector<Vec2Int> worm) {
+        rules::RuleState s;
+        s.grid = {cell};
+        s.worm = std::move(worm);
+        return s;
+    };
     EXPECT_TRUE(undo.GetAlmostLastStateNotRemove().Empty());
-    undo.RecordState("a", {{1, 1}, {0, 1}});
+    undo.RecordState(state(u'a', {{1, 1}, {0, 1}}));
     EXPECT_TRUE(undo.GetAlmostLastStateNotRemove().Empty());
-    undo.RecordState("b", {{2, 1}, {1, 1}});
+    undo.RecordState(state(u'b', {{2, 1}, {1, 1}}));
     const UndoState s = undo.GetAlmostLastStateNotRemove();
-    EXPECT_EQ(s.mapState, "a");
-    EXPECT_EQ(s.listSnake.back(), (Vec2Int{0, 1}));
+    EXPECT_EQ(s.state.grid, std::vector<char16_t>{u'a'});
+    EXPECT_EQ(s.state.worm.back(), (Vec2Int{0, 1}));
     EXPECT_EQ(undo.listState.size(), 2u);
-    EXPECT_EQ(undo.GetLastState().mapState, "b");
-    EXPECT_EQ(undo.GetLastState().mapState, "a");
+    EXPECT_EQ(undo.GetLastState().state.grid, std::vector<char16_t>{u'b'});
+    EXPECT_EQ(undo.GetLastState().state.grid, std::vector<char16_t>{u'a'});
     EXPECT_FALSE(undo.CanUndo());
     EXPECT_TRUE(undo.GetLastState().Empty());
 }
@@ -275,11 +301,14 @@ TEST_P(DamagedUndo, IsRefusedWithOneErrorLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, DamagedUndo,
-    ::testing::Values(Damage{"WormOffTheGrid", [](UndoState& s) { s.listSnake[1] = {-3, 1}; }},
-                      Damage{"GridWithoutTheWorm", [](UndoState& s) { s.mapState[size_t(1 * 25 + 3)] = '0'; }},
-                      Damage{"TwoHeads", [](UndoState& s) { s.mapState[size_t(1 * 25 + 10)] = '9'; }},
-                      Damage{"CellTwice", [](UndoState& s) { s.listSnake[1] = s.listSnake[0]; }},
-                      Damage{"ShortGrid", [](UndoState& s) { s.mapState.pop_back(); }}),
+    ::testing::Values(Damage{"WormOffTheGrid", [](UndoState& s) { s.state.worm[1] = {-3, 1}; }},
+                      Damage{"GridWithoutTheWorm", [](UndoState& s) { s.state.grid[size_t(1 * 25 + 3)] = '0'; }},
+                      Damage{"TwoHeads", [](UndoState& s) { s.state.grid[size_t(1 * 25 + 10)] = '9'; }},
+                      Damage{"CellTwice", [](UndoState& s) { s.state.worm[1] = s.state.worm[0]; }},
+                      Damage{"ShortGrid", [](UndoState& s) { s.state.grid.pop_back(); }},
+                      Damage{"ARockTheLevelLacks", [](UndoState& s) { s.state.rocks.push_back(1 * 25 + 12); }},
+                      Damage{"ATeleportTheLevelLacks", [](UndoState& s) { s.state.currentTeleport = 2; }},
+                      Damage{"ABeamTheLevelLacks", [](UndoState& s) { s.state.laserCount.push_back(3); }}),
     [](const testing::TestParamInfo<Damage>& i) { return i.param.name; });
 
 }  // namespace
