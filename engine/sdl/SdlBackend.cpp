@@ -687,6 +687,25 @@ struct Backend::Impl {
         Blit(p, nullptr, {c.x - w / 2, c.y - h / 2, w, h}, angleCw, flip, sr.color);
     }
 
+    // Whether the first sprite drawn is an opaque picture over the whole game area.
+    bool BackdropCovers(const CameraView& cam) {
+        if (sprites.empty()) return false;
+        const SpriteRenderer& sr = *sprites.front();
+        if (sr.sprite.empty() || sr.color.a != 255 || sr.maskInteraction != MaskInteraction::None) return false;
+        const Node& n = sr.node();
+        if (n.WorldRotationZ() != 0) return false;
+        const Vec3 sc = n.LossyScale();
+        const float w = std::fabs(sr.size.x * sc.x) * cam.pixelsPerUnit, h = std::fabs(sr.size.y * sc.y) * cam.pixelsPerUnit;
+        const Vec2 c = cam.WorldToScreen(n.WorldPosition());
+        const SDL_Rect r = Snap({c.x - w / 2, c.y - h / 2, w, h});
+        if (r.x > 0 || r.y > 0 || r.x + r.w < viewport.w || r.y + r.h < viewport.h) return false;
+        // Only a picture drawn at its raster's size is surely where the rectangle says.
+        if (std::abs(r.w - viewport.w) > 1 || std::abs(r.h - viewport.h) > 1) return false;
+        const Picture p = PictureFor(sr.sprite, w, h);
+        return p.tex && p.opaque && std::abs(p.w - r.w) <= 1 && std::abs(p.h - r.h) <= 1 && r.x + p.w >= viewport.w &&
+               r.y + p.h >= viewport.h;
+    }
+
     void DrawWorld() {
         CameraView cam = MainCameraView({float(viewport.w), float(viewport.h)});
         CollectSprites(world.Root(), sprites);
@@ -704,6 +723,15 @@ struct Backend::Impl {
 
         spritesDrawn = 0;
         const float vw = float(viewport.w), vh = float(viewport.h);
+        // The camera's colour shows only where no opaque backdrop lies at the bottom.
+        if (!BackdropCovers(cam)) {
+            Color bg = Camera::main ? Camera::main->background : Color{30, 30, 40, 255};
+            SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(renderer, bg.r, bg.g, bg.b, 255);
+            SDL_Rect all{0, 0, viewport.w, viewport.h};
+            SDL_RenderFillRect(renderer, &all);
+            SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        }
         // Particle systems go after the sprites of their sorting order.
         CollectParticles(world.Root(), particles);
         std::stable_sort(particles.begin(), particles.end(),
@@ -990,7 +1018,12 @@ struct Backend::Impl {
         const Vec2 c{item.rect.x + item.rect.w / 2, item.rect.y + item.rect.h / 2};
         const Color col = shapes.color;
         if (softwareRenderer) {
-            const float reach = std::sqrt(item.rect.w * item.rect.w + item.rect.h * item.rect.h) / 2;
+            // The shapes' own reach from the centre (any turn keeps it), and
+            // their smoothed edge: rays in a circle need no more than the circle.
+            float far2 = 0;
+            for (const auto& poly : shapes.polygons)
+                for (Vec2 f : poly) far2 = std::max(far2, f.x * item.rect.w * f.x * item.rect.w + f.y * item.rect.h * f.y * item.rect.h);
+            const float reach = std::sqrt(far2) + 2;
             const int x0 = std::max(0, int(std::floor(c.x - reach))), y0 = std::max(0, int(std::floor(c.y - reach)));
             const int x1 = std::min(viewport.w, int(std::ceil(c.x + reach)));
             const int y1 = std::min(viewport.h, int(std::ceil(c.y + reach)));
@@ -1217,10 +1250,6 @@ struct Backend::Impl {
         // A screen with an opaque backdrop hides the level and everything
         // under it: none of it is drawn.
         if (cover < 0) {
-            Color bg = Camera::main ? Camera::main->background : Color{30, 30, 40, 255};
-            SDL_SetRenderDrawColor(renderer, bg.r, bg.g, bg.b, 255);
-            SDL_Rect all{0, 0, viewport.w, viewport.h};
-            SDL_RenderFillRect(renderer, &all);
             SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
             DrawWorld();
         } else {
