@@ -61,6 +61,10 @@ std::string Refusal(const LevelFile& level, const LevelAnalysis& a, const ClimbR
 // How much the walls look like noise: lone cells, spurs, corner-only touches.
 double LookPenalty(const MapData& m);
 
+// The worm at the opening with nothing under any of its cells (the opening
+// does not drop it, so it would hang in the air until the first move).
+bool WormHangsAtTheStart(const MapData& m);
+
 // Wall bits of at most two cells touching neither the edge nor other walls.
 bool HasFloatingFragment(const MapData& m);
 
