@@ -29,8 +29,8 @@ const char* kUsage =
     " [--min-difficulty D] [--candidates N] [--max-states N] [--worm-length N] [--preview N: print N candidates unsolved]"
     " (LIST: apple,climb,fall,spike,rock,rock-on-spike,vip,net,toxic,teleport,teleport2,door,laser,bomb,slidebar,"
     "reversed) or wriggle generate --measure [--max-states N] FILE... (CSV: file,size,mechanisms,length,states,"
-    "deadShare,awayMoves,difficulty); with --climb [--from LEVEL] [--seconds S] [--restarts N] [--target-length N]"
-    " [--target-states N] [--target-traps N] [--greedy-may-win] [--max-random R] the seed layout grows by mutation"
+    "deadShare,awayMoves,difficulty); with --climb [--from LEVEL [--drop LIST]] [--seconds S] [--restarts N] [--target-length N]"
+    " [--target-states N] [--target-traps N] [--target-difficulty D] [--greedy-may-win] [--max-random R] the seed layout grows by mutation"
     " on the analyser's score";
 
 int Bad(const std::string& message) {
@@ -100,6 +100,7 @@ std::vector<std::u16string> KeepOf(const std::vector<levelgen::Mech>& mechs) {
 
 struct ClimbOptions {
     std::string from;
+    std::vector<levelgen::Mech> drop;  // of what the seed shows, these may go
     double seconds = 30;
     int restarts = 3;
     levelgen::ClimbTargets targets;
@@ -139,6 +140,7 @@ int RunClimb(const levelgen::Request& req, const ClimbOptions& o, const std::str
             if (std::any_of(cr.seed.mapData.Data.begin(), cr.seed.mapData.Data.end(),
                             [&](char16_t c) { return set.find(c) != std::u16string::npos; }))
                 cr.keep.push_back(set);
+        for (const std::u16string& set : KeepOf(o.drop)) std::erase(cr.keep, set);
     }
     const levelgen::ClimbResult r = levelgen::Climb(cr);
     LevelFile level = r.level;
@@ -223,6 +225,9 @@ int RunGenerate(int argc, char** argv) {
                 return Bad("--size needs WxH between 6x5 and 40x30");
             req.width = w;
             req.height = h;
+        } else if (a == "--drop") {
+            std::string bad;
+            if (!value(v) || !levelgen::ParseMechs(v, co.drop, bad)) return Bad("unknown mechanism '" + bad + "'; " + kUsage);
         } else if (a == "--mechanisms") {
             std::string bad;
             if (!value(v) || !levelgen::ParseMechs(v, req.mechs, bad)) return Bad("unknown mechanism '" + bad + "'; " + kUsage);
@@ -260,6 +265,9 @@ int RunGenerate(int argc, char** argv) {
         } else if (a == "--target-states") {
             if (!value(v) || !ToLong(v, n) || n < 0) return Bad("--target-states needs a number of states");
             co.targets.states = size_t(n);
+        } else if (a == "--target-difficulty") {
+            if (!value(v)) return Bad("--target-difficulty needs a number");
+            co.targets.difficulty = std::atof(v.c_str());
         } else if (a == "--target-traps") {
             if (!value(v) || !ToLong(v, n) || n < 0) return Bad("--target-traps needs a number");
             co.targets.traps = int(n);

@@ -83,6 +83,7 @@ private:
 // pulled by gravity, fading out. Drawn as small squares by the back end.
 class ParticleSystem : public ComponentT<ParticleSystem> {
 public:
+    WRIGGLE_COMPONENT_KIND(ParticleSystem, kKindParticleSystem)
     struct Particle {
         Vec2 position, velocity;
         float age = 0, life = 1, size = 0.1f;

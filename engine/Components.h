@@ -15,6 +15,7 @@ enum class MaskInteraction { None, VisibleInsideMask, VisibleOutsideMask };
 // plain rectangle in `color`.
 class SpriteRenderer : public ComponentT<SpriteRenderer> {
 public:
+    WRIGGLE_COMPONENT_KIND(SpriteRenderer, kKindSpriteRenderer)
     std::string sprite;
     Vec2 size{1, 1};  // world units
     Color color{255, 255, 255, 255};
@@ -28,6 +29,7 @@ public:
 // world position +/- size / 2.
 class SpriteMask : public ComponentT<SpriteMask> {
 public:
+    WRIGGLE_COMPONENT_KIND(SpriteMask, kKindSpriteMask)
     std::string sprite;
     Vec2 size{1, 1};
 };
@@ -45,18 +47,21 @@ public:
 // in reference pixels from the canvas centre, y up.
 class Canvas : public ComponentT<Canvas> {
 public:
+    WRIGGLE_COMPONENT_KIND(Canvas, kKindCanvas)
     Vec2 referenceResolution{1080, 1920};
     int sortingOrder = 0;
 };
 
 class RectTransform : public ComponentT<RectTransform> {
 public:
+    WRIGGLE_COMPONENT_KIND(RectTransform, kKindRectTransform)
     Vec2 size{100, 100};
     Vec2 pivot{0.5f, 0.5f};
 };
 
 class Image : public ComponentT<Image> {
 public:
+    WRIGGLE_COMPONENT_KIND(Image, kKindImage)
     std::string sprite;
     Color color{255, 255, 255, 255};
     float fillAmount = 1;  // 0..1, horizontal fill
@@ -74,6 +79,7 @@ public:
 // upper right corner.
 class UiShapes : public ComponentT<UiShapes> {
 public:
+    WRIGGLE_COMPONENT_KIND(UiShapes, kKindUiShapes)
     std::vector<std::vector<Vec2>> polygons;
     Color color{255, 255, 255, 255};
 };
@@ -82,6 +88,7 @@ public:
 // which element a press reaches).
 class Button : public ComponentT<Button> {
 public:
+    WRIGGLE_COMPONENT_KIND(Button, kKindButton)
     Button() = default;
     Button(const Button& o) : ComponentT<Button>(o), interactable(o.interactable), onClick(o.onClick) {}
     ~Button() override;
@@ -104,6 +111,7 @@ enum class TextAlign { Left, Center, Right };
 // text shrinks until it fits the rectangle.
 class Label : public ComponentT<Label> {
 public:
+    WRIGGLE_COMPONENT_KIND(Label, kKindLabel)
     std::string text;
     float fontSize = 40;  // reference pixels
     Color color{255, 255, 255, 255};

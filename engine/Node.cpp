@@ -47,8 +47,14 @@ Node& Node::AddChild(std::string childName) { return AddChild(std::make_unique<N
 
 Node& Node::AddChild(std::unique_ptr<Node> child) {
     child->parent_ = this;
+    MarkKinds(child->subtreeKinds_);
     children_.push_back(std::move(child));
     return *children_.back();
+}
+
+void Node::MarkKinds(uint32_t kinds) {
+    // Every ancestor's bits hold its children's: the climb stops where they are already there.
+    for (Node* n = this; n && (n->subtreeKinds_ & kinds) != kinds; n = n->parent_) n->subtreeKinds_ |= kinds;
 }
 
 Node* Node::Find(std::string_view path) const {
@@ -127,6 +133,7 @@ std::unique_ptr<Node> Node::CloneTree() const {
     for (auto& ch : children_) {
         auto c = ch->CloneTree();
         c->parent_ = copy.get();
+        copy->subtreeKinds_ |= c->subtreeKinds_;
         copy->children_.push_back(std::move(c));
     }
     return copy;
@@ -150,6 +157,8 @@ Node& Node::Instantiate(Node* parent) const {
 
 void Node::AttachComponent(std::unique_ptr<Component> c) {
     c->node_ = this;
+    c->kind_ = c->Kind();
+    MarkKinds(c->kind_);
     Component* raw = c.get();
     components_.push_back(std::move(c));
     if (World* w = World::Current()) w->Register(raw);

@@ -17,6 +17,28 @@ namespace engine {
 class Node;
 class World;
 
+// What the frame's walks look for. Each node knows which of these its
+// subtree holds, so a walk for canvases passes over a level's thousands of
+// cells at once, and a look-up of one of these is a test of bits, not a
+// dynamic_cast per component.
+enum ComponentKind : uint32_t {
+    kKindCanvas = 1u << 0,
+    kKindRectTransform = 1u << 1,
+    kKindSpriteRenderer = 1u << 2,
+    kKindSpriteMask = 1u << 3,
+    kKindParticleSystem = 1u << 4,
+    kKindImage = 1u << 5,
+    kKindLabel = 1u << 6,
+    kKindUiShapes = 1u << 7,
+    kKindButton = 1u << 8,
+};
+// A component class of one of those kinds declares it with these, for
+// itself and any class derived from it.
+#define WRIGGLE_COMPONENT_KIND(Class, bit)                      \
+    using KindClass = Class;                                    \
+    static constexpr uint32_t kKind = bit;                      \
+    uint32_t Kind() const override { return bit; }
+
 class Component {
 public:
     Component() = default;
@@ -57,10 +79,15 @@ public:
     // class itself, so the many components with no Update cost nothing per frame.
     virtual bool WantsUpdate() const { return true; }
 
+    // Its ComponentKind bits (none for most components).
+    virtual uint32_t Kind() const { return 0; }
+    uint32_t KindBits() const { return kind_; }
+
 private:
     friend class Node;
     friend class World;
     Node* node_ = nullptr;
+    uint32_t kind_ = 0;  // Kind(), kept when it is attached
     int registryIndex_ = -1;
     int pendingIndex_ = -1;  // in the world's list of components waiting for Start
     int updateIndex_ = -1;   // in the world's list of components with an Update
@@ -146,9 +173,22 @@ public:
     }
     template <class T>
     T* GetComponent() const {
-        for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if constexpr (IsKind<T>()) {
+            for (auto& c : components_)
+                if (c->kind_ & T::kKind) return static_cast<T*>(c.get());
+        } else {
+            for (auto& c : components_)
+                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        }
         return nullptr;
+    }
+    // Whether this node or one below it holds a component of one of these
+    // kinds; may say yes after such a component went.
+    bool SubtreeHas(uint32_t kinds) const { return (subtreeKinds_ & kinds) != 0; }
+    template <class T>
+    static constexpr bool IsKind() {
+        if constexpr (requires { typename T::KindClass; }) return std::is_same_v<typename T::KindClass, T>;
+        else return false;
     }
     template <class T>
     T* GetComponentInChildren(bool includeHidden = true) const {
@@ -161,8 +201,14 @@ public:
     template <class T>
     void GetComponentsInChildren(std::vector<T*>& out, bool includeHidden = true) const {
         if (!includeHidden && !ActiveInHierarchy()) return;
-        for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if constexpr (IsKind<T>()) {
+            if (!SubtreeHas(T::kKind)) return;
+            for (auto& c : components_)
+                if (c->kind_ & T::kKind) out.push_back(static_cast<T*>(c.get()));
+        } else {
+            for (auto& c : components_)
+                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        }
         for (auto& ch : children_) ch->GetComponentsInChildren<T>(out, includeHidden);
     }
     const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
@@ -181,7 +227,9 @@ public:
 private:
     void NotifyActiveChanged(bool wasActive);
     std::unique_ptr<Node> CloneTree() const;
+    void MarkKinds(uint32_t kinds);
     Node* parent_ = nullptr;
+    uint32_t subtreeKinds_ = 0;
     std::vector<std::unique_ptr<Node>> children_;
     std::vector<std::unique_ptr<Component>> components_;
     bool active_ = true;

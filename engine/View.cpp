@@ -36,7 +36,7 @@ Vec2 CanvasToScreen(const CanvasView& v, Vec3 c) { return {v.origin.x + c.x * v.
 
 namespace {
 void Walk(Node& n, const Canvas* canvas, const CanvasView& view, std::vector<UiItem>& out) {
-    if (!n.ActiveSelf()) return;
+    if (!n.ActiveSelf() || !n.SubtreeHas(kKindRectTransform)) return;
     if (auto* rt = n.GetComponent<RectTransform>(); rt && rt->enabled) {
         const Node& cn = canvas->node();
         Vec3 local = cn.InverseTransformPoint(n.WorldPosition());
@@ -57,7 +57,7 @@ void Walk(Node& n, const Canvas* canvas, const CanvasView& view, std::vector<UiI
 }
 
 void FindCanvases(Node& n, std::vector<Canvas*>& out) {
-    if (!n.ActiveSelf()) return;
+    if (!n.ActiveSelf() || !n.SubtreeHas(kKindCanvas)) return;
     if (auto* c = n.GetComponent<Canvas>(); c && c->enabled) out.push_back(c);
     for (auto& ch : n.Children()) FindCanvases(*ch, out);
 }
@@ -101,9 +101,10 @@ Button* HitTestButton(Node& root, std::array<float, 4> safe, Vec2 point) {
 namespace {
 template <class T>
 void WalkComponents(Node& n, std::vector<T*>& out) {
-    if (!n.ActiveSelf()) return;
+    if (!n.ActiveSelf() || !n.SubtreeHas(T::kKind)) return;
     for (auto& c : n.Components())
-        if (auto* t = dynamic_cast<T*>(c.get()); t && t->enabled) out.push_back(t);
+        if (c->KindBits() & T::kKind)
+            if (auto* t = static_cast<T*>(c.get()); t->enabled) out.push_back(t);
     for (auto& ch : n.Children()) WalkComponents(*ch, out);
 }
 }  // namespace

@@ -59,9 +59,9 @@ private:
         if (r < 0.30) return ToggleWall(m);
         if (r < 0.45) return Ledge(m);
         if (r < 0.55) return Dig(m);
-        if (r < 0.78) return MoveObject(m);
-        if (r < 0.83) return MoveButton(m);
-        if (r < 0.85) return FlipStart(m);
+        if (r < 0.74) return MoveObject(m);
+        if (r < 0.79) return MoveButton(m);
+        if (r < 0.85) return m.listSlideBarPos.empty() ? FlipStart(m) : (Value() < 0.75 ? MoveBar(m) : FlipStart(m));
         if (r < 0.93) return AddApple(m);
         return RemoveApple(m);
     }
@@ -146,6 +146,44 @@ private:
         }
         m.Set(x, y, code);
         m.Set(old, FREE);
+        return true;
+    }
+    // A slide bar shifted, its travel made longer or shorter, turned to run
+    // the other way, or laid across the other edge: the way to make a bar
+    // that the solution ignores into one it needs.
+    bool MoveBar(MapData& m) {
+        const size_t bars = m.listSlideBarPos.size() / 2;
+        if (bars == 0 || m.listSlideBarDirectionHorzontal.size() < bars) return false;
+        const size_t k = size_t(Range(int(bars)));
+        engine::Vec2Int a = m.listSlideBarPos[2 * k], b = m.listSlideBarPos[2 * k + 1];
+        bool horizontal = m.listSlideBarDirectionHorzontal[k];
+        const double r = Value();
+        if (r < 0.45) {
+            const int dx = Range(3) - 1, dy = Range(3) - 1;
+            if (dx == 0 && dy == 0) return false;
+            a = {a.x + dx, a.y + dy};
+            b = {b.x + dx, b.y + dy};
+        } else if (r < 0.8) {
+            const int d = Value() < 0.5 ? -1 : 1;
+            if (a.x != b.x) b.x += d;
+            else b.y += d;
+            if (a == b) return false;
+        } else if (r < 0.9) {
+            const int len = std::abs(b.x - a.x) + std::abs(b.y - a.y);
+            const int s = Value() < 0.5 ? -1 : 1;
+            b = a.x != b.x ? engine::Vec2Int{a.x, a.y + s * len} : engine::Vec2Int{a.x + s * len, a.y};
+        } else {
+            horizontal = !horizontal;
+        }
+        // Both rest places on the board and in the open.
+        for (auto p : {a, b}) {
+            const engine::Vec2Int other = horizontal ? engine::Vec2Int{p.x - 1, p.y} : engine::Vec2Int{p.x, p.y + 1};
+            if (!m.InBounds(p) || !m.InBounds(other)) return false;
+            if (m.Get(p.x, p.y) == WALL && m.Get(other.x, other.y) == WALL) return false;
+        }
+        m.listSlideBarPos[2 * k] = a;
+        m.listSlideBarPos[2 * k + 1] = b;
+        m.listSlideBarDirectionHorzontal[k] = horizontal;
         return true;
     }
     // A door that starts shut starts open, a bar starts at its other end.
@@ -265,7 +303,15 @@ double ClimbScore(const LevelAnalysis& a, const ClimbTargets& t) {
     double s = a.difficulty;
     if (t.greedyMustLose && a.greedyWins) s -= 25;
     s -= 150 * std::max(0.0, a.randomWinRate - 0.01);
-    if (t.states) s += 6 * std::log2(double(std::min(a.states, t.states)) + 1);
+    if (t.states) {
+        s += 6 * std::log2(double(std::min(a.states, t.states)) + 1);
+        // Short of the target, room to think counts double: it is what a
+        // climb on traps and length alone leaves out.
+        s -= 8 * std::log2(double(t.states) / double(std::max<std::size_t>(a.states, 1)) > 1
+                               ? double(t.states) / double(std::max<std::size_t>(a.states, 1))
+                               : 1.0);
+    }
+    if (t.difficulty > 0) s -= 3.0 * std::max(0.0, t.difficulty - a.difficulty);
     if (t.length) {
         s += 1.0 * std::min(a.length, t.length);
         // Past half again the target, length is only a longer walk.
@@ -318,6 +364,18 @@ ClimbResult Climb(const ClimbRequest& request, const std::function<void(const Cl
         bool changed = false;
         for (const ToolEffect& t : a.tools) {
             if (!t.Idle() || t.x < 0) continue;
+            if (t.tool == "slidebar") {
+                // A bar nothing needs goes with its buttons, unless it is the level's lesson.
+                LevelFile v = l;
+                for (char16_t& c : v.mapData.Data)
+                    if (In(u"QRST", c)) c = FREE;
+                v.mapData.listSlideBarPos.clear();
+                v.mapData.listSlideBarDirectionHorzontal.clear();
+                if (!KeepsMechanisms(v.mapData, request.keep)) continue;
+                l = std::move(v);
+                changed = true;
+                continue;
+            }
             const char16_t c = l.mapData.Get(t.x, t.y);
             if (!In(u"285KkA", c)) continue;
             LevelFile v = l;
@@ -337,11 +395,6 @@ ClimbResult Climb(const ClimbRequest& request, const std::function<void(const Cl
         ClearFragments(cur.mapData);
         LevelAnalysis curA;
         double curScore = evaluate(cur, curA, -1e17);
-        if (auto p = prune(cur, curA)) {
-            LevelAnalysis pa;
-            const double ps = evaluate(*p, pa, -1e17);
-            if (ps >= curScore) cur = *p, curA = pa, curScore = ps;
-        }
         auto offer = [&](const LevelFile& l, const LevelAnalysis& a, double s) {
             // Sound levels beat unsound ones whatever their scores.
             const bool sound = Refusal(l, a, request).empty();
@@ -353,6 +406,12 @@ ClimbResult Climb(const ClimbRequest& request, const std::function<void(const Cl
                 best.rejected = Refusal(l, a, request);
             }
         };
+        if (auto p = prune(cur, curA)) {
+            LevelAnalysis pa;
+            const double ps = evaluate(*p, pa, -1e17);
+            offer(*p, pa, ps);
+            if (ps >= curScore) cur = *p, curA = pa, curScore = ps;
+        }
         offer(cur, curA, curScore);
         ++best.tried;
         int steps = 0;
@@ -366,7 +425,9 @@ ClimbResult Climb(const ClimbRequest& request, const std::function<void(const Cl
             if (a.idleTools > 0 && s > curScore - 20.0 * a.idleTools)
                 if (auto p = prune(next, a)) {
                     LevelAnalysis pa;
-                    const double ps = evaluate(*p, pa, curScore);
+                    const double ps = evaluate(*p, pa, -1e17);
+                    // Without the idle piece the level may be sound where the climb is not.
+                    offer(*p, pa, ps);
                     if (ps > s) next = *p, a = pa, s = ps;
                 }
             if (s >= curScore) {

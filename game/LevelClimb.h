@@ -20,6 +20,7 @@ struct ClimbTargets {
     int length = 0;        // the shortest solution should reach this many moves
     std::size_t states = 0;  // and the graph this many states
     int traps = 0;          // and this many trap steps
+    double difficulty = 0;  // and at least this difficulty score
     bool greedyMustLose = true;
     double maxRandomWin = 0.05;  // a random safe player's rate above which a level is refused
 };

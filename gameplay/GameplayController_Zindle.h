@@ -112,6 +112,8 @@ public:
     void ApplyTimePress(float time) { delayPress = time; }
     void DoZoomIn() {}
     void Hint();
+    // A fresh attempt from the level's start state: the history and the shown hint go.
+    void Restart();
     // Takes the last move back; false (nothing changed) when there is none
     // or a hint is being shown.
     bool Undo();

@@ -52,7 +52,25 @@ def plan():
         return list(csv.DictReader(f))
 
 
-def job(row, scale, attempt=0):
+def around_milestones(report):
+    """The median difficulty of the normal levels within 5 of each milestone."""
+    d = {}
+    with open(report) as f:
+        for line in f:
+            j = json.loads(line)
+            if j.get("mode") == "normal" and isinstance(j.get("analysis"), dict):
+                d[j["level"]] = j["analysis"]["difficulty"]
+    out = {}
+    for _, _, m in BLOCKS:
+        v = sorted(d[n] for n in range(m - 5, m + 6) if n in d)
+        out[m] = v[len(v) // 2] if v else 0
+    return out
+
+
+OPTIONS = {"states": None, "difficulty": {}}
+
+
+def job(row, scale, attempt=0, polish=False, drop=None):
     mode, n = row["mode"], int(row["number"])
     milestone = n
     if mode == "challenge":
@@ -68,14 +86,24 @@ def job(row, scale, attempt=0):
     if hard:
         moves, traps, seconds = int(moves * 1.2), traps + 1, seconds * 2
         states = states * 2
+    if OPTIONS["states"]:
+        states = OPTIONS["states"]
     limit = (12, 10) if mode == "normal" and n <= 100 else (16, 12)
     args = [WRIGGLE, "generate", "--climb", "--seed", str(n * 7 + (1000 if mode == "challenge" else 0) + 100003 * attempt),
             "--restarts", "3", "--seconds", str(seconds * scale), "--target-length", str(moves),
             "--target-states", str(states), "--target-traps", str(traps),
             "--max-states", str(150000 if milestone > 200 else 60000)]
+    if mode == "challenge" and OPTIONS["difficulty"]:
+        # Well past the bar the block must clear.
+        args += ["--target-difficulty", str(round(1.45 * OPTIONS["difficulty"][milestone], 1))]
     if mode == "normal" and n <= 30:
         args += ["--greedy-may-win", "--max-random", "0.4"]
-    if row["source"] == "hand":
+    if polish:
+        # Climb on from what ships: its lesson and look stay, its faults go.
+        args += ["--from", asset(mode, n)]
+        if drop:
+            args += ["--drop", drop]
+    elif row["source"] == "hand":
         args += ["--from", asset(mode, n)]
         if mode == "normal" and n < 31:
             return None  # the first lessons stay as they are
@@ -165,7 +193,18 @@ def main():
     ap.add_argument("--install", action="store_true")
     ap.add_argument("--fallback", action="store_true", help="with --install: also levels refused only for an idle door or slide bar")
     ap.add_argument("--retry", type=int, default=0, help="climb the refused levels again (attempt number)")
+    ap.add_argument("--polish", action="store_true", help="climb from the shipped levels instead of new seed layouts")
+    ap.add_argument("--drop", help="with --polish: mechanisms the shipped level shows that may go (slidebar)")
+    ap.add_argument("--out", help="where the remade levels go (default build/remake)")
+    ap.add_argument("--states", type=int, help="the states target for every level")
+    ap.add_argument("--difficulty-from", help="a check-levels report: challenge levels aim well above the levels around their milestone")
     args = ap.parse_args()
+    OPTIONS["states"] = args.states
+    if args.out:
+        global OUT
+        OUT = os.path.abspath(args.out)
+    if args.difficulty_from:
+        OPTIONS["difficulty"] = around_milestones(args.difficulty_from)
     if args.install:
         return install(args.fallback)
     rows = refused() if args.retry else plan()
@@ -180,7 +219,7 @@ def main():
         return (0 if n > 250 else 2 if n > 200 else 4 if n > 100 else 5, -n)
     rows.sort(key=priority)
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        for r in pool.map(lambda row: job(row, args.scale, args.retry), rows):
+        for r in pool.map(lambda row: job(row, args.scale, args.retry, args.polish, args.drop), rows):
             if r:
                 print(json.dumps(r), flush=True)
 

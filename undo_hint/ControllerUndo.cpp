@@ -17,12 +17,10 @@ using GC = GameplayController_Zindle;
 namespace {
 
 // The level's stored hint as far as the rules accept its moves from the
-// start: a step they refuse, and what follows it, is not shown.
-HintData PlayableHint(const ZindleLevelMap& map) {
-    HintData hint = map.hintData;
-    rules::RuleLevel level;
-    rules::RuleState state;
-    if (!rules::SetUp(map.mapData, level, state)) return hint;
+// level's start state: a step they refuse, and what follows it, is not shown.
+HintData PlayableHint(const HintData& stored, const rules::RuleLevel& level, const rules::RuleState& start) {
+    HintData hint = stored;
+    rules::RuleState state = start;
     for (size_t i = 0; i < hint.allStep.size(); ++i) {
         const int d = hint.allStep[i].Direction;
         const bool known = d >= 1 && d <= 4;
@@ -110,23 +108,27 @@ void GC::ShowRuleState() {
         currentTeleport = mp->listTeleportObject[size_t(s.currentTeleport)];
 }
 
+void GC::Restart() {
+    StopAllAction();
+    SetupVariant();
+    PlayHost::Get().HudSetupNewLevel();
+    if (HintManager::Instance) HintManager::Instance->Clear();
+    if (UndoManager::Instance) UndoManager::Instance->Clear();
+    ruleState = ruleStart;
+    ShowRuleState();
+}
+
 void GC::Hint() {
     // A won level is being reported to the game flow: a restart now would cut that short.
     if (reportedWin) {
         engine::Log("HINT: LEVEL WON");
         return;
     }
-    UndoManager* undo = UndoManager::Instance;
-    if (undo && undo->CanUndo()) {
-        // The player has moved: the solution starts from the level's own grid.
-        StopAllAction();
-        SetupVariant();
-        PlayHost::Get().HudSetupNewLevel();
-        if (HintManager::Instance) HintManager::Instance->Clear();
-        undo->Clear();
-        if (currentLevelMap) LoadMapData(currentLevelMap->mapData, false);
-    }
-    if (HintManager::Instance && currentLevelMap) HintManager::Instance->SetupHint(PlayableHint(*currentLevelMap));
+    // The player has moved: the solution starts from the level's start state.
+    if (UndoManager* undo = UndoManager::Instance; undo && undo->CanUndo() && hasRules) Restart();
+    if (HintManager::Instance && currentLevelMap)
+        HintManager::Instance->SetupHint(hasRules ? PlayableHint(currentLevelMap->hintData, ruleLevel, ruleStart)
+                                                  : currentLevelMap->hintData);
     PlayHost::Get().HudCheckButtons();
     PlayHost::Get().OpenHint();
 }

@@ -107,9 +107,7 @@ TEST(Content, FromLevelThirtyOneNoGreedyPlayerWins) {
             EXPECT_FALSE(l.analysis().value("greedyWins", true)) << l.Name() << " is won by heading for the portal";
 }
 
-// Off until the remade campaign meets it: the slide bars of 31 levels and the
-// first lesson's apple are not needed yet.
-TEST(Content, DISABLED_NoObjectIsIdle) {
+TEST(Content, NoObjectIsIdle) {
     for (const Level& l : All()) {
         if (!Analysed(l)) continue;
         for (const json& t : l.analysis()["tools"])

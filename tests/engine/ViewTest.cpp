@@ -120,3 +120,51 @@ TEST(View, SpritesDrawBySortingOrderThenTreeOrderAndSkipHiddenSubtrees) {
     for (auto* s : sprites) names.push_back(s->node().name);
     EXPECT_EQ(names, (std::vector<std::string>{"a1", "b", "a", "c"}));
 }
+
+// The walks skip subtrees that hold nothing they look for; whatever way a
+// canvas, picture or sprite got into the tree, they still find it.
+TEST(View, CanvasesAndSpritesAreFoundHoweverTheyJoinedTheTree) {
+    World w;
+    Node& level = w.Root().AddChild("Level");
+    for (int i = 0; i < 50; ++i) level.AddChild("Cell" + std::to_string(i));
+    // A canvas built apart and moved in; one added deep in a subtree built first.
+    Node& loose = w.Root().AddChild("Loose");
+    Node& moved = loose.AddChild("MovedCanvas");
+    moved.AddComponent<Canvas>().sortingOrder = 1;
+    Node& deep = level.Child(7)->AddChild("A").AddChild("B");
+    deep.AddComponent<Canvas>().sortingOrder = 2;
+    moved.SetParent(level.Child(3));
+    auto element = [](Node& parent, const char* name) -> Node& {
+        Node& n = parent.AddChild(name);
+        n.AddComponent<RectTransform>().size = {100, 100};
+        n.AddComponent<Image>();
+        return n;
+    };
+    element(moved, "InMoved");
+    Node& template_ = w.Root().AddChild("Template");
+    template_.AddComponent<Canvas>().sortingOrder = 3;
+    element(template_, "InCopy");
+    template_.SetActive(false);
+    Node& copy = template_.Instantiate(level.Child(40));
+    copy.SetActive(true);
+    element(deep, "InDeep");
+    // A sprite on a cell, and a derived picture class found as an Image.
+    struct Badge : ComponentT<Badge, Image> {};
+    level.Child(20)->AddComponent<SpriteRenderer>();
+    Node& badge = deep.AddChild("Badge");
+    badge.AddComponent<RectTransform>();
+    badge.AddComponent<Badge>();
+
+    std::vector<UiItem> items;
+    CollectUi(w.Root(), {0, 0, 540, 960}, items);
+    std::vector<std::string> names;
+    for (const UiItem& it : items) names.push_back(it.node->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"InMoved", "InDeep", "Badge", "InCopy"}));
+    EXPECT_NE(badge.GetComponent<Image>(), nullptr);
+    EXPECT_NE(badge.GetComponent<Badge>(), nullptr);
+    EXPECT_EQ(level.Child(20)->GetComponent<Image>(), nullptr);
+    std::vector<SpriteRenderer*> sprites;
+    CollectSprites(w.Root(), sprites);
+    ASSERT_EQ(sprites.size(), 1u);
+    EXPECT_EQ(sprites[0]->nodePtr(), level.Child(20));
+}

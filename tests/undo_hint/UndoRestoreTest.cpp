@@ -37,6 +37,24 @@ TEST_P(UndoRestores, EverythingTheMoveChanged) {
     EXPECT_EQ(Snapshot(p), after);
 }
 
+// A restart (the hint booster's, after any move) is the level's start state
+// written back: the scene is the opening's, whatever the moves changed.
+TEST_P(UndoRestores, ARestartGivesTheOpeningBack) {
+    const UndoCase& c = GetParam();
+    Play p(c.rows, c.lists);
+    const std::string opening = Snapshot(p);
+    ASSERT_EQ(p.Moves(c.moves), "playing");
+    ASSERT_TRUE(p.player.Play(c.move[0])) << c.move;
+    p.gc().Hint();
+    p.game.world.StepFrames(30);
+    EXPECT_EQ(Snapshot(p), opening);
+    EXPECT_EQ(p.gc().ruleState, p.gc().ruleStart);
+    EXPECT_FALSE(p.game.undo->CanUndo());
+    // And plays as the opening does.
+    ASSERT_EQ(p.Moves(c.moves), "playing");
+    ASSERT_TRUE(p.player.Play(c.move[0]));
+}
+
 // The player may take a move back while it is still being drawn, while
 // things fall, doors change or bars slide: the level is as it was once all
 // has come to rest.
