@@ -15,6 +15,9 @@
 #include "mechanisms/Teleport.h"
 #include "scene/MapPreviewer.h"
 
+// Each game's own (engine/WorldScoped.h).
+static const bool skinScoped = engine::ScopeToWorld(Zindle_Worm::currentSkin);
+
 namespace {
 
 using GC = GameplayController_Zindle;
