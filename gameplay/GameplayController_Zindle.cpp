@@ -893,16 +893,25 @@ bool GC::CheckDrop() {
             edge = true;
     }
     const float time = float(minDistanceToGround) * 0.05f + 0.2f;
-    if (worm) worm->DoDrop(edge ? minDistanceToGround + 10 : minDistanceToGround, time, die);
+    wormDropCount_ = edge ? minDistanceToGround + 10 : minDistanceToGround;
+    // Falling out at the open edge is decided here, on the worm's cells; its
+    // pictures only show it.
+    bool fallsOut = false;
+    for (Vec2Int cell : listSnakePosition)
+        if (CurrentMapData.IsGravityReversed ? cell.y - wormDropCount_ < 1
+                                             : cell.y + wormDropCount_ >= CurrentMapData.SizeY - 1)
+            fallsOut = true;
+    if (worm) worm->DoDrop(wormDropCount_, time, die, fallsOut);
     return true;
 }
 
 void GC::DropCompleted() {
     if (!worm || !worm->head) return;
+    // Where the fall ends follows from the worm's cells and the fall's length,
+    // not from where its pictures came to rest.
     std::vector<Vec2Int> parts;
-    parts.push_back(worm->head->CurrentPosInMap);
-    for (size_t k = 1; k < listSnakePosition.size() && k - 1 < worm->listNode.size(); ++k)
-        parts.push_back(worm->listNode[k - 1]->CurrentPosInMap);
+    parts.reserve(listSnakePosition.size());
+    for (Vec2Int c : listSnakePosition) parts.push_back(c + Gravity() * wormDropCount_);
     const bool reversed = CurrentMapData.IsGravityReversed;
     for (Vec2Int c : parts)
         if (reversed ? c.y <= 0 : c.y >= CurrentMapData.SizeY - 1) {

@@ -211,6 +211,7 @@ private:
     bool firstLevelTutorial_ = false;
     // The hint step of the move being made: the cell the head steps into and its direction number.
     Vec2Int hintCell_{0, 0};
+    int wormDropCount_ = 0;  // cells the worm's fall under way covers
     int hintDirection_ = 0;
     mutable std::vector<engine::RoutineHandle> dropRoutines_;
 };
