@@ -240,6 +240,24 @@ struct MaskBands {
         }
     }
 };
+#ifdef __EMSCRIPTEN__
+// Answers through wriggle_clipboard_text, with no text when the browser has
+// no clipboard for pages or the player refuses.
+EM_JS(void, BrowserReadClipboard, (int id), {
+    var answer = function (text) { Module.ccall("wriggle_clipboard_text", null, ["number", "string"], [id, text]); };
+    if (!navigator.clipboard || !navigator.clipboard.readText) { setTimeout(function () { answer(null); }, 0); return; }
+    navigator.clipboard.readText().then(function (text) { answer(text || null); }, function () { answer(null); });
+});
+EM_JS(void, BrowserWriteClipboard, (const char* text), {
+    if (navigator.clipboard && navigator.clipboard.writeText)
+        navigator.clipboard.writeText(UTF8ToString(text)).catch(function () {});
+});
+// Clipboard reads waiting for the browser's answer, by number.
+std::map<int, std::function<void(const char*)>>& ClipboardReads() {
+    static std::map<int, std::function<void(const char*)>> reads;
+    return reads;
+}
+#endif
 }  // namespace
 
 class SdlPlatform final : public DesktopPlatform {
@@ -269,7 +287,22 @@ public:
     void SetClipboardText(const std::string& text) override {
         Platform::SetClipboardText(text);
         SDL_SetClipboardText(text.c_str());
+#ifdef __EMSCRIPTEN__
+        BrowserWriteClipboard(text.c_str());
+#endif
     }
+#ifdef __EMSCRIPTEN__
+    // The browser's clipboard where the page may read it (a tap just before
+    // counts as the player's gesture); refused or empty, the game's own copy.
+    void ReadClipboardText(std::function<void(const std::string&)> done) override {
+        static int next = 1;
+        const int id = next++;
+        ClipboardReads()[id] = [fallback = ClipboardText(), done = std::move(done)](const char* text) {
+            done(text && *text ? std::string(text) : fallback);
+        };
+        BrowserReadClipboard(id);
+    }
+#endif
 
 private:
     Backend::Impl& impl_;
@@ -654,6 +687,25 @@ struct Backend::Impl {
         Blit(p, nullptr, {c.x - w / 2, c.y - h / 2, w, h}, angleCw, flip, sr.color);
     }
 
+    // Whether the first sprite drawn is an opaque picture over the whole game area.
+    bool BackdropCovers(const CameraView& cam) {
+        if (sprites.empty()) return false;
+        const SpriteRenderer& sr = *sprites.front();
+        if (sr.sprite.empty() || sr.color.a != 255 || sr.maskInteraction != MaskInteraction::None) return false;
+        const Node& n = sr.node();
+        if (n.WorldRotationZ() != 0) return false;
+        const Vec3 sc = n.LossyScale();
+        const float w = std::fabs(sr.size.x * sc.x) * cam.pixelsPerUnit, h = std::fabs(sr.size.y * sc.y) * cam.pixelsPerUnit;
+        const Vec2 c = cam.WorldToScreen(n.WorldPosition());
+        const SDL_Rect r = Snap({c.x - w / 2, c.y - h / 2, w, h});
+        if (r.x > 0 || r.y > 0 || r.x + r.w < viewport.w || r.y + r.h < viewport.h) return false;
+        // Only a picture drawn at its raster's size is surely where the rectangle says.
+        if (std::abs(r.w - viewport.w) > 1 || std::abs(r.h - viewport.h) > 1) return false;
+        const Picture p = PictureFor(sr.sprite, w, h);
+        return p.tex && p.opaque && std::abs(p.w - r.w) <= 1 && std::abs(p.h - r.h) <= 1 && r.x + p.w >= viewport.w &&
+               r.y + p.h >= viewport.h;
+    }
+
     void DrawWorld() {
         CameraView cam = MainCameraView({float(viewport.w), float(viewport.h)});
         CollectSprites(world.Root(), sprites);
@@ -671,6 +723,15 @@ struct Backend::Impl {
 
         spritesDrawn = 0;
         const float vw = float(viewport.w), vh = float(viewport.h);
+        // The camera's colour shows only where no opaque backdrop lies at the bottom.
+        if (!BackdropCovers(cam)) {
+            Color bg = Camera::main ? Camera::main->background : Color{30, 30, 40, 255};
+            SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(renderer, bg.r, bg.g, bg.b, 255);
+            SDL_Rect all{0, 0, viewport.w, viewport.h};
+            SDL_RenderFillRect(renderer, &all);
+            SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        }
         // Particle systems go after the sprites of their sorting order.
         CollectParticles(world.Root(), particles);
         std::stable_sort(particles.begin(), particles.end(),
@@ -957,7 +1018,12 @@ struct Backend::Impl {
         const Vec2 c{item.rect.x + item.rect.w / 2, item.rect.y + item.rect.h / 2};
         const Color col = shapes.color;
         if (softwareRenderer) {
-            const float reach = std::sqrt(item.rect.w * item.rect.w + item.rect.h * item.rect.h) / 2;
+            // The shapes' own reach from the centre (any turn keeps it), and
+            // their smoothed edge: rays in a circle need no more than the circle.
+            float far2 = 0;
+            for (const auto& poly : shapes.polygons)
+                for (Vec2 f : poly) far2 = std::max(far2, f.x * item.rect.w * f.x * item.rect.w + f.y * item.rect.h * f.y * item.rect.h);
+            const float reach = std::sqrt(far2) + 2;
             const int x0 = std::max(0, int(std::floor(c.x - reach))), y0 = std::max(0, int(std::floor(c.y - reach)));
             const int x1 = std::min(viewport.w, int(std::ceil(c.x + reach)));
             const int y1 = std::min(viewport.h, int(std::ceil(c.y + reach)));
@@ -1184,10 +1250,6 @@ struct Backend::Impl {
         // A screen with an opaque backdrop hides the level and everything
         // under it: none of it is drawn.
         if (cover < 0) {
-            Color bg = Camera::main ? Camera::main->background : Color{30, 30, 40, 255};
-            SDL_SetRenderDrawColor(renderer, bg.r, bg.g, bg.b, 255);
-            SDL_Rect all{0, 0, viewport.w, viewport.h};
-            SDL_RenderFillRect(renderer, &all);
             SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
             DrawWorld();
         } else {
@@ -1614,3 +1676,14 @@ void Backend::Run(int maxFrames, bool fixedStep, std::function<void(int)> afterF
 }
 
 }  // namespace engine::sdl
+
+#ifdef __EMSCRIPTEN__
+extern "C" EMSCRIPTEN_KEEPALIVE void wriggle_clipboard_text(int id, const char* text) {
+    auto& reads = engine::sdl::ClipboardReads();
+    auto it = reads.find(id);
+    if (it == reads.end()) return;
+    auto done = std::move(it->second);
+    reads.erase(it);
+    done(text);
+}
+#endif
