@@ -81,6 +81,21 @@ extern "C" EMSCRIPTEN_KEEPALIVE int wriggle_on_home() {
     Panel* top = PanelManager::Instance ? PanelManager::Instance->TopPanel() : nullptr;
     return top == nullptr || top == home;
 }
+// On the home screen: {"screen": [w, h], "buttons": [[x, y, w, h], ...]} in the
+// game area's pixels, so that the page puts its button where none is; else "".
+extern "C" EMSCRIPTEN_KEEPALIVE const char* wriggle_home_buttons() {
+    static std::string out;
+    out.clear();
+    engine::World* world = engine::World::Current();
+    if (!world || !wriggle_on_home()) return out.c_str();
+    nlohmann::json j;
+    const engine::Vec2 screen = world->GetPlatform().ScreenSize();
+    j["screen"] = {screen.x, screen.y};
+    j["buttons"] = nlohmann::json::array();
+    for (const auto& b : ui::VisibleButtons(*world)) j["buttons"].push_back({b.rect.x, b.rect.y, b.rect.w, b.rect.h});
+    out = j.dump();
+    return out.c_str();
+}
 // A level code from the page address (#level=CODE) while the game runs.
 extern "C" EMSCRIPTEN_KEEPALIVE void wriggle_open(const char* text) {
     if (text) MyLevelsUI::OpenLevelCode(text);

@@ -1,7 +1,7 @@
 // The solver's cost per unique state: breadth-first search to exhaustion of
 // rooms without a way out (every reachable state is visited), from about 10^4
-// to 4 * 10^6 states, with apples and rocks (each rock its own: which rock
-// falls first can matter). Reports microseconds and bytes of the
+// to 4 * 10^6 states (the goal is set at about 1.5 * 10^6), with apples and
+// rocks (each rock its own: which rock falls first can matter). Reports microseconds and bytes of the
 // visited-state store per unique state.
 #include <benchmark/benchmark.h>
 
@@ -41,6 +41,12 @@ LevelFile Room1e6() {
                  "10000005000201", "10000111110001", "10000000000001", "13390000050101", "11111111111111"});
 }
 
+// The same, one column wider: about 1,480,000 states.
+LevelFile Room1500k() {
+    return Room({"111111111111111", "100000000000001", "100020000002001", "100000100100001", "100000000000001",
+                 "100000005000201", "100000111110001", "100000000000001", "103390000050101", "111111111111111"});
+}
+
 // Four apples, two rocks, two shelves: about 4,300,000 states.
 LevelFile Room4e6() {
     return Room({"11111111111111", "10000000000001", "10020000002001", "10000100100001", "10000000000001",
@@ -68,6 +74,7 @@ void Solve(benchmark::State& state, const LevelFile& level) {
 void BM_SolveStates1e4(benchmark::State& state) { Solve(state, Room1e4()); }
 void BM_SolveStates1e5(benchmark::State& state) { Solve(state, Room1e5()); }
 void BM_SolveStates1e6(benchmark::State& state) { Solve(state, Room1e6()); }
+void BM_SolveStates1500k(benchmark::State& state) { Solve(state, Room1500k()); }
 void BM_SolveStates4e6(benchmark::State& state) { Solve(state, Room4e6()); }
 
 }  // namespace
@@ -75,4 +82,5 @@ void BM_SolveStates4e6(benchmark::State& state) { Solve(state, Room4e6()); }
 BENCHMARK(BM_SolveStates1e4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SolveStates1e5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SolveStates1e6)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SolveStates1500k)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SolveStates4e6)->Unit(benchmark::kMillisecond)->Iterations(1);

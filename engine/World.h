@@ -52,6 +52,9 @@ public:
     // The system clipboard's text; headless it is this field.
     virtual std::string ClipboardText() const { return clipboard; }
     virtual void SetClipboardText(const std::string& text) { clipboard = text; }
+    // The clipboard's text, handed to `done` once it is known: a browser reads
+    // it later, and only when the player allows it. Elsewhere at once.
+    virtual void ReadClipboardText(std::function<void(const std::string&)> done) { done(ClipboardText()); }
     std::string clipboard;
 };
 

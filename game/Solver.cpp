@@ -346,8 +346,11 @@ Layered SolveLayered(RuleSearch& search, const SolveLimits& limits, SolveResult&
     std::vector<uint32_t> winners;
     std::vector<Child<W>> children;
     std::vector<uint32_t> target, fresh, byGen, slotOfGen;
-    std::string key, child;
-    rules::RuleState parentState;
+    std::string child;
+    const rules::RuleLevel& ruleLevel = search.Level();
+    const rules::RuleState& start = search.Start();
+    rules::RuleState parentState, childState;
+    static constexpr rules::Move kMoves[4] = {rules::Move::Up, rules::Move::Down, rules::Move::Left, rules::Move::Right};
     bool limited = false, stop = false;
     double lastReport = 0;
     size_t peakTransient = 0;
@@ -382,14 +385,16 @@ Layered SolveLayered(RuleSearch& search, const SolveLimits& limits, SolveResult&
                 }
             }
             const Rec<W>& r = frontier[j];
-            key.assign(reinterpret_cast<const char*>(r.Bytes()) + 1, r.Bytes()[0]);
-            search.Restore(key);
-            parentState = search.State();
+            const std::string_view key(reinterpret_cast<const char*>(r.Bytes()) + 1, r.Bytes()[0]);
+            rules::Decode(ruleLevel, start, key, parentState);
             bool wonHere = false;
             for (uint8_t d = 0; d < 4; ++d) {
-                if (d > 0) search.SetState(parentState);
-                const RuleSearch::Outcome o = search.Play(kLetters[d]);
-                if (o == RuleSearch::Outcome::Won) {
+                // The step itself, as RuleSearch::Play takes it, without its events: a hop
+                // on the spot gives the parent's own key, which is found as seen.
+                if (parentState.outcome != rules::Outcome::Playing || parentState.worm.size() < 2) continue;
+                childState = parentState;
+                if (!rules::Step(ruleLevel, childState, kMoves[d])) continue;
+                if (childState.outcome == rules::Outcome::Won) {
                     if (!result.solvable) {
                         result.solvable = true;
                         result.moves = pathTo(depth, j) + kLetters[d];
@@ -397,12 +402,13 @@ Layered SolveLayered(RuleSearch& search, const SolveLimits& limits, SolveResult&
                     wonHere = true;
                     continue;
                 }
-                if (o != RuleSearch::Outcome::Moved) continue;
-                search.Key(child);
-                Child<W> c;
+                if (childState.outcome != rules::Outcome::Playing) continue;
+                rules::Encode(ruleLevel, start, childState, child);
+                // Packed where it is kept (a copy of a record just written byte by
+                // byte waits for the bytes to land).
+                Child<W>& c = children.emplace_back();
                 if (!Pack<W>(child, c.key)) return Layered::KeyTooLong;
                 c.gen = j * 4 + d;
-                children.push_back(c);
             }
             if (wonHere) winners.push_back(uint32_t(firstId[depth] + j));
             if (result.solvable && !counting) {
@@ -416,18 +422,24 @@ Layered SolveLayered(RuleSearch& search, const SolveLimits& limits, SolveResult&
         target.assign(cn, kNone);  // per child: the number of its state when seen before
         for (const Run<W>& run : runs) {
             const size_t ln = run.keys.size();
-            // A run much larger than the children is searched, not walked.
-            const bool leap = ln > 16 * (cn + 1);
             size_t a = 0, b = 0;
             while (a < cn && b < ln) {
                 if (target[a] != kNone || children[a].key < run.keys[b]) {
                     ++a;
                 } else if (run.keys[b] < children[a].key) {
-                    if (leap)
-                        b = size_t(std::lower_bound(run.keys.begin() + b, run.keys.end(), children[a].key) -
-                                   run.keys.begin());
-                    else
-                        ++b;
+                    // Galloping: a run larger than the children is leapt over, in
+                    // steps that double, then searched; one about their size is walked.
+                    // Galloping: steps that double, then a search between the last two;
+                    // a long run is leapt over, one about the children's size walked.
+                    const Rec<W>& k = children[a].key;
+                    size_t lo = b, step = 1, hi = b + 1;
+                    while (hi < ln && run.keys[hi] < k) {
+                        lo = hi;
+                        step *= 2;
+                        hi = lo + step;
+                    }
+                    hi = std::min(hi, ln);
+                    b = size_t(std::lower_bound(run.keys.begin() + lo + 1, run.keys.begin() + hi, k) - run.keys.begin());
                 } else {
                     target[a] = counting ? run.ids[b] : 0;
                     ++a;

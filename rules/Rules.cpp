@@ -1,8 +1,13 @@
 #include "rules/Rules.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace rules {
 
@@ -1115,18 +1120,6 @@ namespace rules {
 
 namespace {
 
-[[gnu::always_inline]] inline void PutVar(std::string& out, uint32_t v) {
-    if (v < 0x80) {
-        out.push_back(char(v));
-        return;
-    }
-    while (v >= 0x80) {
-        out.push_back(char(uint8_t(v) | 0x80));
-        v >>= 7;
-    }
-    out.push_back(char(v));
-}
-
 struct Reader {
     std::string_view s;
     size_t i = 0;
@@ -1178,22 +1171,57 @@ uint32_t RockKind(Code c) { return c == Z::VAL_ROCKNSPIKE ? 1u : c == Z::VAL_ROC
 Code RockCode(uint32_t kind) { return kind == 1 ? Z::VAL_ROCKNSPIKE : kind == 2 ? Z::VAL_ROCKNTOXIC : Z::VAL_ROCK; }
 }  // namespace
 
+namespace {
+// Bytes written straight into a buffer big enough for any key of the state
+// (a string's push_back checks its room byte by byte).
+struct Writer {
+    uint8_t* p;
+    [[gnu::always_inline]] void Byte(uint32_t v) { *p++ = uint8_t(v); }
+    [[gnu::always_inline]] void Var(uint32_t v) {
+        while (v >= 0x80) {
+            *p++ = uint8_t(v) | 0x80;
+            v >>= 7;
+        }
+        *p++ = uint8_t(v);
+    }
+};
+uint8_t* KeyBuffer(size_t bytes) {
+    thread_local std::unique_ptr<uint8_t[]> buffer;
+    thread_local size_t size = 0;
+    if (bytes > size) {
+        size = std::max(bytes, size * 2);
+        buffer = std::make_unique<uint8_t[]>(size);
+    }
+    return buffer.get();
+}
+// One bit (the top of its lane) for each of the four codes in `x ^ y` that differ.
+[[gnu::always_inline]] inline uint64_t DifferingLanes(uint64_t d) {
+    constexpr uint64_t low = 0x7fff7fff7fff7fffull, high = 0x8000800080008000ull;
+    return (((d & low) + low) | d) & high;
+}
+}  // namespace
+
 void Encode(const RuleLevel& L, const RuleState& start, const RuleState& S, std::string& out) {
-    out.clear();
+    (void)start;
+    const size_t cells = std::min(S.grid.size(), L.openingEmptied.size());
+    const size_t bound = 32 + 5 * (S.worm.size() + S.rocks.size() + S.bombs.size() + S.laserCount.size() +
+                                   S.doorBlocks.size()) +
+                         S.doorButtons.size() + S.bars.size() + S.barButtons.size() + 8 * cells;
+    uint8_t* const begin = KeyBuffer(bound);
+    Writer w{begin};
     bool spans = false;
     for (size_t i = 1; i < S.worm.size(); ++i)
         if (StepIndex(S.worm[i] - S.worm[i - 1]) < 0) spans = true;
-    out.push_back(char((S.teleporting ? 1 : 0) | (S.atTeleport ? 2 : 0) | (spans ? 4 : 0) | (int(S.outcome) << 3)));
-    if (!L.teleports.empty()) PutVar(out, uint32_t(S.currentTeleport + 1));
-    bool vipLeft = false;
-    if (L.hasVip)
-        for (Code c : S.grid)
-            if (c == Z::VAL_APPLEVIP) vipLeft = true;
-    if (L.hasVip) PutVar(out, vipLeft ? uint32_t(S.prevTail + 1) : 0u);
-    PutVar(out, uint32_t(S.worm.size()));
-    if (!S.worm.empty()) PutVar(out, uint32_t(L.Index(S.worm[0])));
+    w.Byte(uint32_t((S.teleporting ? 1 : 0) | (S.atTeleport ? 2 : 0) | (spans ? 4 : 0) | (int(S.outcome) << 3)));
+    if (!L.teleports.empty()) w.Var(uint32_t(S.currentTeleport + 1));
+    if (L.hasVip) {
+        const bool vipLeft = std::find(S.grid.begin(), S.grid.end(), Z::VAL_APPLEVIP) != S.grid.end();
+        w.Var(vipLeft ? uint32_t(S.prevTail + 1) : 0u);
+    }
+    w.Var(uint32_t(S.worm.size()));
+    if (!S.worm.empty()) w.Var(uint32_t(L.Index(S.worm[0])));
     if (spans) {
-        for (size_t i = 1; i < S.worm.size(); ++i) PutVar(out, uint32_t(L.Index(S.worm[i])));
+        for (size_t i = 1; i < S.worm.size(); ++i) w.Var(uint32_t(L.Index(S.worm[i])));
     } else {
         uint32_t acc = 0;
         int n = 0;
@@ -1201,18 +1229,18 @@ void Encode(const RuleLevel& L, const RuleState& start, const RuleState& S, std:
             acc |= uint32_t(StepIndex(S.worm[i] - S.worm[i - 1])) << n;
             n += 2;
             if (n == 8) {
-                out.push_back(char(acc));
+                w.Byte(acc);
                 acc = 0;
                 n = 0;
             }
         }
-        if (n) out.push_back(char(acc));
+        if (n) w.Byte(acc);
     }
-    for (int c : S.rocks) PutVar(out, c < 0 ? 0u : uint32_t(c) * 3 + RockKind(S.grid[size_t(c)]) + 1);
-    for (int c : S.bombs) PutVar(out, uint32_t(c + 1));
-    for (int c : S.laserCount) PutVar(out, uint32_t(c));
-    for (int c : S.doorBlocks) PutVar(out, uint32_t(c));
-    for (uint8_t f : S.doorButtons) out.push_back(char(f));
+    for (int c : S.rocks) w.Var(c < 0 ? 0u : uint32_t(c) * 3 + RockKind(S.grid[size_t(c)]) + 1);
+    for (int c : S.bombs) w.Var(uint32_t(c + 1));
+    for (int c : S.laserCount) w.Var(uint32_t(c));
+    for (int c : S.doorBlocks) w.Var(uint32_t(c));
+    for (uint8_t f : S.doorButtons) w.Byte(f);
     {
         uint32_t acc = 0;
         int n = 0;
@@ -1220,41 +1248,50 @@ void Encode(const RuleLevel& L, const RuleState& start, const RuleState& S, std:
             acc |= uint32_t(v & 3) << n;
             n += 2;
             if (n == 8) {
-                out.push_back(char(acc));
+                w.Byte(acc);
                 acc = 0;
                 n = 0;
             }
         };
         for (uint8_t f : S.bars) put2(f);
         for (uint8_t f : S.barButtons) put2(f);
-        if (n) out.push_back(char(acc));
+        if (n) w.Byte(acc);
     }
     // Cells the lists hold are left out: the lists put them back.
     uint32_t last = 0;
     const Code* now = S.grid.data();
     const Code* base = L.openingEmptied.data();
-    const size_t cells = std::min(S.grid.size(), L.openingEmptied.size());
+    auto put = [&](size_t k) {
+        const Code c = now[k];
+        if (IsListed(c)) return;
+        w.Var(uint32_t(k) - last);
+        last = uint32_t(k);
+        w.Var(uint32_t(c));
+    };
     size_t i = 0;
+#if defined(__SSE2__)
     for (; i + 8 <= cells; i += 8) {
-        uint64_t x[2], y[2];
-        std::memcpy(x, now + i, 16);
-        std::memcpy(y, base + i, 16);
-        if (x[0] == y[0] && x[1] == y[1]) continue;
-        for (size_t k = i; k < i + 8; ++k) {
-            const Code c = now[k];
-            if (c == base[k] || IsListed(c)) continue;
-            PutVar(out, uint32_t(k) - last);
-            last = uint32_t(k);
-            PutVar(out, uint32_t(c));
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(now + i));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+        // Cells that differ and that no list holds: one bit (of its two) each.
+        __m128i listed = _mm_cmpeq_epi16(x, y);
+        for (Code c : {Z::VAL_SNAKE, Z::VAL_SNAKEHEAD, Z::VAL_ROCK, Z::VAL_ROCKNSPIKE, Z::VAL_ROCKNTOXIC, Z::VAL_BOMB})
+            listed = _mm_or_si128(listed, _mm_cmpeq_epi16(x, _mm_set1_epi16(short(c))));
+        for (uint32_t m = ~uint32_t(_mm_movemask_epi8(listed)) & 0x5555u; m; m &= m - 1)
+            put(i + size_t(std::countr_zero(m) >> 1));
+    }
+#endif
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 4 <= cells; i += 4) {
+            uint64_t x, y;
+            std::memcpy(&x, now + i, 8);
+            std::memcpy(&y, base + i, 8);
+            for (uint64_t m = DifferingLanes(x ^ y); m; m &= m - 1) put(i + size_t(std::countr_zero(m) >> 4));
         }
     }
-    for (; i < cells; ++i) {
-        const Code c = now[i];
-        if (c == base[i] || IsListed(c)) continue;
-        PutVar(out, uint32_t(i) - last);
-        last = uint32_t(i);
-        PutVar(out, uint32_t(c));
-    }
+    for (; i < cells; ++i)
+        if (now[i] != base[i]) put(i);
+    out.assign(reinterpret_cast<const char*>(begin), size_t(w.p - begin));
 }
 
 bool Decode(const RuleLevel& L, const RuleState& start, std::string_view key, RuleState& S) {

@@ -203,7 +203,8 @@ void MyLevelsUI::Delete(int row) {
 void MyLevelsUI::Button_OpenCode() {
     Click();
     auto* w = engine::World::Current();
-    OpenLevelCode(w ? w->GetPlatform().ClipboardText() : std::string());
+    if (!w) return;
+    w->GetPlatform().ReadClipboardText([](const std::string& text) { OpenLevelCode(text); });
 }
 
 bool MyLevelsUI::OpenLevelCode(const std::string& text) {

@@ -240,6 +240,24 @@ struct MaskBands {
         }
     }
 };
+#ifdef __EMSCRIPTEN__
+// Answers through wriggle_clipboard_text, with no text when the browser has
+// no clipboard for pages or the player refuses.
+EM_JS(void, BrowserReadClipboard, (int id), {
+    var answer = function (text) { Module.ccall("wriggle_clipboard_text", null, ["number", "string"], [id, text]); };
+    if (!navigator.clipboard || !navigator.clipboard.readText) { setTimeout(function () { answer(null); }, 0); return; }
+    navigator.clipboard.readText().then(function (text) { answer(text || null); }, function () { answer(null); });
+});
+EM_JS(void, BrowserWriteClipboard, (const char* text), {
+    if (navigator.clipboard && navigator.clipboard.writeText)
+        navigator.clipboard.writeText(UTF8ToString(text)).catch(function () {});
+});
+// Clipboard reads waiting for the browser's answer, by number.
+std::map<int, std::function<void(const char*)>>& ClipboardReads() {
+    static std::map<int, std::function<void(const char*)>> reads;
+    return reads;
+}
+#endif
 }  // namespace
 
 class SdlPlatform final : public DesktopPlatform {
@@ -269,7 +287,22 @@ public:
     void SetClipboardText(const std::string& text) override {
         Platform::SetClipboardText(text);
         SDL_SetClipboardText(text.c_str());
+#ifdef __EMSCRIPTEN__
+        BrowserWriteClipboard(text.c_str());
+#endif
     }
+#ifdef __EMSCRIPTEN__
+    // The browser's clipboard where the page may read it (a tap just before
+    // counts as the player's gesture); refused or empty, the game's own copy.
+    void ReadClipboardText(std::function<void(const std::string&)> done) override {
+        static int next = 1;
+        const int id = next++;
+        ClipboardReads()[id] = [fallback = ClipboardText(), done = std::move(done)](const char* text) {
+            done(text && *text ? std::string(text) : fallback);
+        };
+        BrowserReadClipboard(id);
+    }
+#endif
 
 private:
     Backend::Impl& impl_;
@@ -1643,3 +1676,14 @@ void Backend::Run(int maxFrames, bool fixedStep, std::function<void(int)> afterF
 }
 
 }  // namespace engine::sdl
+
+#ifdef __EMSCRIPTEN__
+extern "C" EMSCRIPTEN_KEEPALIVE void wriggle_clipboard_text(int id, const char* text) {
+    auto& reads = engine::sdl::ClipboardReads();
+    auto it = reads.find(id);
+    if (it == reads.end()) return;
+    auto done = std::move(it->second);
+    reads.erase(it);
+    done(text);
+}
+#endif

@@ -86,6 +86,25 @@ async function open(page, how) {
     pressable(s, 'Button_PlayNow'));
 }
 
+// The page's fullscreen button, once shown, lies over no button of the game.
+async function assertFullscreenButtonCoversNothing(page, when) {
+  await page.waitForFunction(() => getComputedStyle(document.getElementById('fullscreen')).display !== 'none', null,
+    { timeout: 5000 });
+  const s = await state(page);
+  const fs = await page.evaluate(() => {
+    const r = document.getElementById('fullscreen').getBoundingClientRect();
+    return { l: r.left, t: r.top, r: r.right, b: r.bottom };
+  });
+  const view = page.viewportSize();
+  assert.ok(fs.l >= 0 && fs.t >= 0 && fs.r <= view.width && fs.b <= view.height, `${when}: the button leaves the window`);
+  for (const b of buttons(s)) {
+    const a = await pagePoint(page, s, b.rect[0], b.rect[1]);
+    const z = await pagePoint(page, s, b.rect[0] + b.rect[2], b.rect[1] + b.rect[3]);
+    const apart = fs.r <= a.x || fs.l >= z.x || fs.b <= a.y || fs.t >= z.y;
+    assert.ok(apart, `${when}: the fullscreen button [${Object.values(fs).map((v) => v.toFixed(0))}] covers ${b.path}`);
+  }
+}
+
 const inLevel = (n) => (s) => panels(s).includes('GameUI') && !onHome(s) && s.level === n && s.canMove && !s.levelDone;
 
 // Every cell of the level inside the game area, and the level not lost in a corner of it.
@@ -212,6 +231,42 @@ test('a level won in the browser stays won after a reload', async (t) => {
   });
 });
 
+// A code copied from a chat message: PASTE CODE reads the browser's clipboard
+// where the player allows it, and the game's own copy where not.
+test('PASTE CODE in My levels opens a level from the browser clipboard', async (t) => {
+  const browser = await launch();
+  t.after(() => browser.close());
+  const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
+  const page = await context.newPage();
+  const errors = watchErrors(page);
+  let s = await open(page, () => page.goto(url));
+  const openMyLevels = async () => {
+    await click(page, await state(page), 'Button_MyLevels');
+    return until(page, 'My levels', (s) => panels(s).includes('MyLevelsUI') && pressable(s, 'Button_OpenCode'));
+  };
+
+  await t.test('refused, it says the clipboard holds no level', async () => {
+    s = await openMyLevels();
+    await click(page, s, 'Button_OpenCode');
+    s = await until(page, 'the answer to an empty clipboard', (s) => panels(s).includes('MessageUI') &&
+      pressable(s, 'Button_Ok'));
+    await click(page, s, 'Button_Ok');
+    await until(page, 'My levels again', (s) => !panels(s).includes('MessageUI') && pressable(s, 'Button_OpenCode'));
+  });
+
+  await t.test('allowed, it opens the copied level', async () => {
+    await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(url).origin });
+    // Level 3 of the campaign as a code (wriggle code), as a chat would hold it.
+    const code = 'oRh3GMBWEMSMkOUM0AAAAAAABgBVad4qqqKqCO2n_HF__k__gFdtJA';
+    await page.evaluate((text) => navigator.clipboard.writeText(text), `  ${url}#level=${code}\n`);
+    s = await state(page);
+    await click(page, s, 'Button_OpenCode');
+    s = await until(page, 'the pasted level', inLevel(0));
+    assertFramed(s, 'the pasted level');
+    assert.deepEqual(errors, []);
+  });
+});
+
 // The win is written the moment the worm reaches the exit, before the win sequence.
 test('a tab closed right after the winning move keeps the level', async (t) => {
   const browser = await launch();
@@ -272,6 +327,8 @@ test('on a phone, by touch alone', async (t) => {
     // Drawn at a capped size: sharp, and few enough pixels to keep the frame rate.
     const canvas = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
     assert.ok(canvas[0] * canvas[1] <= 1.45e6 && canvas[0] >= 390 * 2, `canvas ${canvas}`);
+    await assertFullscreenButtonCoversNothing(page, 'home in portrait');
+    await page.waitForFunction(() => getComputedStyle(document.getElementById('loading')).display === 'none');
     await shot(page, 'phone-1-home-portrait');
   });
 
@@ -322,6 +379,8 @@ test('on a phone, by touch alone', async (t) => {
     let s = await until(page, 'the home button', (s) => pressable(s, 'Button_Home') && s.screen[0] > s.screen[1] * 0.75);
     await tap(page, s, 'Button_Home');
     s = await until(page, 'the home screen', (s) => onHome(s) && pressable(s, 'Button_Setting'));
+    await page.waitForTimeout(500);  // the page places its button at its next look
+    await assertFullscreenButtonCoversNothing(page, 'home in landscape');
     await shot(page, 'phone-5-home-landscape');
     await tap(page, s, 'Button_Setting');
     s = await until(page, 'the settings', (s) => panels(s).includes('SettingUI') && pressable(s, 'Button_Close'));
@@ -331,6 +390,16 @@ test('on a phone, by touch alone', async (t) => {
     s = await until(page, 'the level selection', (s) => panels(s).includes('SelectLevelUI') && pressable(s, 'Buutton_Back'));
     await tap(page, s, 'Buutton_Back');
     await until(page, 'home again', (s) => onHome(s) && !panels(s).includes('SelectLevelUI'));
+    await page.setViewportSize({ width: 390, height: 844 });
+  });
+
+  await t.test('the fullscreen button covers no button of the game at any shape', async () => {
+    for (const [w, h] of [[300, 900], [600, 500], [1024, 768], [360, 640], [932, 430]]) {
+      await page.setViewportSize({ width: w, height: h });
+      await page.waitForTimeout(900);  // the game lays out again, then the page places its button
+      await until(page, `home at ${w} x ${h}`, (s) => onHome(s) && pressable(s, 'Button_Setting'));
+      await assertFullscreenButtonCoversNothing(page, `home at ${w} x ${h}`);
+    }
     await page.setViewportSize({ width: 390, height: 844 });
   });
 
