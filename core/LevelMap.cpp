@@ -2,6 +2,9 @@
 
 #include "engine/Log.h"
 
+// Each game's own controller takes its levels.
+static const bool setUpScoped = engine::ScopeToWorld(ZindleLevelMap::onSetUp);
+
 std::string LevelMap::ObjectName() const { return nodePtr() ? node().name : std::string(); }
 
 void LevelMap::Init() {

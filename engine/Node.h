@@ -10,6 +10,7 @@
 
 #include "engine/Math.h"
 #include "engine/Routine.h"
+#include "engine/WorldScoped.h"
 
 namespace engine {
 
@@ -94,12 +95,25 @@ private:
     bool inShownUpdaters_ = false;
 };
 
+// A component type's one `Instance`, where it has one, is its world's
+// (engine/WorldScoped.h): registered when the first of its kind is made.
+template <class T>
+void ScopeInstanceToWorld() {
+    if constexpr (requires { T::Instance; }) {
+        if constexpr (std::is_pointer_v<std::remove_cvref_t<decltype(T::Instance)>>) {
+            static const bool scoped = ScopeToWorld(T::Instance);
+            (void)scoped;
+        }
+    }
+}
+
 // Gives a component type its Clone().
 template <class Derived, class Base = Component>
 class ComponentT : public Base {
 public:
     using Base::Base;
     std::unique_ptr<Component> Clone() const override {
+        ScopeInstanceToWorld<Derived>();
         return std::make_unique<Derived>(static_cast<const Derived&>(*this));
     }
     bool WantsUpdate() const override {
@@ -151,6 +165,7 @@ public:
     // Components.
     template <class T, class... Args>
     T& AddComponent(Args&&... args) {
+        ScopeInstanceToWorld<T>();
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *c;
         AttachComponent(std::move(c));

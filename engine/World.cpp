@@ -13,6 +13,7 @@ World* World::Current() { return g_world; }
 
 World::World()
     : prefs_(std::make_unique<MemoryPreferenceStore>()), platform_(std::make_unique<Platform>()), audio_(std::make_unique<HeadlessAudio>()) {
+    outer_ = WorldScoped::TakeAll();
     previous_ = g_world;
     g_world = this;
     RoutineRunner::SetCurrent(&routines_);
@@ -27,8 +28,20 @@ World::~World() {
     tweens_.KillAll();
     extraRoots_.clear();
     root_.reset();
-    g_world = previous_;
-    RoutineRunner::SetCurrent(previous_ ? &previous_->routines_ : nullptr);
+    if (g_world == this) {
+        g_world = previous_;
+        RoutineRunner::SetCurrent(previous_ ? &previous_->routines_ : nullptr);
+        WorldScoped::PutAll(outer_);
+        return;
+    }
+    // Ended before a world made inside it: that one stays current, and gives
+    // back what was around this one when it ends.
+    for (World* w = g_world; w; w = w->previous_) {
+        if (w->previous_ != this) continue;
+        w->previous_ = previous_;
+        w->outer_ = std::move(outer_);
+        break;
+    }
 }
 
 Node& World::AdoptRoot(std::unique_ptr<Node> node) {

@@ -1,6 +1,8 @@
 #pragma once
 // The live game world: scene roots, frame loop, clock, randomness, input,
-// preference store and assets. One world at a time; tests make a fresh one.
+// preference store and assets. One world is current: the newest; a world
+// made while another runs (the solver's) has its own managers until it ends.
+// Tests make a fresh one.
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -20,6 +22,7 @@
 #include "engine/Random.h"
 #include "engine/Routine.h"
 #include "engine/Tween.h"
+#include "engine/WorldScoped.h"
 
 namespace engine {
 
@@ -167,6 +170,7 @@ private:
     double time_ = 0;
     uint64_t frame_ = 0;
     World* previous_ = nullptr;
+    WorldScoped::Saved outer_;  // the managers of the world around this one
     Button* pressedButton_ = nullptr;
 };
 

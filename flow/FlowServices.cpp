@@ -1,6 +1,10 @@
 #include "flow/FlowServices.h"
 
-FlowServices& FlowServices::Get() {
-    static FlowServices services;
-    return services;
-}
+#include "engine/WorldScoped.h"
+
+namespace {
+FlowServices services;  // each game's own
+const bool scoped = engine::ScopeToWorld(services);
+}  // namespace
+
+FlowServices& FlowServices::Get() { return services; }

@@ -1,6 +1,10 @@
 #include "gameplay/PlayHost.h"
 
-PlayHost& PlayHost::Get() {
-    static PlayHost host;
-    return host;
-}
+#include "engine/WorldScoped.h"
+
+namespace {
+PlayHost host;  // each game's own
+const bool scoped = engine::ScopeToWorld(host);
+}  // namespace
+
+PlayHost& PlayHost::Get() { return host; }

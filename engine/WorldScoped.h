@@ -1,0 +1,47 @@
+#pragma once
+// Process-wide values that belong to the game being played: each manager's
+// `Instance`, the tables of hooks the layers attach to one another. A new
+// world starts them empty; when it ends, the world around it gets its own
+// back. So a game made inside another (the solver's inside the editor's)
+// has managers of its own and never touches the outer game's.
+// Register each value once, at start-up:
+//     static const bool scoped = engine::ScopeToWorld(MyManager::Instance);
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+class WorldScoped {
+public:
+    // What a world keeps of the values around it while it runs.
+    struct Saved {
+        std::vector<std::shared_ptr<void>> values;
+    };
+    static Saved TakeAll();               // saves every value and empties it
+    static void PutAll(Saved& saved);     // puts saved values back; later ones empty
+
+    struct Slot {
+        void* value;
+        std::shared_ptr<void> (*take)(void* value);
+        void (*put)(void* value, void* saved);
+        void (*clear)(void* value);
+    };
+    static void Add(const Slot& slot);
+};
+
+template <class T>
+bool ScopeToWorld(T& value) {
+    WorldScoped::Add({&value,
+                      [](void* v) -> std::shared_ptr<void> {
+                          T& t = *static_cast<T*>(v);
+                          auto saved = std::make_shared<T>(std::move(t));
+                          t = T{};
+                          return saved;
+                      },
+                      [](void* v, void* saved) { *static_cast<T*>(v) = std::move(*static_cast<T*>(saved)); },
+                      [](void* v) { *static_cast<T*>(v) = T{}; }});
+    return true;
+}
+
+}  // namespace engine
