@@ -30,7 +30,7 @@ const char* kUsage =
     " (LIST: apple,climb,fall,spike,rock,rock-on-spike,vip,net,toxic,teleport,teleport2,door,laser,bomb,slidebar,"
     "reversed) or wriggle generate --measure [--max-states N] FILE... (CSV: file,size,mechanisms,length,states,"
     "deadShare,awayMoves,difficulty); with --climb [--from LEVEL [--drop LIST]] [--seconds S] [--restarts N] [--target-length N]"
-    " [--target-states N] [--target-traps N] [--target-difficulty D] [--greedy-may-win] [--max-random R] the seed layout grows by mutation"
+    " [--target-states N] [--target-traps N] [--target-difficulty D] [--max-difficulty D] [--greedy-may-win] [--max-random R] the seed layout grows by mutation"
     " on the analyser's score";
 
 int Bad(const std::string& message) {
@@ -265,6 +265,9 @@ int RunGenerate(int argc, char** argv) {
         } else if (a == "--target-states") {
             if (!value(v) || !ToLong(v, n) || n < 0) return Bad("--target-states needs a number of states");
             co.targets.states = size_t(n);
+        } else if (a == "--max-difficulty") {
+            if (!value(v)) return Bad("--max-difficulty needs a number");
+            co.targets.maxDifficulty = std::atof(v.c_str());
         } else if (a == "--target-difficulty") {
             if (!value(v)) return Bad("--target-difficulty needs a number");
             co.targets.difficulty = std::atof(v.c_str());

@@ -7,6 +7,8 @@
 
 std::function<void(int)>& CoinGrant::Writer() {
     static std::function<void(int)> writer;
+    static const bool scoped = engine::ScopeToWorld(writer);  // each game's own
+    (void)scoped;
     return writer;
 }
 

@@ -13,6 +13,10 @@ PrefNotification PrefInfo::onCoinChange;
 PrefNotification PrefInfo::onHintChanged;
 PrefNotification PrefInfo::onUndoChanged;
 PrefNotification PrefInfo::onSkipChanged;
+// Each game's own (engine/WorldScoped.h).
+static const bool notificationsScoped =
+    engine::ScopeToWorld(PrefInfo::onCoinChange) && engine::ScopeToWorld(PrefInfo::onHintChanged) &&
+    engine::ScopeToWorld(PrefInfo::onUndoChanged) && engine::ScopeToWorld(PrefInfo::onSkipChanged);
 
 const std::string PrefInfo::CurrentDailyIndexStr = "CurrentDailyIndex";
 const std::string PrefInfo::DayClaimed = "DayClaimed";

@@ -255,6 +255,21 @@ void ClearFragments(MapData& m) {
 
 }  // namespace
 
+bool WormHangsAtTheStart(const MapData& m) {
+    // A bar can hold a worm from the side; those levels are left to the rules.
+    if (!m.listSlideBarPos.empty()) return false;
+    const int g = m.IsGravityReversed ? -1 : 1;
+    bool worm = false;
+    for (int y = 0; y < m.SizeY; ++y)
+        for (int x = 0; x < m.SizeX; ++x) {
+            const char16_t c = m.Get(x, y);
+            if (c != Z::VAL_SNAKE && c != Z::VAL_SNAKEHEAD) continue;
+            worm = true;
+            if (In(u"1X528pyzKk", m.Get(x, y + g))) return false;
+        }
+    return worm;
+}
+
 bool HasFloatingFragment(const MapData& m) {
     std::vector<char> seen(m.Data.size(), 0);
     for (int start = 0; start < int(m.Data.size()); ++start) {
@@ -312,6 +327,7 @@ double ClimbScore(const LevelAnalysis& a, const ClimbTargets& t) {
                                : 1.0);
     }
     if (t.difficulty > 0) s -= 3.0 * std::max(0.0, t.difficulty - a.difficulty);
+    if (t.maxDifficulty > 0) s -= 4.0 * std::max(0.0, a.difficulty - t.maxDifficulty);
     if (t.length) {
         s += 1.0 * std::min(a.length, t.length);
         // Past half again the target, length is only a longer walk.
@@ -319,6 +335,8 @@ double ClimbScore(const LevelAnalysis& a, const ClimbTargets& t) {
     }
     if (t.traps) s += 3.0 * std::min(a.trapSteps, t.traps);
     s -= 20.0 * a.idleTools;
+    // A walk straight to the portal asks nothing, however long it is.
+    if (a.extraMoves <= 0) s -= 30;
     return s;
 }
 
@@ -329,8 +347,10 @@ std::string Refusal(const LevelFile& level, const LevelAnalysis& a, const ClimbR
     if (a.randomWinRate > r.targets.maxRandomWin) return "random players win too often";
     for (const ToolEffect& t : a.tools)
         if (t.Idle()) return "the " + t.tool + " at " + std::to_string(t.x) + "," + std::to_string(t.y) + " is idle";
+    if (a.extraMoves <= 0) return "a straight walk to the portal";
     if (!KeepsMechanisms(level.mapData, r.keep)) return "a planned mechanism is missing";
     if (HasFloatingFragment(level.mapData)) return "a floating wall fragment";
+    if (WormHangsAtTheStart(level.mapData)) return "the worm hangs in the air at the start";
     return {};
 }
 
@@ -345,7 +365,7 @@ ClimbResult Climb(const ClimbRequest& request, const std::function<void(const Cl
     cheap.tools = false;
     auto penalties = [&](const LevelFile& l) {
         return LookPenalty(l.mapData) + (KeepsMechanisms(l.mapData, request.keep) ? 0 : 1000) +
-               (HasFloatingFragment(l.mapData) ? 1000 : 0);
+               (HasFloatingFragment(l.mapData) ? 1000 : 0) + (WormHangsAtTheStart(l.mapData) ? 1000 : 0);
     };
     // The graph first; the tools (a search per tool) only for a level that
     // could be kept: most changes fall at the first test.

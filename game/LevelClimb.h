@@ -21,6 +21,7 @@ struct ClimbTargets {
     std::size_t states = 0;  // and the graph this many states
     int traps = 0;          // and this many trap steps
     double difficulty = 0;  // and at least this difficulty score
+    double maxDifficulty = 0;  // and, when set, at most this one (an early level that must stay gentle)
     bool greedyMustLose = true;
     double maxRandomWin = 0.05;  // a random safe player's rate above which a level is refused
 };
@@ -53,12 +54,16 @@ struct ClimbResult {
 double ClimbScore(const LevelAnalysis& a, const ClimbTargets& t);
 
 // Why a level cannot ship (empty: it can): unsolvable, past the bound, the
-// greedy player wins, random players win too often, an idle tool, a missing
-// mechanism, a floating wall fragment.
+// greedy player wins, random players win too often, an idle tool, a straight
+// walk to the portal, a missing mechanism, a floating wall fragment.
 std::string Refusal(const LevelFile& level, const LevelAnalysis& a, const ClimbRequest& r);
 
 // How much the walls look like noise: lone cells, spurs, corner-only touches.
 double LookPenalty(const MapData& m);
+
+// The worm at the opening with nothing under any of its cells (the opening
+// does not drop it, so it would hang in the air until the first move).
+bool WormHangsAtTheStart(const MapData& m);
 
 // Wall bits of at most two cells touching neither the edge nor other walls.
 bool HasFloatingFragment(const MapData& m);

@@ -390,6 +390,30 @@ void GC::Move(const MoveRequest& m) {
     }
     waitMove = 0;
     if (worm) worm->EndBump();
+    // When the scene shows the rule state (the last move has come to rest)
+    // the rules decide the move and the rest of this routine finds how to
+    // show it; where the two disagree the rules win and the difference is
+    // logged. A move made while the last one is still under way (objects
+    // falling, doors changing, bars sliding) meets a level the settled rule
+    // state is already past: there the scene decides, as it always has, and
+    // the rules follow it.
+    const rules::Move move = rules::Move(m.hintDirection);
+    const bool rulesDecide = hasRules && AtRest() && CurrentMapData.Data == ruleState.grid &&
+                             listSnakePosition == ruleState.worm;
+    bool rulesAccept = true, rulesJump = false;
+    if (hasRules) {
+        ruleNext_ = ruleState;
+        const bool accepted = rules::Step(ruleLevel, ruleNext_, move, &ruleEvents_);
+        rulesJump = accepted && !ruleEvents_.empty() && ruleEvents_.front().kind == rules::EventKind::Jumped;
+        if (rulesDecide) rulesAccept = accepted;
+    }
+    auto disagree = [&](const char* what) {
+        if (rulesDecide) engine::LogError(std::string(prefix) + "THE SCENE " + what + " WHAT THE RULES DECIDED");
+    };
+    auto refuse = [&] {
+        if (rulesAccept) disagree("REFUSES");
+        RefuseMove(m.step);
+    };
     posTemp = listSnakePosition[0] + m.step;
     lastMoveDirection = m.step;
     hintCell_ = posTemp;
@@ -412,7 +436,7 @@ void GC::Move(const MoveRequest& m) {
         if (!(isAtTeleport && currentTeleport && currentTeleport->IsActive() &&
               currentTeleport->CurrentPosInMap == listSnakePosition[0] && currentTeleport->Direction == m.step &&
               other && other->IsActive() && !IsBlocked(other->CurrentPosInMap))) {
-            RefuseMove(m.step);
+            refuse();
             return;
         }
         log("TELEPORT");
@@ -422,11 +446,20 @@ void GC::Move(const MoveRequest& m) {
         lastMoveDirection = -other->Direction;
         isTeleporting = true;
     } else if (MapPreviewer::Instance && !MapPreviewer::Instance->CheckMove(posTemp, m.step)) {
-        RefuseMove(m.step);
+        refuse();
         return;
     }
+    auto refusedByTheRules = [&] {
+        if (rulesAccept) return false;
+        disagree("ACCEPTS");
+        dropTeleportExit();
+        RefuseMove(m.step);
+        return true;
+    };
 
     if (m.canJump && IsJumpIdle()) {
+        if (refusedByTheRules()) return;
+        if (!rulesJump) disagree("JUMPS OVER");
         dropTeleportExit();
         isMoving = true;
         if (worm) worm->DoJumpIdle();
@@ -438,6 +471,7 @@ void GC::Move(const MoveRequest& m) {
     if (IsRock(c) || IsBomb(c)) {
         const bool isRock = IsRock(c);
         if (CheckRockMove(posTemp, m.rockIndex)) {
+            if (refusedByTheRules()) return;
             if (!didRecord) RecordUndoState();
             IMovable* obj = nullptr;
             if (MapPreviewer::Instance) {
@@ -465,18 +499,23 @@ void GC::Move(const MoveRequest& m) {
             if (!carrier || !CanRockTeleport(carrier)) {
                 log("ROCK Blocked");
                 dropTeleportExit();
-                RefuseMove(m.step);
+                refuse();
                 return;
             }
+            if (refusedByTheRules()) return;
             if (!didRecord) RecordUndoState();
             CheckRockTeleport(carrier);
         }
-    } else if (!didRecord) {
-        RecordUndoState();
+    } else {
+        if (refusedByTheRules()) return;
+        if (!didRecord) RecordUndoState();
     }
     hintDirection_ = m.hintDirection;
-    if (hasRules && !rules::Step(ruleLevel, ruleState, rules::Move(m.hintDirection)))
-        engine::LogError(std::string(prefix) + "THE RULES REFUSE THIS MOVE");
+    if (hasRules) {
+        if (rulesJump) disagree("MOVES IN");
+        if (rulesDecide) std::swap(ruleState, ruleNext_);
+        else rules::Step(ruleLevel, ruleState, move);  // the rules follow the scene's move
+    }
     MoveWormAndUpdateMap();
 }
 
@@ -893,16 +932,25 @@ bool GC::CheckDrop() {
             edge = true;
     }
     const float time = float(minDistanceToGround) * 0.05f + 0.2f;
-    if (worm) worm->DoDrop(edge ? minDistanceToGround + 10 : minDistanceToGround, time, die);
+    wormDropCount_ = edge ? minDistanceToGround + 10 : minDistanceToGround;
+    // Falling out at the open edge is decided here, on the worm's cells; its
+    // pictures only show it.
+    bool fallsOut = false;
+    for (Vec2Int cell : listSnakePosition)
+        if (CurrentMapData.IsGravityReversed ? cell.y - wormDropCount_ < 1
+                                             : cell.y + wormDropCount_ >= CurrentMapData.SizeY - 1)
+            fallsOut = true;
+    if (worm) worm->DoDrop(wormDropCount_, time, die, fallsOut);
     return true;
 }
 
 void GC::DropCompleted() {
     if (!worm || !worm->head) return;
+    // Where the fall ends follows from the worm's cells and the fall's length,
+    // not from where its pictures came to rest.
     std::vector<Vec2Int> parts;
-    parts.push_back(worm->head->CurrentPosInMap);
-    for (size_t k = 1; k < listSnakePosition.size() && k - 1 < worm->listNode.size(); ++k)
-        parts.push_back(worm->listNode[k - 1]->CurrentPosInMap);
+    parts.reserve(listSnakePosition.size());
+    for (Vec2Int c : listSnakePosition) parts.push_back(c + Gravity() * wormDropCount_);
     const bool reversed = CurrentMapData.IsGravityReversed;
     for (Vec2Int c : parts)
         if (reversed ? c.y <= 0 : c.y >= CurrentMapData.SizeY - 1) {
@@ -932,6 +980,10 @@ void GC::DropCompleted() {
     isMoving = false;
     if (HintManager::Instance) HintManager::Instance->ShowHint();
     PlayHost::Get().HudCheckButtons();
+}
+
+bool GC::AtRest() const {
+    return RunningDropGroups() == 0 && !isMoveSlideBar && !(MapPreviewer::Instance && MapPreviewer::Instance->IsBusy());
 }
 
 int GC::RunningDropGroups() const {

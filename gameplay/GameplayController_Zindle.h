@@ -151,6 +151,8 @@ public:
 
     // ---- Headless tools: drop-group routines still running.
     int RunningDropGroups() const;
+    // Nothing of the last move is still under way: no fall group, door or slide bar.
+    bool AtRest() const;
     // The highest playable normal level (the game flow's level store answers it).
     int MaxNormalLevelCanPlay() const;
 
@@ -211,6 +213,11 @@ private:
     bool firstLevelTutorial_ = false;
     // The hint step of the move being made: the cell the head steps into and its direction number.
     Vec2Int hintCell_{0, 0};
+    int wormDropCount_ = 0;  // cells the worm's fall under way covers
+    // The state a move being decided leads to, and what the rules report of
+    // it in order; kept between moves so a move allocates nothing.
+    rules::RuleState ruleNext_;
+    rules::Events ruleEvents_;
     int hintDirection_ = 0;
     mutable std::vector<engine::RoutineHandle> dropRoutines_;
 };

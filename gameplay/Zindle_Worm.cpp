@@ -15,6 +15,9 @@
 #include "mechanisms/Teleport.h"
 #include "scene/MapPreviewer.h"
 
+// Each game's own (engine/WorldScoped.h).
+static const bool skinScoped = engine::ScopeToWorld(Zindle_Worm::currentSkin);
+
 namespace {
 
 using GC = GameplayController_Zindle;
@@ -669,18 +672,12 @@ engine::Routine Zindle_Worm::JumpIE() {
     if (GC::Instance) GC::Instance->JumpIdleCompleted();
 }
 
-void Zindle_Worm::DoDrop(int dropCount, float time, bool die) {
+void Zindle_Worm::DoDrop(int dropCount, float time, bool die, bool fallsOut) {
     GC* gc = GC::Instance;
     const bool reversed = gc && gc->CurrentMapData.IsGravityReversed;
-    const int sizeY = gc ? gc->CurrentMapData.SizeY : sizeY_;
     dropDie = false;
     dropDieAt = 0;
-    bool edge = false;
-    auto reaches = [&](Vec2Int c) { return reversed ? c.y - dropCount < 1 : c.y + dropCount >= sizeY - 1; };
-    if (head && reaches(head->CurrentPosInMap)) edge = true;
-    for (int i = 0; i < SegmentCount(); ++i)
-        if (reaches(listNode[size_t(i)]->CurrentPosInMap)) edge = true;
-    if (edge) {
+    if (fallsOut) {
         dropDie = true;
         Sfx(SFX::fall, 1);
         Sfx(SFX::scream, 0.4f);

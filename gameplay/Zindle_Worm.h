@@ -224,7 +224,8 @@ public:
     // A refused move: the head nods a little towards the step and back.
     void Bump(Vec2Int step);
     void EndBump();
-    void DoDrop(int dropCount, float time, bool die);
+    // Shows a fall of `dropCount` cells; `die`: onto a hazard, `fallsOut`: out at the open edge.
+    void DoDrop(int dropCount, float time, bool die, bool fallsOut);
     engine::Routine DropIE(float time);
     void DropCompleted();
     void Dead();

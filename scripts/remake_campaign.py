@@ -67,7 +67,17 @@ def around_milestones(report):
     return out
 
 
-OPTIONS = {"states": None, "difficulty": {}}
+OPTIONS = {"states": None, "difficulty": {}, "curve": False, "target": None, "seed": 0}
+
+
+def gentle(n):
+    """The most difficulty early level n may have: a slow rise out of the tutorial."""
+    d = 45 + (n - 8) * 3
+    if n in MILESTONES:
+        d += 10
+    elif n % 5 == 0:
+        d *= 0.8  # a breather
+    return round(d, 1)
 
 
 def job(row, scale, attempt=0, polish=False, drop=None):
@@ -89,10 +99,14 @@ def job(row, scale, attempt=0, polish=False, drop=None):
     if OPTIONS["states"]:
         states = OPTIONS["states"]
     limit = (12, 10) if mode == "normal" and n <= 100 else (16, 12)
-    args = [WRIGGLE, "generate", "--climb", "--seed", str(n * 7 + (1000 if mode == "challenge" else 0) + 100003 * attempt),
+    args = [WRIGGLE, "generate", "--climb", "--seed", str(n * 7 + (1000 if mode == "challenge" else 0) + 100003 * attempt + 7919 * OPTIONS["seed"]),
             "--restarts", "3", "--seconds", str(seconds * scale), "--target-length", str(moves),
             "--target-states", str(states), "--target-traps", str(traps),
             "--max-states", str(150000 if milestone > 200 else 60000)]
+    if OPTIONS["target"]:
+        args += ["--target-difficulty", str(OPTIONS["target"])]
+    if OPTIONS["curve"] and mode == "normal" and n <= 30:
+        args += ["--max-difficulty", str(gentle(n))]
     if mode == "challenge" and OPTIONS["difficulty"]:
         # Well past the bar the block must clear.
         args += ["--target-difficulty", str(round(1.45 * OPTIONS["difficulty"][milestone], 1))]
@@ -195,11 +209,17 @@ def main():
     ap.add_argument("--retry", type=int, default=0, help="climb the refused levels again (attempt number)")
     ap.add_argument("--polish", action="store_true", help="climb from the shipped levels instead of new seed layouts")
     ap.add_argument("--drop", help="with --polish: mechanisms the shipped level shows that may go (slidebar)")
+    ap.add_argument("--target-difficulty", type=float, help="the difficulty every chosen level should reach")
+    ap.add_argument("--seed", type=int, default=0, help="another run of the same levels climbs other ways")
+    ap.add_argument("--curve", action="store_true", help="levels 8-30 are held under a gently rising difficulty")
     ap.add_argument("--out", help="where the remade levels go (default build/remake)")
     ap.add_argument("--states", type=int, help="the states target for every level")
     ap.add_argument("--difficulty-from", help="a check-levels report: challenge levels aim well above the levels around their milestone")
     args = ap.parse_args()
     OPTIONS["states"] = args.states
+    OPTIONS["curve"] = args.curve
+    OPTIONS["seed"] = args.seed
+    OPTIONS["target"] = args.target_difficulty
     if args.out:
         global OUT
         OUT = os.path.abspath(args.out)

@@ -3,6 +3,8 @@
 #include "flow/CoinGrant.h"
 
 PrefNotification CoinManage::onCoinChange;
+// Each game's own (engine/WorldScoped.h).
+static const bool notificationsScoped = engine::ScopeToWorld(CoinManage::onCoinChange);
 
 int CoinManage::GetGem() { return PrefInfo::ReadCount(gem, 0); }
 

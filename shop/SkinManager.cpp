@@ -18,6 +18,10 @@ PrefNotification SkinManager::onSkinChanged;
 PrefNotification SkinManager::onNewSkinOpenned;
 PrefNotification SkinManager::onBackgroundChanged;
 PrefNotification SkinManager::onBlockChanged;
+// Each game's own (engine/WorldScoped.h).
+static const bool notificationsScoped =
+    engine::ScopeToWorld(SkinManager::onSkinChanged) && engine::ScopeToWorld(SkinManager::onNewSkinOpenned) &&
+    engine::ScopeToWorld(SkinManager::onBackgroundChanged) && engine::ScopeToWorld(SkinManager::onBlockChanged);
 
 namespace {
 using nlohmann::json;

@@ -26,6 +26,8 @@
 HomeUI* HomeUI::Instance = nullptr;
 std::function<void()> HomeUI::openSkinShop;
 std::function<void()> HomeUI::quitGame;
+// Each game's own (engine/WorldScoped.h).
+static const bool hooksScoped = engine::ScopeToWorld(HomeUI::openSkinShop) && engine::ScopeToWorld(HomeUI::quitGame);
 
 namespace {
 void Click() { if (auto* s = SoundManager::Instance) s->PlaySFX(SFX::clickSFX); }

@@ -12,6 +12,8 @@ LabelCoin* LabelCoin::Instance = nullptr;
 std::function<void()> LabelCoin::onPlus;
 int LabelCoin::held_ = 0;
 PrefNotification LabelCoin::onShownChange;
+// Each game's own (engine/WorldScoped.h).
+static const bool hooksScoped = engine::ScopeToWorld(LabelCoin::onPlus);
 
 int LabelCoin::Shown() { return std::max(0, CoinManage::GetGem() - held_); }
 

@@ -25,6 +25,8 @@ constexpr float kFirstRowY = 450, kRowStep = 215;
 
 ShopCoinUI* ShopCoinUI::Instance = nullptr;
 std::function<void()> ShopCoinUI::onClosed;
+// Each game's own (engine/WorldScoped.h).
+static const bool hooksScoped = engine::ScopeToWorld(ShopCoinUI::onClosed);
 
 namespace {
 void Sfx(SFX s, float volume = 1) { if (auto* m = SoundManager::Instance) m->PlaySFX(s, volume); }

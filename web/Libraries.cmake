@@ -116,7 +116,8 @@ function(wriggle_web_page target)
     -fexceptions -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sENVIRONMENT=web -sMINIFY_HTML=0
     -lidbfs.js -lGL "--shell-file=${shell}" "--js-library=${WRIGGLE_WEB_DIR}/page.js"
     "--preload-file=${CMAKE_SOURCE_DIR}/assets@/assets"
-    "--exclude-file=*.md"
+    # What only the tools read: notes, the sound recipes, the art list, the captions' template.
+    "--exclude-file=*.md" "--exclude-file=*/Audio/src/*" "--exclude-file=*/art_index.txt" "--exclude-file=*.pot"
     -sEXPORTED_RUNTIME_METHODS=[FS,IDBFS,ccall,addRunDependency,removeRunDependency]
     # SDL's sound code calls these page functions; a file keeps their $ from the shell.
     "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${WRIGGLE_WEB_DIR}/library-functions.txt")

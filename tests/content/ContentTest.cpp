@@ -178,16 +178,14 @@ TEST(Content, PastLevelThirtyRandomPlayersRarelyWinAndTheLastBandRunsDeep) {
     EXPECT_GE(Median(traps), 4);
 }
 
-// Off until the remade campaign meets it.
-TEST(Content, DISABLED_TheLastBandHasRoomToThinkIn) {
+TEST(Content, TheLastBandHasRoomToThinkIn) {
     std::vector<double> states;
     for (const Level& l : All())
         if (Analysed(l) && l.Normal() && l.number >= 201) states.push_back(l.analysis()["states"].get<double>());
     EXPECT_GE(Median(states), 20000);
 }
 
-// Off until the remade campaign meets it.
-TEST(Content, DISABLED_ChallengeBlocksAreHarderThanTheLevelsAroundTheirMilestone) {
+TEST(Content, ChallengeBlocksAreHarderThanTheLevelsAroundTheirMilestone) {
     std::map<int, std::vector<double>> blocks;
     std::map<int, double> normal;
     for (const Level& l : All()) {

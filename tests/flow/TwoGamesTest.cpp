@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include "engine/Log.h"
+#include "flow/CoinGrant.h"
+#include "flow/FlowScreens.h"
 #include "flow/GameController.h"
+#include "flow/PrefInfo.h"
 #include "game/Game.h"
 #include "game/HeadlessPlayer.h"
 #include "gameplay/GameplayController_Zindle.h"
 #include "scene/MapPreviewer.h"
 #include "tests/support/Levels.h"
+#include "ui/GameUI.h"
 #include "undo_hint/UndoManager.h"
 
 namespace {
@@ -49,6 +53,32 @@ TEST(TwoGames, AGameInsideAnotherLeavesTheOuterGameItsManagersAndItsLevel) {
     outerPlayer.PlayAll("RURR");
     EXPECT_EQ(outerPlayer.Result().outcome, "won");
     EXPECT_TRUE(outer.gameController->isLevelDone);
+}
+
+TEST(TwoGames, AWholeGameInsideAnotherLeavesTheOuterGameItsScreensAndNotices) {
+    engine::LogSink quiet = engine::SetLogSink(nullptr);
+    Game outer(TestGameOptions());
+    HeadlessPlayer outerPlayer(outer);
+    outerPlayer.Open(LevelFromRows(kLevel));
+    const size_t hintListeners = PrefInfo::onHintChanged.Count();
+    ASSERT_TRUE(FlowScreens::Get().checkHudButtons);
+    ASSERT_TRUE(CoinGrant::Writer());
+    {
+        Game inner(TestGameOptions());
+        EXPECT_EQ(GameUI::Instance, inner.gameUI);
+        HeadlessPlayer innerPlayer(inner);
+        innerPlayer.Open(LevelFromRows(kLevel));
+        innerPlayer.PlayAll("RRURR");
+        EXPECT_EQ(innerPlayer.Result().outcome, "won");
+        EXPECT_TRUE(inner.gameController->isLevelDone);
+    }
+    EXPECT_EQ(GameUI::Instance, outer.gameUI);
+    EXPECT_TRUE(FlowScreens::Get().checkHudButtons);
+    EXPECT_TRUE(CoinGrant::Writer());
+    EXPECT_EQ(PrefInfo::onHintChanged.Count(), hintListeners);
+    EXPECT_FALSE(outer.gameController->isLevelDone);
+    outerPlayer.PlayAll("RRURR");
+    EXPECT_EQ(outerPlayer.Result().outcome, "won");
 }
 
 }  // namespace

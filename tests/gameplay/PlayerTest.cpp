@@ -147,37 +147,15 @@ TEST(Placement, ALevelWithNothingSolidIsCentredOnItsWidth) {
 
 // ---------------------------------------------------------------- teleport exits that do not happen
 
-struct TeleportPair {
-    Teleport* a;
-    Teleport* b;
-};
-
-// Two linked teleports placed by hand where the scene builder would put them.
-TeleportPair PlaceTeleports(Game& game, Vec2Int a, Vec2Int dirA, Vec2Int b, Vec2Int dirB) {
-    engine::Node& host = game.mapPreviewer->node();
-    auto* ta = &host.AddChild("TeleA").AddComponent<Teleport>();
-    auto* tb = &host.AddChild("TeleB").AddComponent<Teleport>();
-    ta->type = tb->type = 1;
-    ta->CurrentPosInMap = a;
-    ta->Direction = dirA;
-    tb->CurrentPosInMap = b;
-    tb->Direction = dirB;
-    ta->other = tb;
-    tb->other = ta;
-    game.mapPreviewer->listTeleportObject = {ta, tb};
-    auto* gc = game.controller;
-    gc->hasTeleport = true;
-    gc->listTeleportPositionInMap = {a, b};
-    gc->isAtTeleport = true;
-    gc->currentTeleport = ta;
-    return {ta, tb};
-}
-
 TEST(TeleportExit, TurnedIntoAJumpItKeepsNoUndoStateAndNoTeleportFlag) {
     Game game{testing_support::TestGameOptions()};
     HeadlessPlayer player(game);
-    player.Open(LevelFromRows({"111111", "111111", "109001", "103001", "103001", "111111"}));
-    PlaceTeleports(game, {2, 2}, {0, -1}, {4, 2}, {0, -1});
+    // Teleports in the level's list: a pair facing up, the head on the first
+    // (a second pair, walled in, only makes the list a list).
+    LevelFile level = LevelFromRows({"111111", "111111", "109001", "103001", "103001", "111111"});
+    level.mapData.listTeleportPos = {{2, 2}, {4, 2}, {0, 0}, {1, 0}};
+    level.mapData.TeleportDirection = u"cccc";
+    player.Open(level);
     engine::LogCapture log;
     EXPECT_TRUE(player.Play('U'));
     EXPECT_TRUE(log.HasDebug("MoveUp: Blocked 2"));
@@ -190,8 +168,10 @@ TEST(TeleportExit, TurnedIntoAJumpItKeepsNoUndoStateAndNoTeleportFlag) {
 TEST(TeleportExit, RefusedByARockItKeepsNoUndoStateAndNoTeleportFlag) {
     Game game{testing_support::TestGameOptions()};
     HeadlessPlayer player(game);
-    player.Open(LevelFromRows({"111111", "139151", "111111"}));
-    PlaceTeleports(game, {2, 1}, {1, 0}, {4, 1}, {-1, 0});
+    LevelFile level = LevelFromRows({"111111", "139151", "111111"});
+    level.mapData.listTeleportPos = {{2, 1}, {4, 1}, {0, 0}, {1, 0}};
+    level.mapData.TeleportDirection = u"fecc";
+    player.Open(level);
     engine::LogCapture log;
     EXPECT_FALSE(player.Play('R'));
     EXPECT_TRUE(log.HasDebug("MoveRight: TELEPORT"));

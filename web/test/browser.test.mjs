@@ -394,7 +394,8 @@ test('on a phone, by touch alone', async (t) => {
   });
 
   await t.test('the fullscreen button covers no button of the game at any shape', async () => {
-    for (const [w, h] of [[300, 900], [600, 500], [1024, 768], [360, 640], [932, 430]]) {
+    // Tall and narrow, nearly square, a desktop window (the phone's two shapes are checked above).
+    for (const [w, h] of [[300, 900], [600, 500], [1024, 768]]) {
       await page.setViewportSize({ width: w, height: h });
       await page.waitForTimeout(900);  // the game lays out again, then the page places its button
       await until(page, `home at ${w} x ${h}`, (s) => onHome(s) && pressable(s, 'Button_Setting'));
