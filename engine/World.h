@@ -1,7 +1,7 @@
 #pragma once
 // The live game world: scene roots, frame loop, clock, randomness, input,
 // preference store and assets. One world is current: the newest; a world
-// made while another runs (the solver's) has its own managers until it ends.
+// made while another runs has its own managers until it ends.
 // Tests make a fresh one.
 #include <array>
 #include <cstdint>

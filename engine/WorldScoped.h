@@ -2,7 +2,7 @@
 // Process-wide values that belong to the game being played: each manager's
 // `Instance`, the tables of hooks the layers attach to one another. A new
 // world starts them empty; when it ends, the world around it gets its own
-// back. So a game made inside another (the solver's inside the editor's)
+// back. So a game made inside another (a tool's inside the editor's)
 // has managers of its own and never touches the outer game's.
 // Register each value once, at start-up:
 //     static const bool scoped = engine::ScopeToWorld(MyManager::Instance);

@@ -1,8 +1,8 @@
 #pragma once
 // What the play asks of the game flow, the HUD and analytics above it. Each
 // attaches here while its one instance runs and detaches when it goes;
-// gameplay never includes them. Unattached (the solver's and the tests'
-// scenes), a question answers "none" and a notice is skipped.
+// gameplay never includes them. Unattached (rules-only scenes, tests), a
+// question answers "none" and a notice is skipped.
 #include <functional>
 #include <string>
 
