@@ -118,6 +118,7 @@ void GameController::SetUp(int level, GameMode mode, bool) {
 
 engine::Routine GameController::PrepareLevel(int level, GameMode mode) {
     settingUp_ = true;
+    leaving_ = true;
     ++countGame;
     isLevelDone = false;
     currentEarnedCoin = 0;
@@ -126,6 +127,7 @@ engine::Routine GameController::PrepareLevel(int level, GameMode mode) {
     currentMode = mode;
     LevelManager* lm = Levels();
     if (lm) co_await lm->SetUp(level, mode);
+    leaving_ = false;
     if (!lm || lm->lastSetUpFailed) {
         settingUp_ = false;
         LevelFailedToLoad(level, mode);
@@ -204,7 +206,7 @@ engine::Routine GameController::GuestEndIE(bool won) {
 
 void GameController::FinishLevel() {
     ++finishCalls;
-    if (loadedLevelCount <= 0) return;
+    if (loadedLevelCount <= 0 || leaving_) return;
     if (IsGuestLevel()) {
         // Nothing stored: a guest level is nobody's progress.
         loadedLevelCount = 0;
@@ -232,7 +234,7 @@ void GameController::FinishLevel() {
 
 // One transaction: a kill or a full disk leaves the whole win or none of it.
 void GameController::RecordWin() {
-    if (loadedLevelCount <= 0 || winRecorded_ || IsGuestLevel()) return;
+    if (loadedLevelCount <= 0 || winRecorded_ || IsGuestLevel() || leaving_) return;
     winRecorded_ = true;
     const int level = currentLevel;
     const GameMode mode = currentMode;
@@ -298,7 +300,7 @@ engine::Routine GameController::WinIE() {
 
 void GameController::GameOver() {
     ++gameOverCalls;
-    if (isLevelDone) return;
+    if (isLevelDone || leaving_) return;
     isPlaying = false;
     isLevelDone = true;
     if (IsGuestLevel()) {
@@ -422,7 +424,9 @@ engine::Routine GameController::ReplayIE() {
     if (!lm) co_return;
     const int level = currentLevel;
     const GameMode mode = currentMode;
+    leaving_ = true;
     co_await lm->SetUp(level, mode);
+    leaving_ = false;
     if (lm->lastSetUpFailed) LevelFailedToLoad(level, mode);
 }
 
@@ -445,6 +449,7 @@ void GameController::DoneLevel() {
 void GameController::StopShowWinToPlayChallenge() {
     // The level's coins were stored at the win.
     StopAllCoroutines();
+    leaving_ = false;
 }
 
 void GameController::Revive() {

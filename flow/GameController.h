@@ -103,6 +103,9 @@ private:
     // Counts level set-ups and replays: a win or loss sequence still waiting
     // when the player has already started another attempt must not end it.
     int attempt_ = 0;
+    // Between leaving a level and the next one being set up, the old level's
+    // routines may still end it: a loss or a win then is not this level's.
+    bool leaving_ = false;
     bool winRecorded_ = false;
     int recordedCoins_ = 0;
 };

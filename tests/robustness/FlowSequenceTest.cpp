@@ -156,3 +156,32 @@ TEST(FlowSequence, SkipOrReplayMidActionLeavesNothingBehind) {
     }
     FlowScreens::Reset();
 }
+
+// A replay pressed while the worm falls to its death (level 93: a step, then
+// up into the air, and down through a gap in the floor): the loss, declared
+// after the replay began, must not end the replayed level.
+TEST(FlowSequence, ReplayWhileTheWormFallsToItsDeathGivesAPlayableLevel) {
+    robustness::QuietLog quiet;
+    FlowScreens::Reset();
+    Game game(testing_support::TestGameOptions());
+    HeadlessPlayer player(game);
+    auto& gc = *game.gameController;
+    auto* c = game.controller;
+    int loseScreens = 0;
+    FlowScreens::Get().showLose = [&] { ++loseScreens; };
+    gc.SetUp(93, GameMode::RoridAdove);
+    StepSeconds(game, 3);
+    for (int frame = 0; frame < 35; ++frame) {
+        if (frame == 1) c->MoveRight();
+        if (frame == 12) c->MoveUp();
+        game.world.Step();
+    }
+    ASSERT_TRUE(c->isMoving && !gc.isLevelDone) << "the fall is under way, the loss not yet declared";
+    gc.Replay();
+    StepSeconds(game, 3);
+    EXPECT_EQ(loseScreens, 0) << "the lose screen came over the replayed level";
+    EXPECT_FALSE(c->isMoving) << "the replayed level never lets the worm move";
+    EXPECT_TRUE(c->isAlive);
+    EXPECT_TRUE(player.Play('R'));
+    FlowScreens::Reset();
+}
