@@ -17,8 +17,26 @@ namespace fs = std::filesystem;
 
 fs::path Assets::PathOf(const std::string& name) const { return root_ / name; }
 
+bool Assets::Listed(const std::string& name) const {
+    if (root_.empty()) return false;
+    if (!listed_) {
+        listed_ = true;
+        std::error_code ec;
+        // Bounded: a folder linked into itself must not keep us here.
+        constexpr size_t kMostFiles = 100000;
+        for (auto it = fs::recursive_directory_iterator(root_, fs::directory_options::skip_permission_denied, ec);
+             !ec && it != fs::recursive_directory_iterator() && files_.size() < kMostFiles; it.increment(ec)) {
+            std::error_code e2;
+            if (it->is_symlink(e2) || e2 || !it->is_regular_file(e2) || e2) continue;
+            files_.insert(it->path().lexically_relative(root_).generic_string());
+        }
+    }
+    return files_.count(name) != 0;
+}
+
 bool Assets::Exists(const std::string& name) const {
     if (made_.count(name)) return true;
+    if (Listed(name)) return true;
     std::string why;
     if (!SafeName(name, why)) return false;
     std::error_code ec;
@@ -39,7 +57,7 @@ std::optional<std::string> Assets::LoadText(const std::string& name) const {
 
 bool Assets::CheckName(const std::string& name, std::string& why) const {
     if (!SafeName(name, why)) return false;
-    if (root_.empty()) return true;
+    if (root_.empty() || Listed(name)) return true;
     // A link put in place of a picture or sound must not lead out of the folder
     // it sits in. (Folders may be links: an assets folder is often assembled.)
     std::error_code ec;

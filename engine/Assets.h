@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 namespace engine {
 
@@ -12,7 +13,11 @@ class Assets {
 public:
     explicit Assets(std::filesystem::path root = {}) : root_(std::move(root)) {}
     const std::filesystem::path& Root() const { return root_; }
-    void SetRoot(std::filesystem::path root) { root_ = std::move(root); }
+    void SetRoot(std::filesystem::path root) {
+        root_ = std::move(root);
+        listed_ = false;
+        files_.clear();
+    }
     // The asset's bytes; a missing asset gives nothing and an error-log line.
     std::optional<std::string> LoadText(const std::string& name) const;
     bool Exists(const std::string& name) const;
@@ -33,6 +38,12 @@ public:
     static std::filesystem::path FindRoot(const char* argv0);
 
 private:
+    // The plain files (no links) the folder held when first asked, so that
+    // checking a catalogue's hundreds of pictures, or a coin in a label every
+    // frame, asks the file system nothing. A name not listed is looked up.
+    bool Listed(const std::string& name) const;
+    mutable bool listed_ = false;
+    mutable std::unordered_set<std::string> files_;
     std::filesystem::path root_;
     std::map<std::string, std::string> made_;
 };

@@ -49,7 +49,14 @@ Node& Node::AddChild(std::unique_ptr<Node> child) {
     child->parent_ = this;
     MarkKinds(child->subtreeKinds_);
     children_.push_back(std::move(child));
-    return *children_.back();
+    Node& added = *children_.back();
+    if (added.shown_ != (added.active_ && shown_) || !added.children_.empty()) added.RefreshShown();
+    return added;
+}
+
+void Node::RefreshShown() {
+    shown_ = active_ && (!parent_ || parent_->shown_);
+    for (auto& c : children_) c->RefreshShown();
 }
 
 void Node::MarkKinds(uint32_t kinds) {
@@ -165,12 +172,6 @@ void Node::AttachComponent(std::unique_ptr<Component> c) {
     raw->Awake();
 }
 
-bool Node::ActiveInHierarchy() const {
-    for (const Node* n = this; n; n = n->parent_)
-        if (!n->active_) return false;
-    return true;
-}
-
 void Node::SetActive(bool active) {
     if (active_ == active) return;
     bool was = ActiveInHierarchy();
@@ -179,9 +180,23 @@ void Node::SetActive(bool active) {
 }
 
 void Node::NotifyActiveChanged(bool wasActive) {
-    bool now = ActiveInHierarchy();
-    if (now == wasActive) return;
-    // Walk the subtree; nodes hidden by themselves did not change.
+    const bool now = active_ && (!parent_ || parent_->shown_);
+    if (now == wasActive) {
+        shown_ = now;
+        return;
+    }
+    // The subtree's shown state first, so what the notices below do sees it
+    // whole; nodes hidden by themselves did not change.
+    {
+        std::vector<Node*> stack{this};
+        while (!stack.empty()) {
+            Node* n = stack.back();
+            stack.pop_back();
+            if (n != this && !n->active_) continue;
+            n->shown_ = now;
+            for (auto& ch : n->children_) stack.push_back(ch.get());
+        }
+    }
     std::vector<Node*> stack{this};
     while (!stack.empty()) {
         Node* n = stack.back();

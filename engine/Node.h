@@ -160,7 +160,7 @@ public:
     // Shown / hidden.
     void SetActive(bool active);
     bool ActiveSelf() const { return active_; }
-    bool ActiveInHierarchy() const;
+    bool ActiveInHierarchy() const { return shown_; }
 
     // Components.
     template <class T, class... Args>
@@ -226,6 +226,8 @@ public:
 
 private:
     void NotifyActiveChanged(bool wasActive);
+    // Works out shown_ again for this node and its subtree.
+    void RefreshShown();
     std::unique_ptr<Node> CloneTree() const;
     void MarkKinds(uint32_t kinds);
     Node* parent_ = nullptr;
@@ -233,6 +235,10 @@ private:
     std::vector<std::unique_ptr<Node>> children_;
     std::vector<std::unique_ptr<Component>> components_;
     bool active_ = true;
+    // Shown in the hierarchy: itself and every ancestor active. Kept as nodes
+    // are shown, hidden and moved, as the frame loop asks it of every shown
+    // component every frame.
+    bool shown_ = true;
 };
 
 }  // namespace engine

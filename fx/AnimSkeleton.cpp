@@ -93,6 +93,18 @@ void AnimSkeletonUI::SetSkin(const std::string& skinName) {
 namespace {
 constexpr const char* kFace = "Sprites/worms/face/";
 std::string FacePic(const char* name) { return std::string(kFace) + name + ".svg"; }
+// The pictures' names, made once: the face is posed every frame.
+struct FacePics {
+    std::string eyeOpen = FacePic("eye_open"), eyeClosed = FacePic("eye_closed"), eyeSquint = FacePic("eye_squint"),
+                eyeX = FacePic("eye_x"), eyeBlink = FacePic("eye_blink");
+    std::string mouthSmile = FacePic("mouth_smile"), mouthGrin = FacePic("mouth_grin"),
+                mouthFlat = FacePic("mouth_flat"), mouthWide = FacePic("mouth_wide"), mouthOpen = FacePic("mouth_open");
+    std::string dizzy = FacePic("dizzy");
+};
+const FacePics& Pics() {
+    static const FacePics pics;
+    return pics;
+}
 }  // namespace
 
 WormFaceRig& WormFaceRig::Build(engine::Node& headNode, int sortingOrder) {
@@ -149,7 +161,9 @@ void WormFaceRig::Update(float dt) {
     if (!shown) return;
 
     const float pi = std::numbers::pi_v<float>;
-    std::string eyes = "eye_open", mouthPic = "mouth_smile";
+    const FacePics& P = Pics();
+    const std::string* eyes = &P.eyeOpen;
+    const std::string* mouthPic = &P.mouthSmile;
     engine::Vec3 offset{0, 0, 0};
     engine::Vec3 headScale{1, 1, 1};
     bool dizzyOn = false;
@@ -158,37 +172,39 @@ void WormFaceRig::Update(float dt) {
         // A stretch: long and thin, then back.
         float k = t < 0.5f ? std::sin(pi * t / 0.5f) : 0;
         headScale = {1 + 0.16f * k, 1 - 0.1f * k, 1};
-        mouthPic = k > 0.3f ? "mouth_grin" : "mouth_smile";
-        eyes = k > 0.3f ? "eye_closed" : "eye_open";
+        mouthPic = k > 0.3f ? &P.mouthGrin : &P.mouthSmile;
+        eyes = k > 0.3f ? &P.eyeClosed : &P.eyeOpen;
     } else if (pose_ == "blocked") {
-        eyes = "eye_squint";
-        mouthPic = "mouth_flat";
+        eyes = &P.eyeSquint;
+        mouthPic = &P.mouthFlat;
         if (t < 0.3f) offset.x = 0.035f * std::sin(t * 60);
     } else if (pose_ == "eat") {
-        mouthPic = int(t * 12) % 2 == 0 ? "mouth_wide" : "mouth_smile";
-        eyes = int(t * 12) % 2 == 0 ? "eye_open" : "eye_closed";
+        mouthPic = int(t * 12) % 2 == 0 ? &P.mouthWide : &P.mouthSmile;
+        eyes = int(t * 12) % 2 == 0 ? &P.eyeOpen : &P.eyeClosed;
         float k = std::sin(std::min(1.f, t / 0.4f) * pi);
         headScale = {1 + 0.08f * k, 1 + 0.08f * k, 1};
     } else if (pose_ == "open_mouth") {
-        mouthPic = "mouth_wide";
+        mouthPic = &P.mouthWide;
         float k = std::min(1.f, t / 0.12f);
         headScale = {1 + 0.04f * k, 1 + 0.04f * k, 1};
     } else if (pose_ == "die") {
-        eyes = "eye_x";
-        mouthPic = "mouth_open";
+        eyes = &P.eyeX;
+        mouthPic = &P.mouthOpen;
         dizzyOn = true;
     } else if (pose_ == "win") {
-        eyes = "eye_closed";
-        mouthPic = "mouth_grin";
+        eyes = &P.eyeClosed;
+        mouthPic = &P.mouthGrin;
         offset.y = 0.05f * std::fabs(std::sin(t * 9));
     } else {
         // Idle: blinks now and then.
-        if (std::fmod(clock_, blinkPeriod) < blinkLength) eyes = "eye_blink";
+        if (std::fmod(clock_, blinkPeriod) < blinkLength) eyes = &P.eyeBlink;
     }
-    eyeA->sprite = eyeB->sprite = FacePic(eyes.c_str());
-    mouth->sprite = FacePic(mouthPic.c_str());
+    eyeA->sprite = *eyes;
+    eyeB->sprite = *eyes;
+    mouth->sprite = *mouthPic;
     // Facing left the head is turned half round: mirror the face so it stays upright.
-    const float turn = std::fmod(std::fabs(node().transform.localEulerAngles.z), 360.f);
+    const float z = std::fabs(node().transform.localEulerAngles.z);
+    const float turn = z < 360.f ? z : std::fmod(z, 360.f);
     const float flip = std::fabs(turn - 180) < 1 ? -1.f : 1.f;
     face->transform.localScale = {1, flip, 1};
     face->SetLocalPosition(offset);
@@ -196,7 +212,7 @@ void WormFaceRig::Update(float dt) {
     if (dizzy) {
         dizzy->node().SetActive(dizzyOn);
         if (dizzyOn) {
-            dizzy->sprite = FacePic("dizzy");
+            dizzy->sprite = P.dizzy;
             dizzy->node().transform.localEulerAngles.z = std::fmod(clock_ * 360, 360.f);
         }
     }

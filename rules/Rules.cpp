@@ -1,6 +1,7 @@
 #include "rules/Rules.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -22,8 +23,20 @@ constexpr float kTimeMove = 0.15f;
 // Frames a timed part of the game runs at 60 frames per second: the count of
 // frame times that add up to at least `seconds`, summed as the game sums them.
 int FramesFor(float seconds) {
-    float t = 0;
-    int n = 0;
+    // The sums after each frame, added once (a running float sum is a chain
+    // of dependent additions every time).
+    static const std::array<float, 1024> sums = [] {
+        std::array<float, 1024> s{};
+        float t = 0;
+        for (float& x : s) {
+            x = t;
+            t += kFrame;
+        }
+        return s;
+    }();
+    if (seconds <= sums.back()) return int(std::lower_bound(sums.begin(), sums.end(), seconds) - sums.begin());
+    float t = sums.back();
+    int n = int(sums.size()) - 1;
     while (t < seconds) {
         t += kFrame;
         ++n;
@@ -433,6 +446,10 @@ public:
 
     // ---- teleports
     void CheckTeleporting() {
+        if (L.teleports.empty()) {
+            S.teleporting = false;
+            return;
+        }
         bool spans = false;
         for (size_t i = 1; i < S.worm.size(); ++i) {
             const Vec2Int d = S.worm[i] - S.worm[i - 1];
@@ -550,6 +567,13 @@ public:
         if (nets && NetUnderWorm()) return false;
         const Vec2Int g = L.Gravity();
         const int edgeRow = L.reversed ? 0 : L.sizeY - 1;
+        // Held by any one cell (the usual case): seen at a glance.
+        for (Vec2Int cell : S.worm) {
+            if (cell.y == edgeRow) continue;
+            if (cell.y >= 50) return false;
+            const Vec2Int np = cell + g;
+            if (!L.InBounds(np) || IsBlock(Get(np)) || (bars && !CheckMove(np, g)) || (nets && Net(cell))) return false;
+        }
         bool anyOffEdge = false;
         for (Vec2Int cell : S.worm) {
             if (cell.y == edgeRow) {

@@ -438,27 +438,48 @@ struct Backend::Impl {
 
     // The picture drawn w x h; with a part, only that part (x, y, w, h) of
     // it, at its exact size.
+    // The key of each picture's last whole raster drawn.
+    std::unordered_map<std::string, std::string> lastWhole;
+
     Picture Svg(const std::string& name, float w, float h, const SDL_Rect* part = nullptr) {
         auto size = RasterSize(name, w, h);
         if (!size || (part && !size->exact)) return {};
-        const int qw = size->w, qh = size->h;
+        int qw = size->w, qh = size->h;
+        // A big picture changing size (a backdrop in a pop-in or a zoom) is
+        // drawn from its last raster, scaled, until it rests: a new one for a
+        // passing size would cost a frame's time and a backdrop's memory
+        // twice over (surface and texture). Without one, it is rasterised at
+        // no more pixels than the screen has.
+        if (!part && !size->exact && size_t(qw) * size_t(qh) * 4 >= TextureCache::kBigBytes) {
+            if (auto last = lastWhole.find(name); last != lastWhole.end())
+                if (const Picture* hit = textures.Find(last->second); hit && hit->tex) return *hit;
+            const double screen = double(viewport.w) * viewport.h, k = std::sqrt(screen / (double(qw) * qh));
+            if (k < 1) {
+                qw = std::max(1, int(qw * k));
+                qh = std::max(1, int(qh * k));
+            }
+        }
         std::string key = name + "@" + std::to_string(qw) + "x" + std::to_string(qh);
+        auto whole = [&](const std::string& k) {
+            if (!part) lastWhole[name] = k;
+        };
         if (part)
             key += "+" + std::to_string(part->x) + "," + std::to_string(part->y) + "," + std::to_string(part->w) + "x" +
                    std::to_string(part->h);
-        if (const Picture* hit = textures.Find(key)) return *hit;
+        if (const Picture* hit = textures.Find(key)) return whole(key), *hit;
         // Moving in size: any raster of it near this size does until it rests.
         if (!size->exact) {
             auto q = RasterSizer::Quantise;
             std::string near = name + "@" + std::to_string(q(qw)) + "x" + std::to_string(q(qh));
-            if (const Picture* hit = textures.Find(near)) return *hit;
+            if (const Picture* hit = textures.Find(near)) return whole(near), *hit;
         } else if (!part && qw >= 128 && qh >= 128) {
             // A big one a pixel off is still copied 1:1 (the end of a slow
             // zoom would otherwise leave a backdrop at every pixel it passed).
             for (int dw = -1; dw <= 1; ++dw)
                 for (int dh = -1; dh <= 1; ++dh) {
                     std::string near = name + "@" + std::to_string(qw + dw) + "x" + std::to_string(qh + dh);
-                    if (const Picture* hit = (dw || dh) ? textures.Find(near) : nullptr; hit && hit->tex) return *hit;
+                    if (const Picture* hit = (dw || dh) ? textures.Find(near) : nullptr; hit && hit->tex)
+                        return whole(near), *hit;
                 }
         }
         auto src = svgSource.find(name);
@@ -496,6 +517,7 @@ struct Backend::Impl {
                 ReportOnce("PICTURE UNREADABLE " + name + ": " + IMG_GetError());
             }
         }
+        whole(key);
         return textures.Put(key, p);
     }
 
@@ -638,6 +660,27 @@ struct Backend::Impl {
                 ++stats.copies;
             } else {
                 ++stats.scaled;
+                // The software renderer scales a blended picture through a
+                // surface the size of its whole rectangle: a backdrop zooming
+                // past the screen's edges would need one of many megabytes.
+                // Only the part on screen is asked for.
+                const SDL_Rect screen{0, 0, viewport.w, viewport.h};
+                SDL_Rect vis;
+                if (!SDL_IntersectRect(&r, &screen, &vis)) return;
+                if (flip == SDL_FLIP_NONE && (vis.w != r.w || vis.h != r.h)) {
+                    const SDL_Rect whole = src ? *src : SDL_Rect{0, 0, p.w, p.h};
+                    const double kx = double(whole.w) / r.w, ky = double(whole.h) / r.h;
+                    const int x0 = whole.x + int(std::floor((vis.x - r.x) * kx)), y0 = whole.y + int(std::floor((vis.y - r.y) * ky));
+                    const int x1 = std::min(whole.x + whole.w, whole.x + int(std::ceil((vis.x + vis.w - r.x) * kx)));
+                    const int y1 = std::min(whole.y + whole.h, whole.y + int(std::ceil((vis.y + vis.h - r.y) * ky)));
+                    if (x1 <= x0 || y1 <= y0) return;
+                    const SDL_Rect part{x0, y0, x1 - x0, y1 - y0};
+                    // The part's own edges, back on screen: whole source pixels, so no drift.
+                    const SDL_FRect at{float(r.x + (x0 - whole.x) / kx), float(r.y + (y0 - whole.y) / ky),
+                                       float(part.w / kx), float(part.h / ky)};
+                    SDL_RenderCopyF(renderer, p.tex, &part, &at);
+                    return;
+                }
             }
             if (flip == SDL_FLIP_NONE) {
                 SDL_RenderCopy(renderer, p.tex, src, &r);

@@ -78,7 +78,7 @@ public:
     // Labels of the last Draw whose text, shrunk as far as best fit goes (or
     // not at all), still leaves its rectangle.
     const std::vector<const Node*>& OverflowingLabels() const;
-    // Pictures and texts are kept as textures up to a budget (8 MB unless
+    // Pictures and texts are kept as textures up to a budget (6 MB unless
     // set); past it the least recently drawn go.
     size_t TextureBytes() const;
     size_t TextureBudget() const;

@@ -24,10 +24,10 @@ struct Picture {
 
 class TextureCache {
 public:
-    // The busiest screen draws about 6 MB at 540x960; a tour of every
-    // screen then stays near 40 MB in all, re-rasterising a screen's
-    // pictures when it comes back after others.
-    static constexpr size_t kDefaultBudget = size_t(8) << 20;
+    // The busiest screen draws about 5 MB at 540x960 (tinted copies
+    // included); a tour of every screen then stays under 40 MB in all,
+    // re-rasterising a screen's pictures when it comes back after others.
+    static constexpr size_t kDefaultBudget = size_t(6) << 20;
     using Destroy = std::function<void(SDL_Texture*)>;
     explicit TextureCache(Destroy destroy, size_t budget = kDefaultBudget)
         : destroy_(std::move(destroy)), budget_(budget) {}

@@ -314,3 +314,23 @@ TEST(SdlPictures, ATintedPictureLooksTheSameOnceItsTintIsBakedAndWhileItFades) {
         EXPECT_LE(farthest(now, pixels()), 3) << "alpha " << a;
     }
 }
+
+TEST(SdlPictures, ABackdropZoomingPastTheScreenIsNotRasterisedAtEverySizeItPasses) {
+    TempDir assets("zoom");
+    WriteSvg(assets.path / "sky.svg", 1080, 1920);
+    Screen s(assets.path);
+    Image& sky = s.Picture("sky.svg", {0, 0}, {1080, 1920});
+    s.world.StepFrames(2);
+    int rasterised = 0;
+    size_t most = 0;
+    for (int i = 1; i <= 30; ++i) {
+        sky.node().GetComponent<RectTransform>()->size = {1080.f + 40.f * float(i), 1920.f + 71.f * float(i)};
+        s.world.Step();
+        rasterised += s.backend->LastFrameStats().rasterised;
+        most = std::max(most, s.backend->TextureBytes());
+    }
+    EXPECT_LE(rasterised, 1) << "drawn from the raster it had while it moves";
+    EXPECT_LE(most, size_t(5) << 20) << "no backdrop past the screen's size is held";
+    s.world.StepFrames(int(RasterSizer::kRestFrames) + 2);
+    EXPECT_EQ(s.backend->LastFrameStats().scaled, 0) << "exact again at rest";
+}
