@@ -202,4 +202,31 @@ TEST(Content, ChallengeBlocksAreHarderThanTheLevelsAroundTheirMilestone) {
     }
 }
 
+// The shape of each mode's end and of its milestones: the finale is the
+// hardest level of its mode, the last ten outrank the ten before them, and
+// a level that opens a challenge block outranks the levels around it.
+TEST(Content, FinalesAndMilestonesStandAboveTheirNeighbours) {
+    std::map<GameMode, std::map<int, double>> d;
+    for (const Level& l : All())
+        if (Analysed(l)) d[l.mode][l.number] = l.analysis()["difficulty"].get<double>();
+    for (auto& [mode, levels] : d) {
+        if (levels.size() < 20) continue;
+        const int last = levels.rbegin()->first;
+        for (auto& [n, v] : levels) EXPECT_LE(v, levels[last]) << "level " << n << " is harder than the finale " << last;
+        std::vector<double> end, before;
+        for (int n = last - 9; n <= last; ++n) end.push_back(levels[n]);
+        for (int n = last - 19; n <= last - 10; ++n) before.push_back(levels[n]);
+        EXPECT_GT(Median(end), Median(before)) << "the last ten of mode " << int(mode);
+    }
+    auto& normal = d[GameMode::RoridAdove];
+    for (int k = 0; k < Controller::kColumns; ++k) {
+        const int m = Controller::levelChallengeUnlock[0][k];
+        if (!normal.count(m)) continue;
+        std::vector<double> around;
+        for (int n = m - 5; n <= m + 5; ++n)
+            if (n != m && normal.count(n)) around.push_back(normal[n]);
+        EXPECT_GT(normal[m], Median(around)) << "the milestone " << m;
+    }
+}
+
 }  // namespace
