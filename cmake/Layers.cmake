@@ -23,6 +23,5 @@ set(WRIGGLE_LAYERS
 set(WRIGGLE_LAYER_DEBT
   "mechanisms>gameplay"
   "mechanisms>scene"
-  "scene>gameplay"
   "gameplay>undo_hint"
 )

@@ -16,9 +16,67 @@ RoutineRunner::~RoutineRunner() {
     if (g_current == this) g_current = nullptr;
 }
 
+namespace {
+// Freed frames by size class (64 bytes each), kept per thread. Under the
+// address sanitizer every frame is its own allocation, so that a frame used
+// after it ended is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPoolFrames = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPoolFrames = false;
+#else
+constexpr bool kPoolFrames = true;
+#endif
+#else
+constexpr bool kPoolFrames = true;
+#endif
+constexpr std::size_t kFrameClass = 64, kFrameClasses = 64;
+// Set once the thread's pool is gone (frames ended later are freed at once).
+thread_local bool g_framePoolGone = false;
+struct FramePool {
+    std::vector<void*> free[kFrameClasses];
+    ~FramePool() {
+        g_framePoolGone = true;
+        for (auto& list : free)
+            for (void* p : list) ::operator delete(p);
+    }
+};
+FramePool& Frames() {
+    thread_local FramePool pool;
+    return pool;
+}
+}  // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) {
+    const std::size_t c = (size + kFrameClass - 1) / kFrameClass;
+    if (!kPoolFrames || c >= kFrameClasses || g_framePoolGone) return ::operator new(size);
+    auto& list = Frames().free[c];
+    if (list.empty()) return ::operator new(c * kFrameClass);
+    void* p = list.back();
+    list.pop_back();
+    return p;
+}
+
+void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
+    const std::size_t c = (size + kFrameClass - 1) / kFrameClass;
+    if (!kPoolFrames || c >= kFrameClasses || g_framePoolGone) return ::operator delete(frame);
+    auto& list = Frames().free[c];
+    // A pool never holds more than a busy scene needed at once.
+    if (list.size() >= 4096) return ::operator delete(frame);
+    list.push_back(frame);
+}
+
 RoutineHandle RoutineRunner::Start(const void* owner, Routine routine) {
     if (!routine.Valid()) return {};
-    auto task = std::make_unique<RoutineTask>();
+    std::unique_ptr<RoutineTask> task;
+    if (!spareTasks_.empty()) {
+        task = std::move(spareTasks_.back());
+        spareTasks_.pop_back();
+        *task = RoutineTask{};
+    } else {
+        task = std::make_unique<RoutineTask>();
+    }
     task->id = nextId_++;
     task->owner = owner;
     task->root = routine.Release();
@@ -94,7 +152,8 @@ void RoutineRunner::Compact(bool full) {
     deferred_ = 0;
     anyDone_ = false;
     // Destroying a frame can run destructors that stop other routines; collect first.
-    std::vector<std::unique_ptr<RoutineTask>> dead;
+    std::vector<std::unique_ptr<RoutineTask>> dead = std::move(dead_);
+    dead.clear();
     size_t keep = 0;
     for (size_t i = 0; i < tasks_.size(); ++i) {
         if (tasks_[i] && !tasks_[i]->done) {
@@ -102,7 +161,7 @@ void RoutineRunner::Compact(bool full) {
             ++keep;
         } else if (tasks_[i]) {
             if (auto it = perOwner_.find(tasks_[i]->owner); it != perOwner_.end() && --it->second == 0)
-                perOwner_.erase(it);
+                if (perOwner_.size() > 1024) perOwner_.erase(it);  // kept: the owner will likely start another
             dead.push_back(std::move(tasks_[i]));
         }
     }
@@ -110,6 +169,10 @@ void RoutineRunner::Compact(bool full) {
     ++stepping_;
     for (auto& t : dead) if (t->root) { t->root.destroy(); t->root = {}; }
     --stepping_;
+    for (auto& t : dead)
+        if (spareTasks_.size() < 256) spareTasks_.push_back(std::move(t));
+    dead.clear();
+    dead_ = std::move(dead);
 }
 
 void RoutineRunner::Step() {

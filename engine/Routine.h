@@ -4,6 +4,7 @@
 //     Routine MoveIE() { while (t < 1) { ...; co_await WaitEndOfFrame(); } }
 // Awaiting another Routine runs it in place; the caller resumes when it ends.
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -34,6 +35,10 @@ public:
         FinalAwaiter final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { std::terminate(); }
+        // Frames come from a pool of freed ones of the same size class: a
+        // move starts several routines, and each frame was a malloc and a free.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* frame, std::size_t size) noexcept;
     };
     using Handle = std::coroutine_handle<promise_type>;
 
@@ -123,6 +128,8 @@ private:
     // good part of the list, so stopping one of thousands costs no scan.
     void Compact(bool full = true);
     std::vector<std::unique_ptr<RoutineTask>> tasks_;
+    std::vector<std::unique_ptr<RoutineTask>> spareTasks_;  // finished ones, for reuse
+    std::vector<std::unique_ptr<RoutineTask>> dead_;        // Compact's scratch
     // Tasks in tasks_ per owner, so StopAll of an owner with none is free.
     std::unordered_map<const void*, size_t> perOwner_;
     size_t deferred_ = 0;  // compactions put off since the last one

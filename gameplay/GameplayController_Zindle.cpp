@@ -22,6 +22,7 @@
 #include "mechanisms/SpiderNet.h"
 #include "mechanisms/Teleport.h"
 #include "scene/MapPreviewer.h"
+#include "scene/ScenePlay.h"
 #include "undo_hint/HintManager.h"
 #include "undo_hint/UndoManager.h"
 
@@ -59,13 +60,21 @@ bool AnyBarInUse(const MapPreviewer* mp) {
 }  // namespace
 
 GC::~GameplayController_Zindle() {
-    if (Instance == this) Instance = nullptr;
+    if (Instance != this) return;
+    Instance = nullptr;
+    ScenePlay::Get() = ScenePlay{};
 }
 
 // ---------------------------------------------------------------- game flow
 
 void GC::Init() {
     Instance = this;
+    // The scene reads the grid and the offset of the controller that runs.
+    ScenePlay::Get() = ScenePlay{&CurrentMapData, &mapOffset,
+                                 [this](const std::vector<Vec2Int>& teleports, bool hasOpenDoor) {
+                                     OnPreviewMapCompleted(teleports, hasOpenDoor);
+                                 },
+                                 [this](Vec2Int cell) { SetLaser(cell); }};
     ZindleLevelMap::onSetUp = [](ZindleLevelMap& level) {
         if (Instance) Instance->SetupNewLevel(level);
     };

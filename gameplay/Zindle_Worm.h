@@ -13,20 +13,13 @@
 #include "engine/Node.h"
 #include "engine/Routine.h"
 #include "fx/AnimSkeleton.h"
+#include "scene/SkinArt.h"
 
 class Zindle_Worm;
 class Teleport;
 
 using engine::Vec2Int;
 using engine::Vec3;
-
-// A worm skin's pictures: eight crawl frames per piece, entry 0 at rest.
-struct WormSkinData {
-    std::string name;        // the head skeleton's skin
-    std::string headSprite;  // the head's flat picture
-    std::vector<std::string> listBodySprite1, listBodySprite2, listTailSprite1, listTailSprite2;
-    std::vector<std::string> listCornerSprite1, listCornerSprite2, listCornerSprite3, listCornerSprite4;
-};
 
 // Head animations, by index into the head's animation list.
 enum WormHeadAnim { kAnimIdle = 0, kAnimStart = 1, kAnimBlocked = 2, kAnimEat = 3, kAnimOpenMouth = 4, kAnimDie = 5, kAnimWin = 6 };

@@ -6,7 +6,6 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "fx/CameraShake.h"
-#include "gameplay/GameplayController_Zindle.h"
 #include "mechanisms/BombObject.h"
 #include "mechanisms/BombRemote.h"
 #include "mechanisms/BoxObject.h"
@@ -19,11 +18,13 @@
 #include "mechanisms/SpiderNet.h"
 #include "mechanisms/Teleport.h"
 #include "scene/LevelObjectTemplates.h"
+#include "scene/ScenePlay.h"
 
 MapPreviewer* MapPreviewer::Instance = nullptr;
 
 namespace {
-using GC = GameplayController_Zindle;
+// The four grid steps, up, down, left, right (y grows downwards).
+constexpr Vec2Int kUp{0, -1}, kDown{0, 1}, kLeft{-1, 0}, kRight{1, 0};
 
 bool IsRockCode(char16_t c) {
     return c == ZindleData::VAL_ROCK || c == ZindleData::VAL_ROCKNSPIKE || c == ZindleData::VAL_ROCKNTOXIC;
@@ -107,9 +108,9 @@ LevelCapacities MapPreviewer::Capacities() {
 engine::Vec3 MapPreviewer::CellToLocal(Vec2Int cell) const {
     engine::Vec3 offset{0, 0, 0};
     int sizeY = currentMapData.SizeY;
-    if (auto* gc = GC::Instance) {
-        offset = gc->mapOffset;
-        sizeY = gc->CurrentMapData.SizeY;
+    if (const ScenePlay& play = ScenePlay::Get(); play.Attached()) {
+        offset = *play.mapOffset;
+        sizeY = play.grid->SizeY;
     }
     return {offset.x + float(cell.x), offset.y + float(sizeY - cell.y), 0};
 }
@@ -204,7 +205,7 @@ void MapPreviewer::PreviewMap(const MapData& data) {
     // Doors and slide bars placed after a laser change its beam: trace once more.
     CheckObjects(-1);
     ShowLevelFrame(data);
-    if (auto* gc = GC::Instance) gc->OnPreviewMapCompleted(teleports, hasOpenDoor);
+    if (const ScenePlay& play = ScenePlay::Get(); play.Attached()) play.previewCompleted(teleports, hasOpenDoor);
 }
 
 void MapPreviewer::PlaceListTeleports(const MapData& data, std::vector<Vec2Int>& teleports) {
@@ -464,8 +465,8 @@ void MapPreviewer::SetupSprite(BoxObject* box, bool left, bool right, bool top, 
 
 void MapPreviewer::SetupSpriteAgain(BoxObject* boxObj) {
     if (!boxObj) return;
-    auto* gc = GC::Instance;
-    const MapData& grid = gc ? gc->CurrentMapData : currentMapData;
+    const ScenePlay& play = ScenePlay::Get();
+    const MapData& grid = play.Attached() ? *play.grid : currentMapData;
     boxObj->Bind();
     auto n = LookNeighbours(grid, boxObj->CurrentPosInMap);
     FlipForGravity(*boxObj, grid.IsGravityReversed);
@@ -476,8 +477,8 @@ void MapPreviewer::SetupSpriteAgain(BoxObject* boxObj) {
 }
 
 void MapPreviewer::SetupSpriteAgain(Vec2Int pos) {
-    auto* gc = GC::Instance;
-    const MapData& grid = gc ? gc->CurrentMapData : currentMapData;
+    const ScenePlay& play = ScenePlay::Get();
+    const MapData& grid = play.Attached() ? *play.grid : currentMapData;
     if (grid.Get(pos) != ZindleData::VAL_BLOCK) return;
     if (BoxObject* box = TileAt(pos)) SetupSpriteAgain(box);
 }
@@ -508,7 +509,7 @@ void MapPreviewer::SetupToxic(Vec2Int pos) {
     if (!toxic) return;
     toxic->node().SetLocalPosition(CellToLocal(pos));
     toxic->node().SetActive(true);
-    char16_t right = currentMapData.Get(pos + GC::Right);
+    char16_t right = currentMapData.Get(pos + kRight);
     if (right == ZindleData::VAL_TOXIC) toxic->TurnOnRightMask();
     else toxic->TurnOffRightMask();
 }
@@ -661,7 +662,7 @@ void MapPreviewer::RemoveBlock(Vec2Int pos) {
 void MapPreviewer::RemoveBlockDone() {
     // During a remote's blasts the walls around are set up once, at the end.
     if (blasting_) return;
-    const Vec2Int around[4] = {GC::Up, GC::Down, GC::Left, GC::Right};
+    const Vec2Int around[4] = {kUp, kDown, kLeft, kRight};
     for (auto* b : listBoxObject)
         if (b->IsDeactiveByBomb)
             for (Vec2Int d : around) SetupSpriteAgain(b->CurrentPosInMap + d);
@@ -681,7 +682,7 @@ void MapPreviewer::BeginBlasts() {
 
 void MapPreviewer::EndBlasts() {
     blasting_ = false;
-    const Vec2Int around[4] = {GC::Up, GC::Down, GC::Left, GC::Right};
+    const Vec2Int around[4] = {kUp, kDown, kLeft, kRight};
     for (auto* b : bombedBoxes_)
         for (Vec2Int d : around) SetupSpriteAgain(b->CurrentPosInMap + d);
     boxesAt_.clear();
@@ -832,12 +833,12 @@ void MapPreviewer::CheckObjectsDropCompleted() {
 void MapPreviewer::RelightCrossings() {
     // Where two beams cross, a later beam going dark must not darken the cell
     // the other still lights.
-    auto* gc = GC::Instance;
-    if (!gc) return;
+    const ScenePlay& play = ScenePlay::Get();
+    if (!play.Attached()) return;
     for (auto* l : listLaser)
         if (l->isUsing)
             for (const auto& cell : l->listLaserBlock)
-                if (gc->CurrentMapData.Get(cell) == ZindleData::VAL_FREE) gc->SetLaser(cell);
+                if (play.grid->Get(cell) == ZindleData::VAL_FREE) play.setLaser(cell);
 }
 
 void MapPreviewer::MoveObjects(float t) {

@@ -5,8 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "gameplay/Zindle_Worm.h"
 #include "scene/BlockMapData.h"
+
+// A worm skin's pictures: eight crawl frames per piece, entry 0 at rest.
+struct WormSkinData {
+    std::string name;        // the head skeleton's skin
+    std::string headSprite;  // the head's flat picture
+    std::vector<std::string> listBodySprite1, listBodySprite2, listTailSprite1, listTailSprite2;
+    std::vector<std::string> listCornerSprite1, listCornerSprite2, listCornerSprite3, listCornerSprite4;
+};
 
 struct BackgroundArt {
     std::string name;
