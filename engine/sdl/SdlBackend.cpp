@@ -380,7 +380,15 @@ struct Backend::Impl {
         // A new window size: every picture is new at its new size, rasterised for it at once.
         if (next.w != viewport.w || next.h != viewport.h) sizer = {};
         viewport = next;
+        // What a screen draws grows with the window's pixels (the backdrop fills
+        // it): a budget made for 540x960 would free and rasterise again, every
+        // frame, the pictures of a busy screen on a phone at 3x.
+        if (!budgetChosen) {
+            const double scale = double(outW) * double(outH) / (540.0 * 960.0);
+            textures.SetBudget(std::max(TextureCache::kDefaultBudget, size_t(double(TextureCache::kDefaultBudget) * scale)));
+        }
     }
+    bool budgetChosen = false;  // set by the caller: kept at any window size
 
     // Window coordinates to game-area pixels.
     Vec2 ToGame(float wx, float wy) const {
@@ -1474,7 +1482,10 @@ int Backend::SpritesDrawn() const { return impl_->spritesDrawn; }
 const std::vector<const Node*>& Backend::OverflowingLabels() const { return impl_->overflowing; }
 size_t Backend::TextureBytes() const { return impl_->textures.Bytes(); }
 size_t Backend::TextureBudget() const { return impl_->textures.Budget(); }
-void Backend::SetTextureBudget(size_t bytes) { impl_->textures.SetBudget(bytes); }
+void Backend::SetTextureBudget(size_t bytes) {
+    impl_->budgetChosen = true;
+    impl_->textures.SetBudget(bytes);
+}
 Backend::DrawStats Backend::LastFrameStats() const { return impl_->lastStats; }
 
 void Backend::RequestQuit() { impl_->quit = true; }
