@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/History.h"
 #include "engine/Log.h"
 #include "engine/World.h"
 
@@ -80,6 +81,7 @@ void SoundManager::FetchData() {
 
 void SoundManager::PlaySFX(SFX name, float vol, float time) {
     requested.push_back({name, vol, time});
+    engine::KeepRecent(requested);
     // Where a phone would buzz: the worm's death, a win, a blast.
     if (name == SFX::hurt) Vibrate(0.8f, 0.25f);
     else if (name == SFX::winSfx) Vibrate(0.5f, 0.3f);
@@ -173,6 +175,7 @@ engine::Routine SoundManager::FadeChangeMusic(std::string clip, float vol) {
 
 void SoundManager::FadeMusicVolume(float vol, float time) {
     musicFades.push_back({vol, time});
+    engine::KeepRecent(musicFades);
     if (fadeIE) {
         StopCoroutine(fadeIE);
         fadeIE = {};

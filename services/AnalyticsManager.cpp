@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/LevelMap.h"
+#include "engine/History.h"
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "flow/Controller.h"
@@ -59,6 +60,7 @@ RemoteConfigService& AnalyticsManager::RemoteConfig() {
 void AnalyticsManager::Send(const std::string& name, std::vector<AnalyticsParam> params) {
     Analytics().LogEvent(name, params);
     sent.push_back({name, std::move(params)});
+    engine::KeepRecent(sent);
 }
 
 void AnalyticsManager::StartSending(const std::string& name, std::vector<AnalyticsParam> params) {
@@ -87,6 +89,7 @@ void AnalyticsManager::LogEvent(const std::string& eventName) {
     if (!CanLog) return;
     engine::Log("LOG " + eventName);
     requested.push_back(eventName);
+    engine::KeepRecent(requested);
     StartSending(eventName, {});
 }
 
@@ -96,6 +99,7 @@ void AnalyticsManager::LogParam(const std::string& eventName, const AnalyticsPar
     if (!CanLog) return;
     engine::Log("LOG " + eventName);
     requested.push_back(eventName);
+    engine::KeepRecent(requested);
     StartSending(eventName, {param});
 }
 
@@ -107,6 +111,7 @@ void AnalyticsManager::LogLevel(int level, int mode) {
     if (!CanLog) return;
     const std::string name = "LEVEL_" + std::to_string(mode) + "_" + GetLevel(level);
     requested.push_back(name);
+    engine::KeepRecent(requested);
     StartSending(name, {});
 }
 
@@ -114,6 +119,7 @@ void AnalyticsManager::LogLevel(int level) {
     if (!CanLog) return;
     const std::string name = "Level_" + GetLevel(level);
     requested.push_back(name);
+    engine::KeepRecent(requested);
     StartSending(name, {});
 }
 

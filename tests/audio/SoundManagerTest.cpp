@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "audio/SoundManager.h"
+#include "engine/History.h"
 #include "engine/Log.h"
 #include "engine/World.h"
 
@@ -249,3 +250,13 @@ TEST_F(SoundTest, AFirstInstanceIsKeptAndALaterOneReadsTheSettingsOnly) {
 }
 
 }  // namespace
+
+// An evening of play asks for hundreds of thousands of sounds: the record of
+// them kept for the trace stays bounded and keeps the newest.
+TEST_F(SoundTest, TheRecordOfSoundsAskedForStaysBounded) {
+    SoundManager& s = Make();
+    for (int i = 0; i < 100000; ++i) s.PlaySFX(SFX::clickSFX, 1, float(i));
+    EXPECT_LE(s.requested.size(), engine::kHistoryCap);
+    ASSERT_FALSE(s.requested.empty());
+    EXPECT_EQ(s.requested.back().delay, 99999.f);
+}

@@ -204,7 +204,7 @@ TEST(Content, ChallengeBlocksAreHarderThanTheLevelsAroundTheirMilestone) {
 
 // The shape of each mode's end and of its milestones: the finale is the
 // hardest level of its mode, the last ten outrank the ten before them, and
-// a level that opens a challenge block outranks the levels around it.
+// a level that opens a challenge block outranks every level within five of it.
 TEST(Content, FinalesAndMilestonesStandAboveTheirNeighbours) {
     std::map<GameMode, std::map<int, double>> d;
     for (const Level& l : All())
@@ -222,10 +222,9 @@ TEST(Content, FinalesAndMilestonesStandAboveTheirNeighbours) {
     for (int k = 0; k < Controller::kColumns; ++k) {
         const int m = Controller::levelChallengeUnlock[0][k];
         if (!normal.count(m)) continue;
-        std::vector<double> around;
         for (int n = m - 5; n <= m + 5; ++n)
-            if (n != m && normal.count(n)) around.push_back(normal[n]);
-        EXPECT_GT(normal[m], Median(around)) << "the milestone " << m;
+            if (n != m && normal.count(n))
+                EXPECT_GT(normal[m], normal[n]) << "the milestone " << m << " against level " << n;
     }
 }
 

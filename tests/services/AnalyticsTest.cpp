@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/LevelMap.h"
+#include "engine/History.h"
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "flow/Controller.h"
@@ -227,4 +228,17 @@ TEST_F(AnalyticsTest, TheGameReadsTheRemoteSettingsFromTheFileItIsGiven) {
     game.world.StepFrames(5);
     EXPECT_TRUE(game.analytics->applied);
     EXPECT_EQ(game.world.Prefs().GetInt("level_show_rate"), 7);
+}
+
+// The records of events asked for and sent, kept for the trace, stay bounded
+// over a long session and keep the newest.
+TEST_F(AnalyticsTest, TheRecordsOfEventsStayBounded) {
+    Make();
+    for (int i = 0; i < 20000; ++i) analytics->LogEvent("LEVEL_", i);
+    Run(6);
+    EXPECT_LE(analytics->requested.size(), engine::kHistoryCap);
+    EXPECT_LE(analytics->sent.size(), engine::kHistoryCap);
+    ASSERT_FALSE(analytics->sent.empty());
+    EXPECT_EQ(analytics->requested.back(), "LEVEL_19999");
+    EXPECT_EQ(analytics->sent.back().name, "LEVEL_19999");
 }
