@@ -127,3 +127,19 @@ TEST(Rock, WithReversedGravityARockFallingIntoRowZeroLeavesTheLevel) {
 }
 
 }  // namespace
+
+// The rock falls onto the worm as the worm starts its own fall, and must fall
+// again once the worm lands; large settling steps and single frames agree.
+class FallsAgainAfterTheWorm : public ::testing::TestWithParam<bool> {};
+
+TEST_P(FallsAgainAfterTheWorm, RestsOnTheWormWhereItLanded) {
+    Play p({"1111111", "1005001", "1000001", "1093301", "1000101", "1111111", "1111111"});
+    p.player.perFrame = GetParam();
+    EXPECT_EQ(p.Moves("U"), "playing");
+    EXPECT_EQ(p.gc().listSnakePosition, (std::vector<Vec2Int>{{2, 3}, {2, 4}, {3, 4}}));
+    EXPECT_EQ(p.mp().listRockObject[0]->CurrentPosInMap, (Vec2Int{3, 3}));
+    EXPECT_EQ(p.At(3, 3), '5');
+}
+
+INSTANTIATE_TEST_SUITE_P(Rocks, FallsAgainAfterTheWorm, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "PerFrame" : "LargeSteps"); });
