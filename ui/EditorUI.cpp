@@ -206,6 +206,7 @@ void EditorUI::OpenNew() { Open(LevelEdit().Level(), ""); }
 
 void EditorUI::Open(const LevelFile& level, const std::string& name) {
     if (check_) check_->Stop();
+    resultHeld_ = false;
     edit = LevelEdit(level);
     levelName = name;
     tool = Tool::Paint;
@@ -216,7 +217,14 @@ void EditorUI::Open(const LevelFile& level, const std::string& name) {
     Refresh();
 }
 
-bool EditorUI::Checking() const { return check_ && check_->Running(); }
+bool EditorUI::Checking() const { return resultHeld_ || (check_ && check_->Running()); }
+
+namespace {
+double Now() {
+    auto* w = engine::World::Current();
+    return w ? w->Time() : 0;
+}
+}  // namespace
 
 void EditorUI::SetStatus(const std::string& text) {
     status = text;
@@ -472,6 +480,7 @@ void EditorUI::Update(float) {
 void EditorUI::Button_Back() {
     Click();
     if (check_) check_->Stop();
+    resultHeld_ = false;
     Deactive();
     if (auto* m = MyLevelsUI::Instance) m->Open();
     else FlowScreens::Get().ShowHome();
@@ -526,6 +535,8 @@ void EditorUI::Button_Check() {
         return;
     }
     checkRevision_ = edit.Revision();
+    checkStartedAt_ = Now();
+    resultHeld_ = false;
     if (checkBox_) checkBox_->SetActive(true);
     SetStatus("Checking...");
 }
@@ -534,8 +545,10 @@ void EditorUI::Button_Stop() {
     Click();
     const bool measuring = check_ && check_->Measuring();
     if (check_ && check_->Running()) check_->Stop();
-    // Stopped while only the measures were left: the solution found stands.
-    if (measuring) {
+    // Stopped while only the measures were left, or when the result was in:
+    // the solution found stands.
+    if (measuring || resultHeld_) {
+        resultHeld_ = false;
         FinishCheck();
         return;
     }
@@ -544,6 +557,12 @@ void EditorUI::Button_Stop() {
 }
 
 void EditorUI::PollCheck() {
+    if (resultHeld_) {
+        if (Now() - checkStartedAt_ < kCheckShownAtLeast) return;
+        resultHeld_ = false;
+        FinishCheck();
+        return;
+    }
     if (!check_ || !check_->Running()) return;
     if (check_->Poll()) {
         if (checkFill_) checkFill_->fillAmount = float(std::min(1.0, check_->Fraction()));
@@ -552,6 +571,10 @@ void EditorUI::PollCheck() {
                                    ? "Solvable in " + std::to_string(check_->moves.size()) + " moves; measuring..."
                                    : "Checking: " + std::to_string(check_->states) + " positions, " +
                                          std::to_string(check_->depth) + " moves deep";
+        return;
+    }
+    if (Now() - checkStartedAt_ < kCheckShownAtLeast) {
+        resultHeld_ = true;
         return;
     }
     FinishCheck();

@@ -87,4 +87,9 @@ private:
     std::optional<engine::Vec2Int> lastDragCell_;
     std::shared_ptr<LevelCheckJob> check_;  // shared: components are copyable
     int checkRevision_ = -1;
+    // A check done within a blink still shows its bar for a moment (a bar that
+    // flashes reads as a fault); its result waits here until then.
+    static constexpr double kCheckShownAtLeast = 0.6;
+    double checkStartedAt_ = 0;
+    bool resultHeld_ = false;
 };
