@@ -17,6 +17,9 @@
 #include <numbers>
 #include <set>
 #include <unordered_map>
+#if defined(__linux__)
+#include <unistd.h>
+#endif
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -138,16 +141,6 @@ std::string PadButtonName(Uint8 button) {
     }
 }
 
-// Disjoint rectangles covering a minus b.
-void Subtract(const SDL_Rect& a, const SDL_Rect& b, std::vector<SDL_Rect>& out) {
-    SDL_Rect i;
-    if (!SDL_IntersectRect(&a, &b, &i)) { out.push_back(a); return; }
-    if (i.y > a.y) out.push_back({a.x, a.y, a.w, i.y - a.y});
-    if (i.y + i.h < a.y + a.h) out.push_back({a.x, i.y + i.h, a.w, a.y + a.h - i.y - i.h});
-    if (i.x > a.x) out.push_back({a.x, i.y, i.x - a.x, i.h});
-    if (i.x + i.w < a.x + a.w) out.push_back({i.x + i.w, i.y, a.x + a.w - i.x - i.w, i.h});
-}
-
 // A set of pixels as horizontal bands, each with its covered spans sorted,
 // disjoint and merged: built by one sweep over the rectangles' edges, so a
 // sprite is clipped only against the pieces its box meets.
@@ -240,6 +233,25 @@ struct MaskBands {
         }
     }
 };
+// Whether OpenGL here would run on a graphics card: on Linux, only with a
+// device of one that this user may open (Mesa draws in software otherwise),
+// and not when it is told to draw in software.
+bool GpuLikely() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__) && !defined(__ANDROID__)
+    if (const char* soft = std::getenv("LIBGL_ALWAYS_SOFTWARE"); soft && *soft && std::strcmp(soft, "0") != 0)
+        return false;
+    std::error_code ec;
+    for (fs::directory_iterator it("/dev/dri", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if ((name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) && access(it->path().c_str(), R_OK | W_OK) == 0)
+            return true;
+    }
+    return false;
+#else
+    return true;
+#endif
+}
+
 #ifdef __EMSCRIPTEN__
 // Answers through wriggle_clipboard_text, with no text when the browser has
 // no clipboard for pages or the player refuses.
@@ -594,6 +606,7 @@ struct Backend::Impl {
     // the slow path, for as long as it lasts.
     struct TintSeen {
         uint64_t since = 0, last = 0;
+        std::string key;  // of the tinted copy, made once the tint has rested
     };
     std::unordered_map<uint64_t, TintSeen> tintSeen;
     static constexpr uint64_t kTintRestFrames = 3;
@@ -610,7 +623,8 @@ struct Backend::Impl {
             seen.since = seen.last = frame;
         }
         if (frame - seen.since < kTintRestFrames) return std::nullopt;
-        const std::string key = "tint:" + std::to_string(p.id) + ":" + std::to_string(rgba);
+        if (seen.key.empty()) seen.key = "tint:" + std::to_string(p.id) + ":" + std::to_string(rgba);
+        const std::string& key = seen.key;
         if (const Picture* hit = textures.Find(key)) return hit->tex ? std::optional<Picture>(*hit) : std::nullopt;
         Picture out;
         out.w = p.w;
@@ -1413,7 +1427,18 @@ Backend::Backend(World& world, Options options) : impl_(std::make_unique<Impl>(w
     }
     SDL_SetWindowMinimumSize(m.window, 180, 320);
     Log("WINDOW " + std::to_string(winW) + "x" + std::to_string(winH));
-    m.renderer = SDL_CreateRenderer(m.window, -1, 0);
+    // Where OpenGL could only be Mesa's software one, SDL's own software
+    // renderer draws the same frames and opens in a millisecond, not the
+    // 80-200 ms a software GL context takes. A renderer named in the
+    // environment is used as named.
+    const char* askedRenderer = std::getenv("SDL_RENDER_DRIVER");
+    const bool software = !(askedRenderer && *askedRenderer) && !GpuLikely();
+    if (software) {
+        // Its window surface then is plain memory, not a GL texture of it.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        m.renderer = SDL_CreateRenderer(m.window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!m.renderer) m.renderer = SDL_CreateRenderer(m.window, -1, 0);
     if (!m.renderer) m.renderer = SDL_CreateRenderer(m.window, -1, SDL_RENDERER_SOFTWARE);
     if (!m.renderer) {
         m.error = std::string("cannot draw: ") + SDL_GetError();
@@ -1426,7 +1451,7 @@ Backend::Backend(World& world, Options options) : impl_(std::make_unique<Impl>(w
         // renderer names no limit; 16384 square would be a gigabyte).
         if (info.max_texture_width > 0) m.maxTextureW = std::min(m.maxTextureW, info.max_texture_width);
         if (info.max_texture_height > 0) m.maxTextureH = std::min(m.maxTextureH, info.max_texture_height);
-        Log(std::string("RENDERER ") + (info.name ? info.name : "?") + ", TEXTURE BUDGET " +
+        Log(std::string("RENDERER ") + (info.name ? info.name : "?") + (software ? " (NO GPU)" : "") + ", TEXTURE BUDGET " +
             std::to_string(m.textures.Budget() >> 10) + " KB");
     }
     m.UpdateViewport();
