@@ -21,7 +21,5 @@ set(WRIGGLE_LAYERS
 # controller reach each other through their Instance. Each goes when the
 # objects only present the rules' events; the test fails on any other.
 set(WRIGGLE_LAYER_DEBT
-  "mechanisms>gameplay"
-  "mechanisms>scene"
   "gameplay>undo_hint"
 )

@@ -60,15 +60,19 @@ bool AnyBarInUse(const MapPreviewer* mp) {
 }  // namespace
 
 GC::~GameplayController_Zindle() {
+    if (LevelSides::Get().play == this) LevelSides::Get().play = nullptr;
     if (Instance != this) return;
     Instance = nullptr;
     ScenePlay::Get() = ScenePlay{};
 }
 
+const std::vector<float>* GC::WormTurns() const { return worm ? &worm->listEuler : nullptr; }
+
 // ---------------------------------------------------------------- game flow
 
 void GC::Init() {
     Instance = this;
+    LevelSides::Get().play = this;
     // The scene reads the grid and the offset of the controller that runs.
     ScenePlay::Get() = ScenePlay{&CurrentMapData, &mapOffset,
                                  [this](const std::vector<Vec2Int>& teleports, bool hasOpenDoor) {
