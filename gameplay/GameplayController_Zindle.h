@@ -222,5 +222,6 @@ private:
     rules::RuleState ruleNext_;
     rules::Events ruleEvents_;
     int hintDirection_ = 0;
+    int vipTail_ = -1;  // the tail cell before the previous move: where a VIP apple's segment goes
     mutable std::vector<engine::RoutineHandle> dropRoutines_;
 };
