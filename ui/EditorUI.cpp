@@ -615,6 +615,12 @@ void EditorUI::Button_Test() {
         Instance->Active();
         Instance->SetStatus(won ? "Won! Back to editing." : "Lost. Back to editing.");
         Instance->Refresh();
+    }, [] {
+        FlowScreens::Get().SetHud(false);
+        if (!Instance) return;
+        Instance->Active();
+        Instance->SetStatus("Back to editing.");
+        Instance->Refresh();
     });
 }
 
