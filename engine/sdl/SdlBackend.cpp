@@ -16,6 +16,9 @@
 #endif
 #include <numbers>
 #include <set>
+#ifndef __EMSCRIPTEN__
+#include <thread>
+#endif
 #include <unordered_map>
 #if defined(__linux__)
 #include <unistd.h>
@@ -30,6 +33,7 @@
 #include "engine/RichText.h"
 #include "engine/View.h"
 #include "engine/sdl/SdlAudio.h"
+#include "engine/sdl/RasterCache.h"
 #include "engine/sdl/SdlRumble.h"
 #include "engine/sdl/ShapeRaster.h"
 #include "engine/sdl/TextureCache.h"
@@ -411,6 +415,103 @@ struct Backend::Impl {
     }
 
     // ---- pictures ----
+    // The first frame's rasters, read from the data folder's picture cache
+    // at its first picture, and written back after it when they differed.
+    struct StartPictures {
+        bool recording = true;  // until the first frame is presented
+        bool read = false;
+        raster_cache::Entries fromFile;
+        std::set<std::string> used;  // of fromFile
+        std::vector<std::pair<std::string, CachedRaster>> made;
+#ifndef __EMSCRIPTEN__
+        std::thread writer;
+#endif
+    } start;
+
+    fs::path StartPicturesFile() const {
+#ifdef __EMSCRIPTEN__
+        return {};  // the page's storage is for the player's progress
+#else
+        const fs::path& data = world.App().dataFolder;
+        return data.empty() ? fs::path{} : data / "cache" / "start_pictures.bin";
+#endif
+    }
+
+    static uint64_t RasterVersion() {
+        const SDL_version* img = IMG_Linked_Version();
+        SDL_version sdl{};
+        SDL_GetVersion(&sdl);
+        return uint64_t(img->major) << 40 | uint64_t(img->minor) << 32 | uint64_t(img->patch) << 24 |
+               uint64_t(sdl.major) << 16 | uint64_t(sdl.minor) << 8 | uint64_t(sdl.patch);
+    }
+
+    // The SVG text rasterised at w x h, as a surface the caller frees; null
+    // when it cannot be.
+    SDL_Surface* RasteriseSvg(const std::string& text, int w, int h, bool& opaque) {
+        const fs::path file = start.recording ? StartPicturesFile() : fs::path{};
+        std::string key;
+        if (!file.empty()) {
+            key = raster_cache::Key(text, w, h);
+            if (!start.read) {
+                start.read = true;
+                std::string problem;
+                start.fromFile = raster_cache::Read(file, RasterVersion(), &problem);
+                if (!problem.empty()) Log("PICTURE CACHE " + problem + ": pictures rasterised again");
+            }
+            if (auto it = start.fromFile.find(key); it != start.fromFile.end() && it->second.w == w && it->second.h == h) {
+                CachedRaster& c = it->second;
+                if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(c.pixels.data(), c.w, c.h, 32, c.w * 4, c.format)) {
+                    start.used.insert(key);
+                    opaque = c.opaque;
+                    return s;
+                }
+            }
+        }
+        SDL_RWops* rw = SDL_RWFromConstMem(text.data(), int(text.size()));
+        SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, w, h);
+        SDL_RWclose(rw);
+        if (!s) return nullptr;
+        opaque = IsOpaque(s);
+        ++rasterised;
+        if (!file.empty() && s->format->BytesPerPixel == 4 && !SDL_MUSTLOCK(s)) {
+            CachedRaster c;
+            c.w = s->w;
+            c.h = s->h;
+            c.format = s->format->format;
+            c.opaque = opaque;
+            c.pixels.resize(size_t(s->w) * size_t(s->h) * 4);
+            for (int y = 0; y < s->h; ++y)
+                std::memcpy(c.pixels.data() + size_t(y) * size_t(s->w) * 4,
+                            static_cast<const uint8_t*>(s->pixels) + size_t(y) * size_t(s->pitch), size_t(s->w) * 4);
+            start.made.emplace_back(std::move(key), std::move(c));
+        }
+        return s;
+    }
+
+    // After the first frame: what it drew goes to the cache file when the
+    // file did not hold exactly that, on a thread of its own.
+    void EndStartPictures() {
+        if (!start.recording) return;
+        start.recording = false;
+        const fs::path file = StartPicturesFile();
+        if (DebugLogOn() && !file.empty())
+            Log("PICTURE CACHE: " + std::to_string(start.used.size()) + " FROM FILE, " + std::to_string(start.made.size()) +
+                " RASTERISED");
+        if (file.empty() || (start.made.empty() && start.used.size() == start.fromFile.size())) {
+            start.fromFile.clear();
+            start.made.clear();
+            return;
+        }
+        std::vector<std::pair<std::string, CachedRaster>> entries = std::move(start.made);
+        for (const std::string& key : start.used) entries.emplace_back(key, std::move(start.fromFile[key]));
+        start.fromFile.clear();
+        start.made.clear();
+#ifndef __EMSCRIPTEN__
+        // A folder that cannot be written only means rasterising next time too.
+        start.writer = std::thread([file, entries = std::move(entries)] { raster_cache::Write(file, RasterVersion(), entries); });
+#endif
+    }
+
     Picture Bitmap(const std::string& name) {
         if (const Picture* hit = textures.Find(name)) return *hit;
         Picture p;
@@ -523,16 +624,13 @@ struct Backend::Impl {
                     text = &stretched;
                 }
             }
-            SDL_RWops* rw = SDL_RWFromConstMem(text->data(), int(text->size()));
-            SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, outW, outH);
-            SDL_RWclose(rw);
-            if (s) {
+            bool opaque = false;
+            if (SDL_Surface* s = RasteriseSvg(*text, outW, outH, opaque)) {
                 p.tex = SDL_CreateTextureFromSurface(renderer, s);
                 p.w = s->w;
                 p.h = s->h;
-                p.opaque = IsOpaque(s);
+                p.opaque = opaque;
                 SDL_FreeSurface(s);
-                ++rasterised;
             } else {
                 ReportOnce("PICTURE UNREADABLE " + name + ": " + IMG_GetError());
             }
@@ -1281,16 +1379,14 @@ struct Backend::Impl {
                 if (src == svgSource.end()) src = svgSource.emplace(name, world.GetAssets().LoadText(name)).first;
                 if (src->second) {
                     const std::string text = SvgRegion(*src->second, fw, fh, part.x, part.y, outW, outH);
-                    SDL_RWops* rw = SDL_RWFromConstMem(text.data(), int(text.size()));
-                    if (SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, outW, outH)) {
+                    bool opaque = false;
+                    if (SDL_Surface* s = RasteriseSvg(text, outW, outH, opaque)) {
                         p.tex = SDL_CreateTextureFromSurface(renderer, s);
                         p.w = s->w;
                         p.h = s->h;
-                        p.opaque = IsOpaque(s);
+                        p.opaque = opaque;
                         SDL_FreeSurface(s);
-                        ++rasterised;
                     }
-                    SDL_RWclose(rw);
                 }
                 p = textures.Put(key, p);
             }
@@ -1324,6 +1420,7 @@ struct Backend::Impl {
         DrawUi(cover);
         stats.rasterised = rasterised;
         rasterised = 0;
+        EndStartPictures();
         lastStats = stats;
         // Shapes not drawn this frame give their texture back.
         for (auto it = shapeTextures.begin(); it != shapeTextures.end();) {
@@ -1484,6 +1581,9 @@ Backend::Backend(World& world, Options options) : impl_(std::make_unique<Impl>(w
 
 Backend::~Backend() {
     Impl& m = *impl_;
+#ifndef __EMSCRIPTEN__
+    if (m.start.writer.joinable()) m.start.writer.join();
+#endif
     m.world.onRender = nullptr;
     m.world.ClearScene();
     m.world.SetAudio(std::make_unique<HeadlessAudio>());
