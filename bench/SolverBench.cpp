@@ -5,6 +5,8 @@
 // visited-state store per unique state.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -71,6 +73,31 @@ void Solve(benchmark::State& state, const LevelFile& level) {
     state.counters["bytes/state"] = double(r.bytes) / double(r.states ? r.states : 1);
 }
 
+// The editor's way: slices of 4 ms, one a frame. Reports the longest slice
+// (a frame's cost) and the cost per state against the one-shot search.
+void BM_SolveSlices4ms(benchmark::State& state) {
+    const LevelFile level = state.range(0) ? Room1e6() : Room1e5();
+    using Clock = std::chrono::steady_clock;
+    double longest = 0;
+    size_t slices = 0;
+    SolveResult r;
+    for (auto _ : state) {
+        SolveSearch search(level, {});
+        for (bool done = false; !done; ++slices) {
+            const auto t0 = Clock::now();
+            done = search.Advance({0, 0.004});
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        }
+        r = search.Result();
+    }
+    if (r.solvable != false) state.SkipWithError("the room must be searched to exhaustion");
+    state.counters["longest slice ms"] = longest;
+    state.counters["slices"] = double(slices) / double(state.iterations());
+    state.counters["us/state"] = benchmark::Counter(double(r.states) * 1e-6,
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
+}
+
 void BM_SolveStates1e4(benchmark::State& state) { Solve(state, Room1e4()); }
 void BM_SolveStates1e5(benchmark::State& state) { Solve(state, Room1e5()); }
 void BM_SolveStates1e6(benchmark::State& state) { Solve(state, Room1e6()); }
@@ -79,6 +106,8 @@ void BM_SolveStates4e6(benchmark::State& state) { Solve(state, Room4e6()); }
 
 }  // namespace
 
+BENCHMARK(BM_SolveSlices4ms)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SolveSlices4ms)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SolveStates1e4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SolveStates1e5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SolveStates1e6)->Unit(benchmark::kMillisecond)->Iterations(1);

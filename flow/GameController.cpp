@@ -102,6 +102,7 @@ void GameController::SetUp(int level, GameMode mode, bool) {
     engine::Log("SET UP GAME " + std::to_string(level) + " " + GameModeName(mode));
     if (level != LevelManager::kGuestLevel) {
         guestEnd_ = nullptr;
+        guestLeave_ = nullptr;
         if (LevelManager* lm = Levels()) {
             lm->guestLevel.reset();
             lm->guestTitle.clear();
@@ -173,13 +174,25 @@ void GameController::PlayPlain(GameMode mode) {
 void GameController::PlayHome() { PlayPlain(GameMode::RoridAdove); }
 void GameController::SetUpPlayChallenge() { PlayPlain(GameMode::Challenge); }
 
-void GameController::PlayGuest(const LevelFile& level, std::function<void(bool)> onEnd) {
+void GameController::PlayGuest(const LevelFile& level, std::function<void(bool)> onEnd,
+                               std::function<void()> onLeave) {
     LevelManager* lm = Levels();
     if (!lm) return;
     lm->guestLevel = level;
     guestEnd_ = std::move(onEnd);
+    guestLeave_ = std::move(onLeave);
     FlowScreens::Get().SetHud(true);
     SetUp(LevelManager::kGuestLevel, GameMode::RoridAdove);
+}
+
+bool GameController::LeaveGuest() {
+    if (!IsGuestLevel() || !guestLeave_) return false;
+    auto leave = std::move(guestLeave_);
+    guestLeave_ = nullptr;
+    guestEnd_ = nullptr;  // a win or loss still on its way is not announced
+    SetupHome();
+    leave();
+    return true;
 }
 
 bool GameController::IsGuestLevel() const {

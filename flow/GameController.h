@@ -47,9 +47,15 @@ public:
     void SetUp(int level, GameMode mode, bool showFakeLoading = false);
     // Plays a level from outside the campaign as a guest: no progress, coins
     // or unlocks are stored. `onEnd(won)` runs after the usual pause; without
-    // it a win goes home and a loss plays the level again.
-    void PlayGuest(const LevelFile& level, std::function<void(bool won)> onEnd = {});
+    // it a win goes home and a loss plays the level again. `onLeave`, when
+    // given, is where the HUD's home button leads instead of home (the
+    // editor's test play goes back to editing).
+    void PlayGuest(const LevelFile& level, std::function<void(bool won)> onEnd = {},
+                   std::function<void()> onLeave = {});
     bool IsGuestLevel() const;
+    // Leaves a guest level that has somewhere of its own to go back to: true
+    // when it did (the caller then does not go home).
+    bool LeaveGuest();
     void PlayHome();
     void SetUpPlayChallenge();
     void FinishLevel();
@@ -98,6 +104,7 @@ private:
     void LevelFailedToLoad(int level, GameMode mode);
     bool settingUp_ = false;
     std::function<void(bool)> guestEnd_;
+    std::function<void()> guestLeave_;
     engine::Routine GuestEndIE(bool won);
     bool unlockedChallengeBlock_ = false;
     // Counts level set-ups and replays: a win or loss sequence still waiting

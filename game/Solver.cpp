@@ -9,11 +9,14 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <limits>
+#include <utility>
 #include <string_view>
 #include <vector>
 
 #include "engine/Log.h"
 #include "game/RuleSearch.h"
+#include "game/SliceTask.h"
 
 namespace {
 
@@ -154,25 +157,110 @@ struct QuietLog {
     ~QuietLog() { engine::SetLogSink(std::move(previous)); }
 };
 
+enum class Layered { Done, KeyTooLong };
+
+using SearchTask = SliceTask<Layered>;
+
+// A sort done a piece at a time, for a slice that must end on time: sorted
+// blocks, then merged pairwise. Gives std::sort's order for distinct keys.
+template <class T>
+class PiecewiseSort {
+public:
+    explicit PiecewiseSort(std::vector<T>& v) : v_(v) {}
+    // One piece; true when the vector is sorted.
+    bool Step() {
+        const size_t n = v_.size();
+        if (width_ == 0) {
+            const size_t e = std::min(n, lo_ + kBlock);
+            std::sort(v_.begin() + long(lo_), v_.begin() + long(e));
+            lo_ = e;
+            if (lo_ < n) return false;
+            if (n <= kBlock) return true;
+            width_ = kBlock;
+            lo_ = 0;
+            tmp_.resize(n);
+            StartPair();
+            return false;
+        }
+        const size_t stop = std::min(hi_, k_ + kBlock);
+        while (k_ < stop) {
+            if (j_ >= hi_ || (i_ < mid_ && !(v_[j_] < v_[i_]))) tmp_[k_++] = v_[i_++];
+            else tmp_[k_++] = v_[j_++];
+        }
+        if (k_ < hi_) return false;
+        lo_ = hi_;
+        if (lo_ >= n) {
+            v_.swap(tmp_);
+            width_ *= 2;
+            lo_ = 0;
+            if (width_ >= n) {
+                tmp_ = {};
+                return true;
+            }
+        }
+        StartPair();
+        return false;
+    }
+
+private:
+    static constexpr size_t kBlock = 8192;
+    void StartPair() {
+        const size_t n = v_.size();
+        mid_ = std::min(lo_ + width_, n);
+        hi_ = std::min(lo_ + 2 * width_, n);
+        i_ = k_ = lo_;
+        j_ = mid_;
+    }
+    std::vector<T>& v_;
+    std::vector<T> tmp_;
+    size_t width_ = 0, lo_ = 0, mid_ = 0, hi_ = 0, i_ = 0, j_ = 0, k_ = 0;
+};
+
+double SteadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+constexpr double kNever = std::numeric_limits<double>::infinity();
+
 }  // namespace
 
+struct SolveSearch::Impl {
+    LevelFile level;
+    SolveLimits limits;
+    SolveResult result;
+    SolveProgress progress;
+    // The key widths to try, narrowest first; after them the hashed search.
+    std::vector<size_t> widths;
+    size_t stage = 0;
+    bool opened = false, done = false, cancelled = false;
+    SearchTask task;
+    // Seconds searched in the slices before this one; this slice's start by
+    // the clock, and the searched time at which it ends.
+    double spent = 0, sliceStart = 0, pauseAt = kNever;
+    // States expanded, and the count at which this slice ends.
+    size_t expanded = 0, stateEnd = SIZE_MAX;
 
-// Keys too long for the layered search: one hash table of variable keys.
+    double Clock() const { return limits.clock ? limits.clock() : SteadySeconds(); }
+    double Elapsed() const { return spent + (Clock() - sliceStart); }
+    bool Timed() const { return pauseAt != kNever; }
+    // Asked between pieces of work: the time of this slice is up.
+    bool TimeSpent() const { return Timed() && Elapsed() >= pauseAt; }
+    bool StatesSpent() const { return expanded >= stateEnd; }
+};
+
 namespace {
 
-SolveResult SolveHashed(const LevelFile& level, const SolveLimits& limits) {
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
-    SolveResult result;
-    QuietLog quiet;
-    RuleSearch search(level, limits.assets);
+// Keys too long for the layered search: one hash table of variable keys.
+SearchTask SolveHashed(SolveSearch::Impl& ctx) {
+    const SolveLimits& limits = ctx.limits;
+    SolveResult& result = ctx.result;
+    result = SolveResult{};
+    RuleSearch search(ctx.level, limits.assets);
     if (!search.Playable()) {
         result.solvable = false;
         result.error = "the level ends at its opening";
         result.states = 1;
-        result.seconds = elapsed();
-        return result;
+        co_return Layered::Done;
     }
 
     StateStore store;
@@ -186,16 +274,20 @@ SolveResult SolveHashed(const LevelFile& level, const SolveLimits& limits) {
     double lastReport = 0;
     for (uint32_t cur = 0; cur < store.Size(); ++cur) {
         if ((cur & 255) == 0) {
-            const double t = elapsed();
+            const double t = ctx.Elapsed();
             if ((limits.maxSeconds > 0 && t >= limits.maxSeconds) || ((cur & 4095) == 0 && OverMemory(limits))) {
                 limited = true;
                 break;
             }
+            ctx.progress = {store.Size(), DepthOf(store, cur), t};
             if (limits.progress && t - lastReport >= 0.25) {
                 lastReport = t;
-                limits.progress({store.Size(), DepthOf(store, cur), t});
+                limits.progress(ctx.progress);
             }
+            if (t >= ctx.pauseAt) co_await std::suspend_always{};
         }
+        if (ctx.StatesSpent()) co_await std::suspend_always{};
+        ++ctx.expanded;
         key.assign(store.KeyOf(cur));
         bool dirty = true;
         bool wonHere = false;
@@ -231,8 +323,7 @@ SolveResult SolveHashed(const LevelFile& level, const SolveLimits& limits) {
         result.deadEndsCounted = true;
     }
     result.bytes = store.Bytes();
-    result.seconds = elapsed();
-    return result;
+    co_return Layered::Done;
 }
 
 
@@ -288,8 +379,6 @@ struct Child {
     }
 };
 
-enum class Layered { Done, KeyTooLong };
-
 template <size_t W>
 bool Pack(const std::string& key, Rec<W>& r) {
     if (key.size() + 1 > W) return false;
@@ -299,33 +388,15 @@ bool Pack(const std::string& key, Rec<W>& r) {
     return true;
 }
 
-template <size_t W>
-void MergeRuns(std::vector<Run<W>>& runs, bool withIds) {
-    while (runs.size() >= 2 && runs[runs.size() - 1].keys.size() * 2 >= runs[runs.size() - 2].keys.size()) {
-        Run<W>& x = runs[runs.size() - 2];
-        Run<W>& y = runs[runs.size() - 1];
-        Run<W> m;
-        m.keys.resize(x.keys.size() + y.keys.size());
-        if (withIds) m.ids.resize(m.keys.size());
-        size_t i = 0, j = 0, k = 0;
-        while (i < x.keys.size() || j < y.keys.size()) {
-            const bool takeX = j >= y.keys.size() || (i < x.keys.size() && x.keys[i] < y.keys[j]);
-            if (takeX) {
-                if (withIds) m.ids[k] = x.ids[i];
-                m.keys[k++] = x.keys[i++];
-            } else {
-                if (withIds) m.ids[k] = y.ids[j];
-                m.keys[k++] = y.keys[j++];
-            }
-        }
-        runs.pop_back();
-        runs.back() = std::move(m);
-    }
-}
+// Linear passes look at the clock this often (in elements).
+constexpr size_t kPassPiece = 16384;
 
 template <size_t W>
-Layered SolveLayered(RuleSearch& search, const SolveLimits& limits, SolveResult& result,
-                     const std::function<double()>& elapsed) {
+SearchTask SolveLayered(SolveSearch::Impl& ctx) {
+    const SolveLimits& limits = ctx.limits;
+    SolveResult& result = ctx.result;
+    result = SolveResult{};
+    RuleSearch search(ctx.level, limits.assets);
     const bool counting = limits.countDeadEnds;
     std::vector<Depth> depths(1);
     std::vector<size_t> firstId(1, 0);  // state number of each depth's first state
@@ -333,7 +404,7 @@ Layered SolveLayered(RuleSearch& search, const SolveLimits& limits, SolveResult&
     std::vector<Rec<W>> frontier;  // the keys of the depth being expanded, in found order
     {
         Rec<W> r;
-        if (!Pack<W>(search.StartKey(), r)) return Layered::KeyTooLong;
+        if (!Pack<W>(search.StartKey(), r)) co_return Layered::KeyTooLong;
         frontier.push_back(r);
         depths[0].parent.push_back(kNone);
         depths[0].move.push_back(0);
@@ -353,7 +424,6 @@ Layered SolveLayered(RuleSearch& search, const SolveLimits& limits, SolveResult&
     static constexpr rules::Move kMoves[4] = {rules::Move::Up, rules::Move::Down, rules::Move::Left, rules::Move::Right};
     bool limited = false, stop = false;
     double lastReport = 0;
-    size_t peakTransient = 0;
     auto pathTo = [&](size_t depth, uint32_t index) {
         std::string moves;
         while (depth > 0) {
@@ -370,20 +440,25 @@ Layered SolveLayered(RuleSearch& search, const SolveLimits& limits, SolveResult&
         children.clear();
         for (uint32_t j = 0; j < n; ++j) {
             if ((j & 255) == 0) {
-                const double t = elapsed();
+                const double t = ctx.Elapsed();
                 if ((limits.maxSeconds > 0 && t >= limits.maxSeconds) || ((j & 4095) == 0 && OverMemory(limits))) {
                     limited = stop = true;
                     break;
                 }
+                // What the state bound counts (this depth's repeats too), never less than before.
+                ctx.progress = {std::max(ctx.progress.states, total + children.size()), depth, t};
                 if (limits.progress && t - lastReport >= 0.25) {
                     lastReport = t;
-                    limits.progress({total + children.size(), depth, t});
+                    limits.progress(ctx.progress);
                 }
                 if (limits.maxStates > 0 && total + children.size() >= limits.maxStates) {
                     limited = stop = true;
                     break;
                 }
+                if (t >= ctx.pauseAt) co_await std::suspend_always{};
             }
+            if (ctx.StatesSpent()) co_await std::suspend_always{};
+            ++ctx.expanded;
             const Rec<W>& r = frontier[j];
             const std::string_view key(reinterpret_cast<const char*>(r.Bytes()) + 1, r.Bytes()[0]);
             rules::Decode(ruleLevel, start, key, parentState);
@@ -407,7 +482,7 @@ Layered SolveLayered(RuleSearch& search, const SolveLimits& limits, SolveResult&
                 // Packed where it is kept (a copy of a record just written byte by
                 // byte waits for the bytes to land).
                 Child<W>& c = children.emplace_back();
-                if (!Pack<W>(child, c.key)) return Layered::KeyTooLong;
+                if (!Pack<W>(child, c.key)) co_return Layered::KeyTooLong;
                 c.gen = j * 4 + d;
             }
             if (wonHere) winners.push_back(uint32_t(firstId[depth] + j));
@@ -417,18 +492,24 @@ Layered SolveLayered(RuleSearch& search, const SolveLimits& limits, SolveResult&
             }
         }
         // The children: sorted, the first of each key kept, those seen before dropped.
-        std::sort(children.begin(), children.end());
+        if (ctx.Timed()) {
+            PiecewiseSort<Child<W>> sorter(children);
+            while (!sorter.Step())
+                if (ctx.TimeSpent()) co_await std::suspend_always{};
+        } else {
+            std::sort(children.begin(), children.end());
+        }
         const size_t cn = children.size();
         target.assign(cn, kNone);  // per child: the number of its state when seen before
+        size_t work = 0;
         for (const Run<W>& run : runs) {
             const size_t ln = run.keys.size();
             size_t a = 0, b = 0;
             while (a < cn && b < ln) {
+                if ((++work & (kPassPiece - 1)) == 0 && ctx.TimeSpent()) co_await std::suspend_always{};
                 if (target[a] != kNone || children[a].key < run.keys[b]) {
                     ++a;
                 } else if (run.keys[b] < children[a].key) {
-                    // Galloping: a run larger than the children is leapt over, in
-                    // steps that double, then searched; one about their size is walked.
                     // Galloping: steps that double, then a search between the last two;
                     // a long run is leapt over, one about the children's size walked.
                     const Rec<W>& k = children[a].key;
@@ -447,15 +528,19 @@ Layered SolveLayered(RuleSearch& search, const SolveLimits& limits, SolveResult&
             }
         }
         fresh.clear();
-        for (size_t a = 0; a < cn; ++a)
+        for (size_t a = 0; a < cn; ++a) {
+            if ((a & (kPassPiece - 1)) == kPassPiece - 1 && ctx.TimeSpent()) co_await std::suspend_always{};
             if (target[a] == kNone && (a == 0 || !(children[a].key == children[a - 1].key))) fresh.push_back(uint32_t(a));
+        }
         // Found order: by the child that found the state first.
         // (Found numbers are below 4 n: placed by number, not sorted.)
         slotOfGen.assign(size_t(n) * 4, kNone);
         for (uint32_t i = 0; i < fresh.size(); ++i) slotOfGen[children[fresh[i]].gen] = i;
+        if (ctx.TimeSpent()) co_await std::suspend_always{};
         byGen.clear();
         for (uint32_t g : slotOfGen)
             if (g != kNone) byGen.push_back(g);
+        if (ctx.TimeSpent()) co_await std::suspend_always{};
         const size_t nextFirst = total;
         Depth next;
         next.parent.resize(fresh.size());
@@ -465,6 +550,7 @@ Layered SolveLayered(RuleSearch& search, const SolveLimits& limits, SolveResult&
         run.keys.resize(fresh.size());
         if (counting) run.ids.resize(fresh.size());
         for (uint32_t f = 0; f < byGen.size(); ++f) {
+            if ((f & (kPassPiece - 1)) == kPassPiece - 1 && ctx.TimeSpent()) co_await std::suspend_always{};
             const Child<W>& c = children[fresh[byGen[f]]];
             next.parent[f] = c.gen / 4;
             next.move[f] = uint8_t(c.gen % 4);
@@ -476,6 +562,7 @@ Layered SolveLayered(RuleSearch& search, const SolveLimits& limits, SolveResult&
             // Every move between states, the repeated ones too.
             size_t k = 0;
             for (size_t a = 0; a < cn; ++a) {
+                if ((a & (kPassPiece - 1)) == kPassPiece - 1 && ctx.TimeSpent()) co_await std::suspend_always{};
                 if (target[a] == kNone) {
                     if (a > 0 && children[a].key == children[a - 1].key) {
                         target[a] = target[a - 1];
@@ -488,15 +575,42 @@ Layered SolveLayered(RuleSearch& search, const SolveLimits& limits, SolveResult&
                 if (target[a] != from) edges.emplace_back(from, target[a]);
             }
         }
-        peakTransient = std::max(peakTransient, children.capacity() * sizeof(Child<W>) + target.capacity() * 4 +
-                                                    frontier.capacity() * W + nextFrontier.capacity() * W);
         total += fresh.size();
         const bool more = !fresh.empty();
         depths.push_back(std::move(next));
         firstId.push_back(nextFirst);
         if (more) {
             runs.push_back(std::move(run));
-            MergeRuns(runs, counting);
+            // A new run goes into the one before it once it is about as large.
+            while (runs.size() >= 2 && runs[runs.size() - 1].keys.size() * 2 >= runs[runs.size() - 2].keys.size()) {
+                const size_t mn = runs[runs.size() - 2].keys.size() + runs[runs.size() - 1].keys.size();
+                Run<W> m;
+                // Reserved, not resized: zeroing a long run at once would take a frame.
+                m.keys.reserve(mn);
+                if (counting) m.ids.reserve(mn);
+                size_t i = 0, j = 0, k = 0;
+                for (;;) {
+                    // The runs are looked up again after a pause: nothing moves them meanwhile,
+                    // but references into a coroutine's frame are kept short.
+                    const Run<W>& x = runs[runs.size() - 2];
+                    const Run<W>& y = runs[runs.size() - 1];
+                    const size_t stopAt = std::min(mn, k + kPassPiece);
+                    for (; k < stopAt; ++k) {
+                        const bool takeX = j >= y.keys.size() || (i < x.keys.size() && x.keys[i] < y.keys[j]);
+                        if (takeX) {
+                            if (counting) m.ids.push_back(x.ids[i]);
+                            m.keys.push_back(x.keys[i++]);
+                        } else {
+                            if (counting) m.ids.push_back(y.ids[j]);
+                            m.keys.push_back(y.keys[j++]);
+                        }
+                    }
+                    if (k >= mn) break;
+                    if (ctx.TimeSpent()) co_await std::suspend_always{};
+                }
+                runs.pop_back();
+                runs.back() = std::move(m);
+            }
         }
         frontier.swap(nextFrontier);
         if (limits.maxStates > 0 && total >= limits.maxStates && more && !stop) limited = stop = true;
@@ -514,52 +628,92 @@ Layered SolveLayered(RuleSearch& search, const SolveLimits& limits, SolveResult&
     for (const auto& r : runs) bytes += r.Bytes();
     for (const auto& d : depths) bytes += d.Bytes();
     result.bytes = bytes + edges.capacity() * sizeof(edges[0]);
-    (void)peakTransient;
-    return Layered::Done;
+    co_return Layered::Done;
 }
 
-template <size_t W>
-bool TryLayered(const LevelFile& level, const SolveLimits& limits, SolveResult& result,
-                const std::function<double()>& elapsed) {
-    RuleSearch search(level, limits.assets);
-    result = SolveResult{};
-    return SolveLayered<W>(search, limits, result, elapsed) == Layered::Done;
+SearchTask StartLayered(size_t width, SolveSearch::Impl& ctx) {
+    switch (width) {
+        case 16: return SolveLayered<16>(ctx);
+        case 24: return SolveLayered<24>(ctx);
+        case 32: return SolveLayered<32>(ctx);
+        case 48: return SolveLayered<48>(ctx);
+        case 64: return SolveLayered<64>(ctx);
+        default: return SolveLayered<128>(ctx);
+    }
 }
 
 }  // namespace
 
-SolveResult SolveLevel(const LevelFile& level, const SolveLimits& limits) {
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    std::function<double()> elapsed = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
-    SolveResult result;
+SolveSearch::SolveSearch(const LevelFile& level, SolveLimits limits) : impl_(std::make_unique<Impl>()) {
+    impl_->level = level;
+    impl_->limits = std::move(limits);
+}
+
+SolveSearch::~SolveSearch() = default;
+
+bool SolveSearch::Advance(const SolveBudget& budget) {
+    Impl& c = *impl_;
+    if (c.done) return true;
     QuietLog quiet;
-    {
-        RuleSearch search(level, limits.assets);
-        if (!search.Playable()) {
-            result.solvable = false;
-            result.error = "the level ends at its opening";
-            result.states = 1;
-            result.seconds = elapsed();
-            return result;
+    c.sliceStart = c.Clock();
+    c.pauseAt = budget.seconds > 0 ? c.spent + budget.seconds : kNever;
+    c.stateEnd = budget.states > 0 ? c.expanded + budget.states : SIZE_MAX;
+    while (!c.done) {
+        if (!c.opened) {
+            c.opened = true;
+            RuleSearch search(c.level, c.limits.assets);
+            if (!search.Playable()) {
+                c.result.solvable = false;
+                c.result.error = "the level ends at its opening";
+                c.result.states = 1;
+                c.done = true;
+                break;
+            }
+            // The narrowest key width that holds the opening with room to grow.
+            const size_t need = search.StartKey().size() + 1;
+            for (size_t w : {16, 24, 32, 48, 64, 128}) {
+                const size_t room = w <= 24 ? 6 : w <= 64 ? 8 : 16;
+                if (need + room <= w) c.widths.push_back(w);
+            }
         }
-        // The narrowest key width that holds the opening with room to grow.
-        const size_t need = search.StartKey().size() + 1;
-        bool done = false;
-        if (need + 6 <= 16) done = TryLayered<16>(level, limits, result, elapsed);
-        if (!done && need + 6 <= 24) done = TryLayered<24>(level, limits, result, elapsed);
-        if (!done && need + 8 <= 32) done = TryLayered<32>(level, limits, result, elapsed);
-        if (!done && need + 8 <= 48) done = TryLayered<48>(level, limits, result, elapsed);
-        if (!done && need + 8 <= 64) done = TryLayered<64>(level, limits, result, elapsed);
-        if (!done && need + 16 <= 128) done = TryLayered<128>(level, limits, result, elapsed);
-        if (done) {
-            result.seconds = elapsed();
-            return result;
+        if (!c.task) c.task = c.stage < c.widths.size() ? StartLayered(c.widths[c.stage], c) : SolveHashed(c);
+        if (!c.task.Resume()) break;
+        const Layered r = c.task.Result();
+        c.task.Reset();
+        if (r == Layered::KeyTooLong && c.stage < c.widths.size()) {
+            ++c.stage;
+            continue;
         }
+        c.done = true;
     }
-    result = SolveHashed(level, limits);
-    result.seconds = elapsed();
-    return result;
+    if (c.done) {
+        c.result.seconds = c.Elapsed();
+        c.progress.states = c.result.states;
+        c.progress.seconds = c.result.seconds;
+    }
+    c.spent += c.Clock() - c.sliceStart;
+    return c.done;
+}
+
+void SolveSearch::Cancel() {
+    Impl& c = *impl_;
+    if (c.done) return;
+    c.task.Reset();
+    c.done = c.cancelled = true;
+    c.result = SolveResult{};
+    c.result.states = c.progress.states;
+    c.result.seconds = c.spent;
+}
+
+bool SolveSearch::Done() const { return impl_->done; }
+bool SolveSearch::Cancelled() const { return impl_->cancelled; }
+SolveProgress SolveSearch::Progress() const { return impl_->progress; }
+const SolveResult& SolveSearch::Result() const { return impl_->result; }
+
+SolveResult SolveLevel(const LevelFile& level, const SolveLimits& limits) {
+    SolveSearch search(level, limits);
+    search.Advance();
+    return search.Result();
 }
 
 HintData HintOfMoves(const LevelFile& level, const std::string& moves, const std::filesystem::path& assets) {

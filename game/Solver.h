@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -26,6 +27,9 @@ struct SolveLimits {
     std::filesystem::path assets;
     // Called now and then during a long search (about every 0.25 s).
     std::function<void(const SolveProgress&)> progress;
+    // Real time in seconds, for maxSeconds and the budgets of SolveSearch;
+    // empty: the steady clock.
+    std::function<double()> clock;
 };
 
 struct SolveResult {
@@ -42,6 +46,39 @@ struct SolveResult {
 };
 
 SolveResult SolveLevel(const LevelFile& level, const SolveLimits& limits);
+
+// How much of a search one Advance may do; 0: no bound.
+struct SolveBudget {
+    std::size_t states = 0;  // states expanded
+    double seconds = 0;      // by the limits' clock
+};
+
+// The same search in slices, for a caller that must not wait for it (a frame
+// loop): each Advance does about its budget's work and returns. Its result
+// is SolveLevel's; maxSeconds counts the time spent in Advance only.
+class SolveSearch {
+public:
+    SolveSearch(const LevelFile& level, SolveLimits limits);
+    ~SolveSearch();
+    SolveSearch(const SolveSearch&) = delete;
+    SolveSearch& operator=(const SolveSearch&) = delete;
+
+    // True once the search has ended (also when cancelled).
+    bool Advance(const SolveBudget& budget = {});
+    // Ends the search now and frees what it holds; the answer stays open.
+    void Cancel();
+    bool Done() const;
+    bool Cancelled() const;
+    // While it runs: states found, the depth being expanded, seconds searched.
+    SolveProgress Progress() const;
+    // Final once Done().
+    const SolveResult& Result() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
 
 // The hint steps of a move string played from the level's start (the cell the
 // head moves into and the direction of each accepted move); stops at the

@@ -369,10 +369,10 @@ void GC::Update(float deltaTime) {
 
 // ---------------------------------------------------------------- moves
 
-void GC::MoveUp() { Move({Up, 2, 1, true, "MoveUp: "}); }
-void GC::MoveDown() { Move({Down, 3, 2, true, "MoveDown: "}); }
-void GC::MoveLeft() { Move({Left, 1, 3, false, "MoveLeft: "}); }
-void GC::MoveRight() { Move({Right, 0, 4, false, "MoveRight: "}); }
+void GC::MoveUp() { Move({Up, 1, "MoveUp: "}); }
+void GC::MoveDown() { Move({Down, 2, "MoveDown: "}); }
+void GC::MoveLeft() { Move({Left, 3, "MoveLeft: "}); }
+void GC::MoveRight() { Move({Right, 4, "MoveRight: "}); }
 
 void GC::RefuseMove(Vec2Int step) {
     // Only a played level answers (the solver's scenes have no HUD): the head
@@ -393,139 +393,100 @@ void GC::Move(const MoveRequest& m) {
         if (engine::DebugLogOn()) engine::Log(std::string(prefix) + std::string(what));
     };
     didRecord = false;
-    if (isMoving || !isAlive || listSnakePosition.size() < 2) {
+    if (isMoving || !isAlive || listSnakePosition.size() < 2 || !hasRules) {
         log("Blocked 1");
         return;
     }
     waitMove = 0;
     if (worm) worm->EndBump();
-    // When the scene shows the rule state (the last move has come to rest)
-    // the rules decide the move and the rest of this routine finds how to
-    // show it; where the two disagree the rules win and the difference is
-    // logged. A move made while the last one is still under way (objects
-    // falling, doors changing, bars sliding) meets a level the settled rule
-    // state is already past: there the scene decides, as it always has, and
-    // the rules follow it.
-    const rules::Move move = rules::Move(m.hintDirection);
-    const bool rulesDecide = hasRules && AtRest() && CurrentMapData.Data == ruleState.grid &&
-                             listSnakePosition == ruleState.worm;
-    bool rulesAccept = true, rulesJump = false;
-    if (hasRules) {
-        ruleNext_ = ruleState;
-        const bool accepted = rules::Step(ruleLevel, ruleNext_, move, &ruleEvents_);
-        rulesJump = accepted && !ruleEvents_.empty() && ruleEvents_.front().kind == rules::EventKind::Jumped;
-        if (rulesDecide) rulesAccept = accepted;
+    // The rules decide every move, from the state they settled on. What the
+    // last move still shows (objects falling, doors changing, bars sliding)
+    // is finished at once rather than holding the worm back.
+    if (!AtRest()) FinishShowing();
+    else if (CurrentMapData.Data != ruleState.grid || listSnakePosition != ruleState.worm) {
+        engine::LogError(std::string(prefix) + "THE SCENE DRIFTED FROM THE RULES");
+        ShowRuleState();
     }
-    auto disagree = [&](const char* what) {
-        if (rulesDecide) engine::LogError(std::string(prefix) + "THE SCENE " + what + " WHAT THE RULES DECIDED");
-    };
-    auto refuse = [&] {
-        if (rulesAccept) disagree("REFUSES");
-        RefuseMove(m.step);
-    };
-    posTemp = listSnakePosition[0] + m.step;
     lastMoveDirection = m.step;
-    hintCell_ = posTemp;
-
-    // A teleport exit records its undo state and sets isTeleporting before the
-    // move is sure to happen; a move that then turns out not to happen undoes both.
-    bool tookTeleport = false;
-    const bool wasTeleporting = isTeleporting;
-    auto dropTeleportExit = [&] {
-        if (!tookTeleport) return;
-        if (UndoManager::Instance) UndoManager::Instance->GetLastState();
-        didRecord = false;
-        isTeleporting = wasTeleporting;
-    };
-
-    if (IsBlocked(posTemp)) {
-        log("Blocked 2");
-        Teleport* other = currentTeleport ? currentTeleport->other : nullptr;
-        // The teleport must still stand under the head, with its partner in place.
-        if (!(isAtTeleport && currentTeleport && currentTeleport->IsActive() &&
-              currentTeleport->CurrentPosInMap == listSnakePosition[0] && currentTeleport->Direction == m.step &&
-              other && other->IsActive() && !IsBlocked(other->CurrentPosInMap))) {
-            refuse();
-            return;
+    ruleNext_ = ruleState;
+    const bool accepted = rules::Step(ruleLevel, ruleNext_, rules::Move(m.hintDirection), &ruleEvents_);
+    const rules::Event first = ruleEvents_.empty() ? rules::Event{rules::EventKind::Refused, -1} : ruleEvents_.front();
+    bool pastTeleport = first.kind == rules::EventKind::Refused  ? first.c != 0
+                        : first.kind == rules::EventKind::Jumped ? first.a != 0
+                                                                 : false;
+    if (accepted)
+        for (const rules::Event& e : ruleEvents_) {
+            if (e.kind == rules::EventKind::Moved) break;
+            if (e.kind == rules::EventKind::Teleported) pastTeleport = true;
         }
-        log("TELEPORT");
-        RecordUndoState();
-        tookTeleport = true;
-        posTemp = other->CurrentPosInMap;
-        lastMoveDirection = -other->Direction;
-        isTeleporting = true;
-    } else if (MapPreviewer::Instance && !MapPreviewer::Instance->CheckMove(posTemp, m.step)) {
-        refuse();
+    if (pastTeleport || (!accepted && first.b == int(rules::RefusedBy::Blocked))) log("Blocked 2");
+    if (pastTeleport && (accepted || first.b == int(rules::RefusedBy::Object))) log("TELEPORT");
+    if (!accepted) {
+        if (first.b == int(rules::RefusedBy::Object)) log("ROCK Blocked");
+        RefuseMove(m.step);
         return;
     }
-    auto refusedByTheRules = [&] {
-        if (rulesAccept) return false;
-        disagree("ACCEPTS");
-        dropTeleportExit();
-        RefuseMove(m.step);
-        return true;
-    };
-
-    if (m.canJump && IsJumpIdle()) {
-        if (refusedByTheRules()) return;
-        if (!rulesJump) disagree("JUMPS OVER");
-        dropTeleportExit();
+    if (first.kind == rules::EventKind::Jumped) {
         isMoving = true;
         if (worm) worm->DoJumpIdle();
         return;
     }
-
-    listMovableObj.clear();
-    const char16_t c = CurrentMapData.Get(posTemp);
-    if (IsRock(c) || IsBomb(c)) {
-        const bool isRock = IsRock(c);
-        if (CheckRockMove(posTemp, m.rockIndex)) {
-            if (refusedByTheRules()) return;
-            if (!didRecord) RecordUndoState();
-            IMovable* obj = nullptr;
-            if (MapPreviewer::Instance) {
-                if (isRock) {
-                    for (auto* r : MapPreviewer::Instance->listRockObject)
-                        if (r && r->isUsing && r->CurrentPosInMap == posTemp) { obj = r; break; }
-                } else {
-                    for (auto* b : MapPreviewer::Instance->listBombObject)
-                        if (b && b->isUsing && b->CurrentPosInMap == posTemp) { obj = b; break; }
-                }
-            }
-            if (obj) {
-                listMovableObj.push_back(obj);
-                obj->SetupMoveNewPos(posTemp + m.step);
-            }
-            UpdateNewPosRock(posTemp, posTemp + m.step, isRock);
-        } else {
-            Teleport* carrier = nullptr;
-            if (hasTeleport && Contains(listTeleportPositionInMap, posTemp) && MapPreviewer::Instance)
-                for (Teleport* t : MapPreviewer::Instance->listTeleportObject)
-                    if (t && t->IsActive() && t->CurrentPosInMap == posTemp && t->Direction == lastMoveDirection) {
-                        carrier = t;
-                        break;
-                    }
-            if (!carrier || !CanRockTeleport(carrier)) {
-                log("ROCK Blocked");
-                dropTeleportExit();
-                refuse();
-                return;
-            }
-            if (refusedByTheRules()) return;
-            if (!didRecord) RecordUndoState();
-            CheckRockTeleport(carrier);
-        }
-    } else {
-        if (refusedByTheRules()) return;
-        if (!didRecord) RecordUndoState();
-    }
+    hintCell_ = listSnakePosition[0] + m.step;
     hintDirection_ = m.hintDirection;
-    if (hasRules) {
-        if (rulesJump) disagree("MOVES IN");
-        if (rulesDecide) std::swap(ruleState, ruleNext_);
-        else rules::Step(ruleLevel, ruleState, move);  // the rules follow the scene's move
+    RecordUndoState();
+
+    // The move's own events come before the worm's step: objects it pushed
+    // or carried through a teleport, and its own crossing.
+    listMovableObj.clear();
+    MapPreviewer* mp = MapPreviewer::Instance;
+    for (const rules::Event& e : ruleEvents_) {
+        if (e.kind == rules::EventKind::Moved) {
+            posTemp = ruleLevel.PosOf(e.b);
+            break;
+        }
+        if (e.kind == rules::EventKind::Teleported) {
+            isTeleporting = true;
+            lastMoveDirection = Vec2Int{0, 0} - ruleLevel.teleports[size_t(e.b)].dir;
+            continue;
+        }
+        if (e.kind != rules::EventKind::Pushed || !mp || e.b < 0) continue;
+        const Vec2Int from = ruleLevel.PosOf(e.a), to = ruleLevel.PosOf(e.b);
+        const bool isRock = e.c < int(ruleState.rocks.size());
+        LooseObject* obj = nullptr;
+        if (isRock) {
+            for (auto* r : mp->listRockObject)
+                if (r && r->isUsing && r->CurrentPosInMap == from) { obj = r; break; }
+        } else {
+            for (auto* b : mp->listBombObject)
+                if (b && b->isUsing && b->CurrentPosInMap == from) { obj = b; break; }
+        }
+        Teleport* carrier = nullptr;
+        if (to != from + m.step)
+            for (Teleport* t : mp->listTeleportObject)
+                if (t && t->IsActive() && t->CurrentPosInMap == from && t->other && t->other->CurrentPosInMap == to) {
+                    carrier = t;
+                    break;
+                }
+        if (obj) {
+            listMovableObj.push_back(obj);
+            if (carrier) obj->SetupMoveNewPos(to, carrier);
+            else obj->SetupMoveNewPos(to);
+        }
+        UpdateNewPosRock(from, to, isRock);
     }
+    std::swap(ruleState, ruleNext_);
     MoveWormAndUpdateMap();
+}
+
+// The state the rules settled on, shown at once: falls, doors and slide bars
+// still under way end where the rules put them.
+void GC::FinishShowing() {
+    for (engine::RoutineHandle h : dropRoutines_) StopCoroutine(h);
+    dropRoutines_.clear();
+    listDropObj.clear();
+    lastDropID = 0;
+    isMoveSlideBar = false;
+    ShowRuleState();
 }
 
 void GC::MoveWormAndUpdateMap() {

@@ -195,13 +195,12 @@ public:
 private:
     struct MoveRequest {
         Vec2Int step;
-        int rockIndex;
         int hintDirection;
-        bool canJump;
         const char* prefix;
     };
     void Move(const MoveRequest& request);
     void RecordUndoState();
+    void FinishShowing();
     // Writes `ruleState` into the grid, the worm, the teleport memory and the scene.
     void ShowRuleState();
     void RefuseMove(Vec2Int step);

@@ -863,12 +863,12 @@ bool Stepper::Move(rules::Move move) {
     }
     Vec2Int target = S.worm[0] + step;
     const int refusedCell = L.InBounds(target) ? L.Index(target) : -1;
-    auto refuse = [&] {
-        Emit(EventKind::Refused, refusedCell);
+    int entry = -1, exit = -1;
+    auto refuse = [&](RefusedBy why = RefusedBy::Blocked) {
+        Emit(EventKind::Refused, refusedCell, int(why), entry >= 0);
         return false;
     };
     Vec2Int lastMoveDirection = step;
-    int entry = -1, exit = -1;
     if (IsBlocked(Get(target))) {
         const int t = S.currentTeleport;
         if (!(S.atTeleport && t >= 0 && L.teleports[size_t(t)].pos == S.worm[0] && L.teleports[size_t(t)].dir == step))
@@ -883,7 +883,7 @@ bool Stepper::Move(rules::Move move) {
         return refuse();
     }
     if (canJump && IsJumpIdle()) {
-        Emit(EventKind::Jumped);
+        Emit(EventKind::Jumped, entry >= 0);
         return true;
     }
     const int tailBefore = L.Index(S.worm.back());
@@ -898,7 +898,7 @@ bool Stepper::Move(rules::Move move) {
             int carrier = -1;
             for (size_t i = 0; i < L.teleports.size() && carrier < 0; ++i)
                 if (L.teleports[i].pos == target && L.teleports[i].dir == lastMoveDirection) carrier = int(i);
-            if (carrier < 0 || !CanRockTeleport(carrier)) return refuse();
+            if (carrier < 0 || !CanRockTeleport(carrier)) return refuse(RefusedBy::Object);
             const Vec2Int out = L.teleports[size_t(L.teleports[size_t(carrier)].other)].pos;
             const int rock = ObjectAt(target, true, false);
             if (rock >= 0) MoveObject(rock, target, out, true);
@@ -931,6 +931,10 @@ RuleState Stepped(const RuleLevel& level, const RuleState& state, Move move, Eve
 }
 
 // ---------------------------------------------------------------- set-up
+
+int DoorOfButton(const MapData& data, size_t button) {
+    return button < data.listOpenDoorPos.size() ? int(button) : -1;
+}
 
 bool SetUp(const MapData& data, RuleLevel& L, RuleState& S) {
     L = RuleLevel{};
@@ -1067,7 +1071,7 @@ bool SetUp(const MapData& data, RuleLevel& L, RuleState& S) {
                 L.teleportCells.push_back(data.listTeleportPos[2 * p + k]);
             }
     }
-    // Doors, then their buttons, each button working the first door without one.
+    // Doors, then their buttons.
     for (size_t i = 0; i < data.listOpenDoorPos.size(); ++i) {
         const Vec2Int pos = data.listOpenDoorPos[i];
         const bool isClose = i < data.listOpenDoorStateClose.size() && data.listOpenDoorStateClose[i];
@@ -1093,8 +1097,7 @@ bool SetUp(const MapData& data, RuleLevel& L, RuleState& S) {
         S.doorBlocks.push_back(blocks);
     }
     for (size_t i = 0; i < data.listButtonOpenDoorPos.size(); ++i) {
-        const int door = i < L.doors.size() ? int(i) : -1;
-        L.doorButtons.push_back({data.listButtonOpenDoorPos[i], door});
+        L.doorButtons.push_back({data.listButtonOpenDoorPos[i], DoorOfButton(data, i)});
         S.doorButtons.push_back(1);
     }
     // Doors and slide bars placed after a beam change it: trace once more.
@@ -1189,7 +1192,7 @@ bool IsWormCode(Code c) { return c == Z::VAL_SNAKE || c == Z::VAL_SNAKEHEAD; }
 namespace {
 // Codes only the worm, rock and bomb lists write.
 inline bool IsListed(Code c) {
-    return c == Z::VAL_SNAKE || c == Z::VAL_SNAKEHEAD || IsRock(c) || c == Z::VAL_BOMB;
+    return IsWormCode(c) || IsRock(c) || c == Z::VAL_BOMB;
 }
 uint32_t RockKind(Code c) { return c == Z::VAL_ROCKNSPIKE ? 1u : c == Z::VAL_ROCKNTOXIC ? 2u : 0u; }
 Code RockCode(uint32_t kind) { return kind == 1 ? Z::VAL_ROCKNSPIKE : kind == 2 ? Z::VAL_ROCKNTOXIC : Z::VAL_ROCK; }

@@ -33,10 +33,13 @@ enum class Death : uint8_t { None = 0, Drop = 1, Spike = 4, Toxic = 5, Laser = 6
 
 enum class Outcome : uint8_t { Playing, Won, Lost };
 
+// What stopped a refused move: the cell itself, or a rock or bomb that cannot go on.
+enum class RefusedBy : uint8_t { Blocked = 0, Object = 1 };
+
 enum class EventKind : uint8_t {
     Moved,          // a: head cell before, b: head cell after
-    Refused,        // a: the cell the head would have entered
-    Jumped,         // a hop on the spot (the worm stands upright)
+    Refused,        // a: the cell the head would have entered, b: RefusedBy, c: 1 when met past a teleport
+    Jumped,         // a hop on the spot (the worm stands upright); a: 1 when met past a teleport
     Ate,            // a: cell, b: the code eaten (apple, VIP apple, remote trigger)
     Grew,           // a: new length
     Pushed,         // a: from, b: to, c: object (rocks first, then bombs: rockCount + bomb)
@@ -127,6 +130,10 @@ struct RuleState {
 // The level's fixed part and its settled opening state, as the game sets a
 // level up. False when the level has no worm.
 bool SetUp(const MapData& data, RuleLevel& level, RuleState& start);
+
+// The door the level's door button `button` works, -1 for none: the buttons
+// take the doors in the order both were listed.
+int DoorOfButton(const MapData& data, size_t button);
 
 // Plays one move and settles. Returns false (state unchanged, one Refused
 // event) when the move is refused or the level is over. A hop on the spot

@@ -547,6 +547,10 @@ void GameUI::Button_Home() {
     delayTimer = 0.1f;
     AskInterstitial();
     Sfx(SFX::clickSFX);
+    if (auto* gc = GameController::Instance; gc && gc->LeaveGuest()) {
+        Deactive();
+        return;
+    }
     if (auto* gc = GameController::Instance) gc->SetupHome();
     Deactive();
     FlowScreens::Get().ShowHome();

@@ -16,7 +16,13 @@
 #endif
 #include <numbers>
 #include <set>
+#ifndef __EMSCRIPTEN__
+#include <thread>
+#endif
 #include <unordered_map>
+#if defined(__linux__)
+#include <unistd.h>
+#endif
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -27,6 +33,7 @@
 #include "engine/RichText.h"
 #include "engine/View.h"
 #include "engine/sdl/SdlAudio.h"
+#include "engine/sdl/RasterCache.h"
 #include "engine/sdl/SdlRumble.h"
 #include "engine/sdl/ShapeRaster.h"
 #include "engine/sdl/TextureCache.h"
@@ -138,16 +145,6 @@ std::string PadButtonName(Uint8 button) {
     }
 }
 
-// Disjoint rectangles covering a minus b.
-void Subtract(const SDL_Rect& a, const SDL_Rect& b, std::vector<SDL_Rect>& out) {
-    SDL_Rect i;
-    if (!SDL_IntersectRect(&a, &b, &i)) { out.push_back(a); return; }
-    if (i.y > a.y) out.push_back({a.x, a.y, a.w, i.y - a.y});
-    if (i.y + i.h < a.y + a.h) out.push_back({a.x, i.y + i.h, a.w, a.y + a.h - i.y - i.h});
-    if (i.x > a.x) out.push_back({a.x, i.y, i.x - a.x, i.h});
-    if (i.x + i.w < a.x + a.w) out.push_back({i.x + i.w, i.y, a.x + a.w - i.x - i.w, i.h});
-}
-
 // A set of pixels as horizontal bands, each with its covered spans sorted,
 // disjoint and merged: built by one sweep over the rectangles' edges, so a
 // sprite is clipped only against the pieces its box meets.
@@ -240,6 +237,25 @@ struct MaskBands {
         }
     }
 };
+// Whether OpenGL here would run on a graphics card: on Linux, only with a
+// device of one that this user may open (Mesa draws in software otherwise),
+// and not when it is told to draw in software.
+bool GpuLikely() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__) && !defined(__ANDROID__)
+    if (const char* soft = std::getenv("LIBGL_ALWAYS_SOFTWARE"); soft && *soft && std::strcmp(soft, "0") != 0)
+        return false;
+    std::error_code ec;
+    for (fs::directory_iterator it("/dev/dri", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if ((name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) && access(it->path().c_str(), R_OK | W_OK) == 0)
+            return true;
+    }
+    return false;
+#else
+    return true;
+#endif
+}
+
 #ifdef __EMSCRIPTEN__
 // Answers through wriggle_clipboard_text, with no text when the browser has
 // no clipboard for pages or the player refuses.
@@ -399,6 +415,103 @@ struct Backend::Impl {
     }
 
     // ---- pictures ----
+    // The first frame's rasters, read from the data folder's picture cache
+    // at its first picture, and written back after it when they differed.
+    struct StartPictures {
+        bool recording = true;  // until the first frame is presented
+        bool read = false;
+        raster_cache::Entries fromFile;
+        std::set<std::string> used;  // of fromFile
+        std::vector<std::pair<std::string, CachedRaster>> made;
+#ifndef __EMSCRIPTEN__
+        std::thread writer;
+#endif
+    } start;
+
+    fs::path StartPicturesFile() const {
+#ifdef __EMSCRIPTEN__
+        return {};  // the page's storage is for the player's progress
+#else
+        const fs::path& data = world.App().dataFolder;
+        return data.empty() ? fs::path{} : data / "cache" / "start_pictures.bin";
+#endif
+    }
+
+    static uint64_t RasterVersion() {
+        const SDL_version* img = IMG_Linked_Version();
+        SDL_version sdl{};
+        SDL_GetVersion(&sdl);
+        return uint64_t(img->major) << 40 | uint64_t(img->minor) << 32 | uint64_t(img->patch) << 24 |
+               uint64_t(sdl.major) << 16 | uint64_t(sdl.minor) << 8 | uint64_t(sdl.patch);
+    }
+
+    // The SVG text rasterised at w x h, as a surface the caller frees; null
+    // when it cannot be.
+    SDL_Surface* RasteriseSvg(const std::string& text, int w, int h, bool& opaque) {
+        const fs::path file = start.recording ? StartPicturesFile() : fs::path{};
+        std::string key;
+        if (!file.empty()) {
+            key = raster_cache::Key(text, w, h);
+            if (!start.read) {
+                start.read = true;
+                std::string problem;
+                start.fromFile = raster_cache::Read(file, RasterVersion(), &problem);
+                if (!problem.empty()) Log("PICTURE CACHE " + problem + ": pictures rasterised again");
+            }
+            if (auto it = start.fromFile.find(key); it != start.fromFile.end() && it->second.w == w && it->second.h == h) {
+                CachedRaster& c = it->second;
+                if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(c.pixels.data(), c.w, c.h, 32, c.w * 4, c.format)) {
+                    start.used.insert(key);
+                    opaque = c.opaque;
+                    return s;
+                }
+            }
+        }
+        SDL_RWops* rw = SDL_RWFromConstMem(text.data(), int(text.size()));
+        SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, w, h);
+        SDL_RWclose(rw);
+        if (!s) return nullptr;
+        opaque = IsOpaque(s);
+        ++rasterised;
+        if (!file.empty() && s->format->BytesPerPixel == 4 && !SDL_MUSTLOCK(s)) {
+            CachedRaster c;
+            c.w = s->w;
+            c.h = s->h;
+            c.format = s->format->format;
+            c.opaque = opaque;
+            c.pixels.resize(size_t(s->w) * size_t(s->h) * 4);
+            for (int y = 0; y < s->h; ++y)
+                std::memcpy(c.pixels.data() + size_t(y) * size_t(s->w) * 4,
+                            static_cast<const uint8_t*>(s->pixels) + size_t(y) * size_t(s->pitch), size_t(s->w) * 4);
+            start.made.emplace_back(std::move(key), std::move(c));
+        }
+        return s;
+    }
+
+    // After the first frame: what it drew goes to the cache file when the
+    // file did not hold exactly that, on a thread of its own.
+    void EndStartPictures() {
+        if (!start.recording) return;
+        start.recording = false;
+        const fs::path file = StartPicturesFile();
+        if (DebugLogOn() && !file.empty())
+            Log("PICTURE CACHE: " + std::to_string(start.used.size()) + " FROM FILE, " + std::to_string(start.made.size()) +
+                " RASTERISED");
+        if (file.empty() || (start.made.empty() && start.used.size() == start.fromFile.size())) {
+            start.fromFile.clear();
+            start.made.clear();
+            return;
+        }
+        std::vector<std::pair<std::string, CachedRaster>> entries = std::move(start.made);
+        for (const std::string& key : start.used) entries.emplace_back(key, std::move(start.fromFile[key]));
+        start.fromFile.clear();
+        start.made.clear();
+#ifndef __EMSCRIPTEN__
+        // A folder that cannot be written only means rasterising next time too.
+        start.writer = std::thread([file, entries = std::move(entries)] { raster_cache::Write(file, RasterVersion(), entries); });
+#endif
+    }
+
     Picture Bitmap(const std::string& name) {
         if (const Picture* hit = textures.Find(name)) return *hit;
         Picture p;
@@ -511,16 +624,13 @@ struct Backend::Impl {
                     text = &stretched;
                 }
             }
-            SDL_RWops* rw = SDL_RWFromConstMem(text->data(), int(text->size()));
-            SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, outW, outH);
-            SDL_RWclose(rw);
-            if (s) {
+            bool opaque = false;
+            if (SDL_Surface* s = RasteriseSvg(*text, outW, outH, opaque)) {
                 p.tex = SDL_CreateTextureFromSurface(renderer, s);
                 p.w = s->w;
                 p.h = s->h;
-                p.opaque = IsOpaque(s);
+                p.opaque = opaque;
                 SDL_FreeSurface(s);
-                ++rasterised;
             } else {
                 ReportOnce("PICTURE UNREADABLE " + name + ": " + IMG_GetError());
             }
@@ -594,6 +704,7 @@ struct Backend::Impl {
     // the slow path, for as long as it lasts.
     struct TintSeen {
         uint64_t since = 0, last = 0;
+        std::string key;  // of the tinted copy, made once the tint has rested
     };
     std::unordered_map<uint64_t, TintSeen> tintSeen;
     static constexpr uint64_t kTintRestFrames = 3;
@@ -610,7 +721,8 @@ struct Backend::Impl {
             seen.since = seen.last = frame;
         }
         if (frame - seen.since < kTintRestFrames) return std::nullopt;
-        const std::string key = "tint:" + std::to_string(p.id) + ":" + std::to_string(rgba);
+        if (seen.key.empty()) seen.key = "tint:" + std::to_string(p.id) + ":" + std::to_string(rgba);
+        const std::string& key = seen.key;
         if (const Picture* hit = textures.Find(key)) return hit->tex ? std::optional<Picture>(*hit) : std::nullopt;
         Picture out;
         out.w = p.w;
@@ -1300,16 +1412,14 @@ struct Backend::Impl {
                 if (src == svgSource.end()) src = svgSource.emplace(name, world.GetAssets().LoadText(name)).first;
                 if (src->second) {
                     const std::string text = SvgRegion(*src->second, fw, fh, part.x, part.y, outW, outH);
-                    SDL_RWops* rw = SDL_RWFromConstMem(text.data(), int(text.size()));
-                    if (SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, outW, outH)) {
+                    bool opaque = false;
+                    if (SDL_Surface* s = RasteriseSvg(text, outW, outH, opaque)) {
                         p.tex = SDL_CreateTextureFromSurface(renderer, s);
                         p.w = s->w;
                         p.h = s->h;
-                        p.opaque = IsOpaque(s);
+                        p.opaque = opaque;
                         SDL_FreeSurface(s);
-                        ++rasterised;
                     }
-                    SDL_RWclose(rw);
                 }
                 p = textures.Put(key, p);
             }
@@ -1343,6 +1453,7 @@ struct Backend::Impl {
         DrawUi(cover);
         stats.rasterised = rasterised;
         rasterised = 0;
+        EndStartPictures();
         lastStats = stats;
         // Shapes not drawn this frame give their texture back.
         for (auto it = shapeTextures.begin(); it != shapeTextures.end();) {
@@ -1446,7 +1557,18 @@ Backend::Backend(World& world, Options options) : impl_(std::make_unique<Impl>(w
     }
     SDL_SetWindowMinimumSize(m.window, 180, 320);
     Log("WINDOW " + std::to_string(winW) + "x" + std::to_string(winH));
-    m.renderer = SDL_CreateRenderer(m.window, -1, 0);
+    // Where OpenGL could only be Mesa's software one, SDL's own software
+    // renderer draws the same frames and opens in a millisecond, not the
+    // 80-200 ms a software GL context takes. A renderer named in the
+    // environment is used as named.
+    const char* askedRenderer = std::getenv("SDL_RENDER_DRIVER");
+    const bool software = !(askedRenderer && *askedRenderer) && !GpuLikely();
+    if (software) {
+        // Its window surface then is plain memory, not a GL texture of it.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        m.renderer = SDL_CreateRenderer(m.window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!m.renderer) m.renderer = SDL_CreateRenderer(m.window, -1, 0);
     if (!m.renderer) m.renderer = SDL_CreateRenderer(m.window, -1, SDL_RENDERER_SOFTWARE);
     if (!m.renderer) {
         m.error = std::string("cannot draw: ") + SDL_GetError();
@@ -1459,7 +1581,7 @@ Backend::Backend(World& world, Options options) : impl_(std::make_unique<Impl>(w
         // renderer names no limit; 16384 square would be a gigabyte).
         if (info.max_texture_width > 0) m.maxTextureW = std::min(m.maxTextureW, info.max_texture_width);
         if (info.max_texture_height > 0) m.maxTextureH = std::min(m.maxTextureH, info.max_texture_height);
-        Log(std::string("RENDERER ") + (info.name ? info.name : "?") + ", TEXTURE BUDGET " +
+        Log(std::string("RENDERER ") + (info.name ? info.name : "?") + (software ? " (NO GPU)" : "") + ", TEXTURE BUDGET " +
             std::to_string(m.textures.Budget() >> 10) + " KB");
     }
     m.UpdateViewport();
@@ -1492,6 +1614,9 @@ Backend::Backend(World& world, Options options) : impl_(std::make_unique<Impl>(w
 
 Backend::~Backend() {
     Impl& m = *impl_;
+#ifndef __EMSCRIPTEN__
+    if (m.start.writer.joinable()) m.start.writer.join();
+#endif
     m.world.onRender = nullptr;
     m.world.ClearScene();
     m.world.SetAudio(std::make_unique<HeadlessAudio>());

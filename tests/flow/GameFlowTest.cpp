@@ -484,3 +484,24 @@ TEST_F(GameFlow, AGuestLevelIsPlayedWithoutTouchingProgress) {
     Win();
     EXPECT_TRUE(PrefInfo::IsLevelPassed(1, R::RoridAdove));
 }
+
+// A guest level with somewhere to go back to (the editor's test play) is left
+// there; one without (a level code) is not, and the HUD goes home as usual.
+TEST_F(GameFlow, LeavingAGuestLevelGoesWhereItCameFrom) {
+    LevelFile guest;
+    std::string error;
+    ASSERT_TRUE(ParseLevel(kLevel, "guest", guest, error)) << error;
+    int left = 0;
+    std::vector<bool> ends;
+    gc().PlayGuest(guest, [&](bool won) { ends.push_back(won); }, [&] { ++left; });
+    Run(2);
+    EXPECT_TRUE(gc().LeaveGuest());
+    EXPECT_EQ(left, 1);
+    EXPECT_FALSE(gc().LeaveGuest());  // once only
+    Run(3);
+    EXPECT_TRUE(ends.empty());
+    gc().PlayGuest(guest);
+    Run(2);
+    EXPECT_FALSE(gc().LeaveGuest());
+    EXPECT_EQ(left, 1);
+}

@@ -245,3 +245,59 @@ TEST(Death, TheRockPushedOffSpikesMovesOnAndTheHeadStandsOnTheSpikes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A move made while objects of the last one still fall is taken at once: the
+// falls end where the rules put them, and the move is played from there, as
+// if it had waited for them.
+struct EarlyMoveCase {
+    const char* name;
+    std::vector<std::string> rows;
+    char first, second;
+};
+
+class EarlyMove : public ::testing::TestWithParam<EarlyMoveCase> {};
+
+TEST_P(EarlyMove, IsTakenAtOnceAndEndsAsAfterTheFallsSettled) {
+    const EarlyMoveCase& c = GetParam();
+    PlayFixture settled(c.rows);
+    const PlayResult expected = settled.Play(std::string{c.first, c.second});
+
+    PlayFixture f(c.rows);
+    f.player.perFrame = true;
+    auto* gc = f.game.controller;
+    auto move = [gc](char m) {
+        switch (m) {
+            case 'U': gc->MoveUp(); break;
+            case 'D': gc->MoveDown(); break;
+            case 'L': gc->MoveLeft(); break;
+            default: gc->MoveRight(); break;
+        }
+    };
+    move(c.first);
+    int frames = 0;
+    while ((gc->isMoving || gc->RunningDropGroups() == 0) && frames++ < 120) f.game.world.Step();
+    ASSERT_FALSE(gc->isMoving);
+    ASSERT_GT(gc->RunningDropGroups(), 0) << "nothing was still falling";
+    move(c.second);
+    const bool refused = !expected.refused.empty();
+    EXPECT_EQ(gc->isMoving, !refused) << (refused ? "a refused move was played" : "the fall held the worm back");
+    EXPECT_EQ(gc->RunningDropGroups(), 0);
+    EXPECT_TRUE(gc->listDropObj.empty());
+    f.player.SettleNow();
+    EXPECT_EQ(Rows(f.player.Result()), Rows(expected));
+    EXPECT_EQ(f.player.Result().outcome, expected.outcome);
+    EXPECT_EQ(gc->ruleState.grid, gc->CurrentMapData.Data);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EarlyMove,
+    ::testing::Values(
+        EarlyMoveCase{"StackedRocks", {"11111111", "10000501", "13390501", "11111001", "10000001", "11111111"}, 'R', 'R'},
+        EarlyMoveCase{"RockPushedOffALedge", {"1111111", "1339501", "1111101", "1000001", "1000001", "1111111"}, 'R', 'R'},
+        EarlyMoveCase{"RockPushedOffALedgeThenRefused", {"1111111", "1339501", "1111101", "1000001", "1000001", "1111111"},
+                      'R', 'U'}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

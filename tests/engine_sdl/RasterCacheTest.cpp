@@ -1,0 +1,174 @@
+// The first frame's pictures kept on disk: the next start draws the same
+// pixels without rasterising, and a stale, cut or damaged file only costs
+// the rasterising it would have saved.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+
+#include "engine/Components.h"
+#include "engine/World.h"
+#include "engine/sdl/RasterCache.h"
+#include "engine/sdl/SdlBackend.h"
+
+using namespace engine;
+using namespace engine::sdl;
+namespace fs = std::filesystem;
+
+namespace {
+struct TempDir {
+    fs::path path;
+    explicit TempDir(const std::string& tag) {
+        path = fs::temp_directory_path() / ("wriggle-raster-" + tag + "-" + std::to_string(::getpid()));
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+CachedRaster Raster(int w, int h, uint8_t seed) {
+    CachedRaster c;
+    c.w = w;
+    c.h = h;
+    c.format = 0x16762004;  // any 4-byte format: the cache keeps what it is given
+    c.opaque = seed % 2 == 0;
+    for (int i = 0; i < w * h * 4; ++i) c.pixels.push_back(uint8_t(seed + i * 7));
+    return c;
+}
+
+std::string Bytes(const fs::path& f) {
+    std::ifstream in(f, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+void Put(const fs::path& f, const std::string& bytes) { std::ofstream(f, std::ios::binary) << bytes; }
+}  // namespace
+
+TEST(RasterCache, AWholeFileReadsBackAndAnythingElseReadsAsEmptyWithItsReason) {
+    TempDir dir("file");
+    const fs::path file = dir.path / "cache" / "start.bin";
+    const std::vector<std::pair<std::string, CachedRaster>> written{
+        {raster_cache::Key("<svg a/>", 3, 2), Raster(3, 2, 1)}, {raster_cache::Key("<svg b/>", 5, 4), Raster(5, 4, 2)}};
+    ASSERT_TRUE(raster_cache::Write(file, 7, written));
+    EXPECT_FALSE(fs::exists(dir.path / "cache" / "start.bin.tmp"));
+    const std::string whole = Bytes(file);
+
+    std::string problem;
+    auto back = raster_cache::Read(file, 7, &problem);
+    EXPECT_EQ(problem, "");
+    ASSERT_EQ(back.size(), 2u);
+    for (const auto& [key, c] : written) {
+        ASSERT_TRUE(back.count(key)) << key;
+        EXPECT_EQ(back[key].w, c.w);
+        EXPECT_EQ(back[key].h, c.h);
+        EXPECT_EQ(back[key].format, c.format);
+        EXPECT_EQ(back[key].opaque, c.opaque);
+        EXPECT_EQ(back[key].pixels, c.pixels);
+    }
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        uint64_t version;
+        const char* problem;
+    };
+    std::string flipped = whole;
+    flipped[whole.size() / 2] ^= 0x20;
+    const Case cases[] = {
+        {"another rasteriser's file", whole, 8, "stale"},
+        {"cut in its header", whole.substr(0, 12), 7, "not a picture cache"},
+        {"cut in a key", whole.substr(0, 30), 7, "damaged"},
+        {"cut in the pixels", whole.substr(0, whole.size() - 20), 7, "damaged"},
+        {"without its checksum", whole.substr(0, whole.size() - 8), 7, "damaged"},
+        {"one byte changed", flipped, 7, "damaged"},
+        {"empty", "", 7, "not a picture cache"},
+        {"something else", std::string(4096, 'x'), 7, "not a picture cache"},
+    };
+    for (const Case& c : cases) {
+        Put(file, c.bytes);
+        problem.clear();
+        EXPECT_TRUE(raster_cache::Read(file, c.version, &problem).empty()) << c.what;
+        EXPECT_EQ(problem, c.problem) << c.what;
+    }
+    fs::remove(file);
+    problem.clear();
+    EXPECT_TRUE(raster_cache::Read(file, 7, &problem).empty());
+    EXPECT_EQ(problem, "") << "no file yet is no problem";
+}
+
+TEST(RasterCache, KeysTellTextsAndSizesApart) {
+    EXPECT_EQ(raster_cache::Key("<svg/>", 10, 20), raster_cache::Key("<svg/>", 10, 20));
+    EXPECT_NE(raster_cache::Key("<svg/>", 10, 20), raster_cache::Key("<svg/>", 20, 10));
+    EXPECT_NE(raster_cache::Key("<svg fill=\"red\"/>", 10, 20), raster_cache::Key("<svg fill=\"blue\"/>", 10, 20));
+}
+
+namespace {
+// One run of a one-picture game with its data folder: the first frame's
+// pixels and how many pictures it rasterised.
+struct StartRun {
+    std::vector<uint32_t> pixels;
+    int rasterised = -1;
+};
+StartRun FirstFrame(const fs::path& assets, const fs::path& data) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_RENDER_DRIVER", "software", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    World world;
+    world.GetAssets().SetRoot(assets);
+    world.App().dataFolder = data;
+    Options o;
+    o.hidden = true;
+    o.sound = false;
+    StartRun run;
+    {
+        Backend backend(world, o);
+        world.Root().AddChild("Camera").AddComponent<Camera>();
+        Node& canvas = world.Root().AddChild("Canvas");
+        canvas.AddComponent<Canvas>();
+        Node& n = canvas.AddChild("Pic");
+        n.AddComponent<RectTransform>().size = {700, 900};
+        n.AddComponent<Image>().sprite = "pic.svg";
+        world.Step();
+        run.rasterised = backend.LastFrameStats().rasterised;
+        int w = 0, h = 0;
+        backend.ReadPixels(run.pixels, w, h);
+    }
+    return run;
+}
+
+void WriteSvg(const fs::path& file, const char* fill) {
+    std::ofstream(file) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\" viewBox=\"0 0 100 100\">"
+                        << "<circle cx=\"50\" cy=\"50\" r=\"40\" fill=\"" << fill << "\"/></svg>";
+}
+}  // namespace
+
+TEST(RasterCache, TheNextStartDrawsTheSamePixelsWithoutRasterisingWhateverBecameOfTheFile) {
+    TempDir assets("assets"), data("data");
+    WriteSvg(assets.path / "pic.svg", "#3070c0");
+    const fs::path file = data.path / "cache" / "start_pictures.bin";
+
+    const StartRun first = FirstFrame(assets.path, data.path);
+    EXPECT_EQ(first.rasterised, 1);
+    ASSERT_TRUE(fs::exists(file));
+    const StartRun second = FirstFrame(assets.path, data.path);
+    EXPECT_EQ(second.rasterised, 0) << "from the file";
+    EXPECT_EQ(second.pixels, first.pixels);
+
+    // Cut short, or damaged: rasterised as if there were no file, and the file made whole again.
+    const std::string whole = Bytes(file);
+    std::string damaged = whole;
+    damaged[whole.size() / 3] ^= 1;
+    for (const std::string& bad : {whole.substr(0, whole.size() / 2), damaged, std::string()}) {
+        Put(file, bad);
+        const StartRun again = FirstFrame(assets.path, data.path);
+        EXPECT_EQ(again.rasterised, 1);
+        EXPECT_EQ(again.pixels, first.pixels);
+        EXPECT_EQ(FirstFrame(assets.path, data.path).rasterised, 0) << "written again";
+    }
+
+    // An edited picture is drawn as it now is.
+    WriteSvg(assets.path / "pic.svg", "#c03030");
+    const StartRun edited = FirstFrame(assets.path, data.path);
+    EXPECT_EQ(edited.rasterised, 1);
+    EXPECT_NE(edited.pixels, first.pixels);
+}
