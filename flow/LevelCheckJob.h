@@ -1,27 +1,51 @@
 #pragma once
-// The editor's check: the solver run on a level in a program of its own
-// (`wriggle solve`), so the frame loop never waits for it and the running
-// game's scene is never touched by the solver's. Polled once a frame; Stop()
-// ends it at once. Not available where programs cannot be started (the web).
-#include <filesystem>
+// The editor's check: the solver on a level, then the analyser's measures,
+// run in the game's own process a slice at a time (a few milliseconds a
+// frame), so it works wherever the game does, the browser too, and no frame
+// waits for it. Stop() ends it at once and frees what the search held.
+// The searches live above this layer; the game attaches them.
+#include <cstddef>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
+#include "core/HintData.h"
 #include "core/LevelFile.h"
 
 class LevelCheckJob {
 public:
     static constexpr size_t kMaxStates = 3000000;
     static constexpr size_t kMaxAnalyzedStates = 300000;
-    ~LevelCheckJob();
+
+    // One search in slices, as the game provides it.
+    class Search {
+    public:
+        virtual ~Search() = default;
+        // About `seconds` more of it; true once it has ended.
+        virtual bool Advance(double seconds) = 0;
+        size_t states = 0, depth = 0;  // while it runs; states also at the end
+        // At the end. The solver's: solvable (empty: the state bound came
+        // first), moves, hint, error. The analyser's: measures (empty when it
+        // could not see the whole graph).
+        std::optional<bool> solvable;
+        std::string moves, error, measures;
+        HintData hint;
+    };
+    using MakeSearch = std::function<std::unique_ptr<Search>(const LevelFile& level, size_t maxStates)>;
+    static void Attach(MakeSearch solve, MakeSearch measure);
+    // A solver is attached.
     static bool Available();
-    // `program` is the game's own executable.
-    bool Start(const LevelFile& level, const std::filesystem::path& program, std::string& error);
-    // Reads what the search has said; true while it runs.
-    bool Poll();
+
+    LevelCheckJob() = default;
+    LevelCheckJob(const LevelCheckJob&) = delete;
+    LevelCheckJob& operator=(const LevelCheckJob&) = delete;
+
+    bool Start(const LevelFile& level, std::string& error);
+    // About `seconds` more of the check; true while it runs.
+    bool Step(double seconds);
     void Stop();
-    bool Running() const { return pid_ > 0; }
+    bool Running() const { return bool(search_); }
 
     // While running.
     size_t states = 0, depth = 0;
@@ -33,16 +57,11 @@ public:
     std::string moves;
     HintData hint;
     std::string measures;  // the analyser's, after a solvable result
-    bool Measuring() const { return analyzing_ && pid_ > 0; }
+    bool Measuring() const { return measuring_ && search_; }
     std::string error;
 
 private:
-    void Finish(int status);
-    bool Spawn(std::vector<std::string> args);
-    bool analyzing_ = false;
-    std::filesystem::path program_;
-    int pid_ = -1;
-    int out_ = -1, err_ = -1;
-    std::string outText_, errText_;
-    std::filesystem::path file_;
+    LevelFile level_;
+    std::unique_ptr<Search> search_;
+    bool measuring_ = false;
 };

@@ -16,6 +16,7 @@
 #include "fx/AnimSkeleton.h"
 #include "fx/CameraShake.h"
 #include "fx/EffectManager.h"
+#include "game/LevelCheckSearches.h"
 #include "gameplay/GameplayController_Zindle.h"
 #include "gameplay/Zindle_Apple.h"
 #include "gameplay/Zindle_Portal.h"
@@ -36,6 +37,7 @@
 
 Game::Game(GameOptions options) {
     if (options.prepareWorld) options.prepareWorld(world);
+    AttachLevelCheckSearches();
     // The stores the components read at their creation step come first.
     if (!options.assets.empty()) world.GetAssets().SetRoot(options.assets);
     if (!options.dataFolder.empty()) {

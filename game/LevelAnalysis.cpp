@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <random>
 #include <string_view>
 #include <unordered_map>
@@ -12,6 +13,7 @@
 #include "core/ZindleData.h"
 #include "engine/Log.h"
 #include "game/RuleSearch.h"
+#include "game/SliceTask.h"
 #include "game/Solver.h"
 
 using Z = ZindleData;
@@ -239,18 +241,41 @@ double DifficultyScore(const LevelAnalysis& a) {
     return d;
 }
 
-LevelAnalysis AnalyzeLevel(const LevelFile& level, const AnalyzeLimits& limits) {
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
+struct LevelAnalysisSearch::Run {
+    LevelFile level;
+    AnalyzeLimits limits;
     LevelAnalysis a;
-    QuietLog quiet;
+    size_t states = 0;
+    SliceTask<bool> task;
+    bool started = false, done = false;
+    // Seconds spent in earlier slices; this slice's start by the clock and
+    // the spent time at which it ends.
+    double spent = 0, sliceStart = 0, pauseAt = std::numeric_limits<double>::infinity();
+
+    double Clock() const {
+        if (limits.clock) return limits.clock();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+    double Elapsed() const { return spent + (Clock() - sliceStart); }
+    bool TimeSpent() const { return pauseAt != std::numeric_limits<double>::infinity() && Elapsed() >= pauseAt; }
+};
+
+namespace {
+
+// Loops over the graph look at the clock this often.
+constexpr size_t kPiece = 16384;
+
+SliceTask<bool> Analyze(LevelAnalysisSearch::Run& run) {
+    const LevelFile& level = run.level;
+    const AnalyzeLimits& limits = run.limits;
+    LevelAnalysis& a = run.a;
+    auto elapsed = [&] { return run.Elapsed(); };
     RuleSearch rs(level, limits.assets);
     if (!rs.Playable()) {
         a.error = "the level ends at its opening";
         a.solvable = false;
         a.complete = true;
-        return a;
+        co_return true;
     }
     const auto portals = Portals(level.mapData);
     if (portals.empty()) a.error = "the level has no portal";
@@ -267,9 +292,13 @@ LevelAnalysis AnalyzeLevel(const LevelFile& level, const AnalyzeLimits& limits) 
             a.stopped = "the state bound (" + std::to_string(limits.maxStates) + " states)";
             break;
         }
-        if ((cur & 255) == 0 && limits.maxSeconds > 0 && elapsed() >= limits.maxSeconds) {
-            a.stopped = "the time limit (" + std::to_string(limits.maxSeconds) + " s)";
-            break;
+        if ((cur & 255) == 0) {
+            if (limits.maxSeconds > 0 && elapsed() >= limits.maxSeconds) {
+                a.stopped = "the time limit (" + std::to_string(limits.maxSeconds) + " s)";
+                break;
+            }
+            run.states = g.Size();
+            if (run.TimeSpent()) co_await std::suspend_always{};
         }
         g.Expand(int32_t(cur));
         if (firstWinner < 0)
@@ -299,6 +328,7 @@ LevelAnalysis AnalyzeLevel(const LevelFile& level, const AnalyzeLimits& limits) 
             for (int32_t c : g.Succ(int32_t(s)))
                 if (c >= 0) ++first[size_t(c) + 1];
         for (size_t i = 1; i <= n; ++i) first[i] += first[i - 1];
+        if (run.TimeSpent()) co_await std::suspend_always{};
         from.resize(first[n]);
         {
             std::vector<uint32_t> fill(first.begin(), first.end() - 1);
@@ -306,6 +336,7 @@ LevelAnalysis AnalyzeLevel(const LevelFile& level, const AnalyzeLimits& limits) 
                 for (int32_t c : g.Succ(int32_t(s)))
                     if (c >= 0) from[fill[size_t(c)]++] = uint32_t(s);
         }
+        if (run.TimeSpent()) co_await std::suspend_always{};
         std::vector<int> h(n, kFar);
         std::vector<uint32_t> queue;
         for (size_t s = 0; s < n; ++s)
@@ -314,7 +345,9 @@ LevelAnalysis AnalyzeLevel(const LevelFile& level, const AnalyzeLimits& limits) 
                     h[s] = 1;
                     queue.push_back(uint32_t(s));
                 }
+        if (run.TimeSpent()) co_await std::suspend_always{};
         for (size_t q = 0; q < queue.size(); ++q) {
+            if ((q & (kPiece - 1)) == kPiece - 1 && run.TimeSpent()) co_await std::suspend_always{};
             const uint32_t t = queue[q];
             for (uint32_t e = first[t]; e < first[t + 1]; ++e)
                 if (h[from[e]] == kFar) {
@@ -329,7 +362,9 @@ LevelAnalysis AnalyzeLevel(const LevelFile& level, const AnalyzeLimits& limits) 
             // Shortest solutions: counted down the distance layers (queue is in
             // order of distance).
             std::vector<double> count(n, 0);
+            size_t piece = 0;
             for (uint32_t s : queue) {
+                if ((++piece & (kPiece - 1)) == 0 && run.TimeSpent()) co_await std::suspend_always{};
                 double c = 0;
                 for (int32_t t : g.Succ(int32_t(s))) {
                     if (t == kWon && h[s] == 1) c += 1;
@@ -341,6 +376,7 @@ LevelAnalysis AnalyzeLevel(const LevelFile& level, const AnalyzeLimits& limits) 
 
             // Where a mistake first shows: a state in the lost part where no
             // move leads anywhere new.
+            if (run.TimeSpent()) co_await std::suspend_always{};
             std::vector<int> stuck(n, kFar);
             std::vector<uint32_t> sq;
             for (size_t s = 0; s < n; ++s) {
@@ -353,7 +389,9 @@ LevelAnalysis AnalyzeLevel(const LevelFile& level, const AnalyzeLimits& limits) 
                     sq.push_back(uint32_t(s));
                 }
             }
+            if (run.TimeSpent()) co_await std::suspend_always{};
             for (size_t q = 0; q < sq.size(); ++q) {
+                if ((q & (kPiece - 1)) == kPiece - 1 && run.TimeSpent()) co_await std::suspend_always{};
                 const uint32_t t = sq[q];
                 for (uint32_t e = first[t]; e < first[t + 1]; ++e) {
                     const uint32_t f = from[e];
@@ -398,6 +436,7 @@ LevelAnalysis AnalyzeLevel(const LevelFile& level, const AnalyzeLimits& limits) 
         std::vector<char> seen(g.Size(), 0);
         int32_t s = s0;
         for (int moves = 0; moves < 5000; ++moves) {
+            if ((moves & 63) == 63 && run.TimeSpent()) co_await std::suspend_always{};
             if (size_t(s) >= seen.size()) seen.resize(g.Size(), 0);
             seen[size_t(s)] = 1;
             if (!step(s)) {
@@ -429,6 +468,7 @@ LevelAnalysis AnalyzeLevel(const LevelFile& level, const AnalyzeLimits& limits) 
         for (int t = 0; t < limits.randomTries; ++t) {
             int32_t s = s0;
             for (int moves = 0; moves < limits.randomMoves; ++moves) {
+                if ((moves & 63) == 63 && run.TimeSpent()) co_await std::suspend_always{};
                 if (!step(s)) {
                     ++a.randomCut;
                     break;
@@ -452,7 +492,43 @@ LevelAnalysis AnalyzeLevel(const LevelFile& level, const AnalyzeLimits& limits) 
 
     if (limits.tools) JudgeTools(level, a, limits);
     a.difficulty = DifficultyScore(a);
-    return a;
+    run.states = g.Size();
+    co_return true;
+}
+
+}  // namespace
+
+LevelAnalysisSearch::LevelAnalysisSearch(const LevelFile& level, AnalyzeLimits limits) : run_(std::make_unique<Run>()) {
+    run_->level = level;
+    run_->limits = std::move(limits);
+}
+
+LevelAnalysisSearch::~LevelAnalysisSearch() = default;
+
+bool LevelAnalysisSearch::Advance(double seconds) {
+    Run& r = *run_;
+    if (r.done) return true;
+    QuietLog quiet;
+    r.sliceStart = r.Clock();
+    r.pauseAt = seconds > 0 ? r.spent + seconds : std::numeric_limits<double>::infinity();
+    if (!r.started) {
+        r.started = true;
+        r.task = Analyze(r);
+    }
+    r.done = r.task.Resume();
+    if (r.done) r.task.Reset();
+    r.spent += r.Clock() - r.sliceStart;
+    return r.done;
+}
+
+bool LevelAnalysisSearch::Done() const { return run_->done; }
+std::size_t LevelAnalysisSearch::States() const { return run_->states; }
+const LevelAnalysis& LevelAnalysisSearch::Result() const { return run_->a; }
+
+LevelAnalysis AnalyzeLevel(const LevelFile& level, const AnalyzeLimits& limits) {
+    LevelAnalysisSearch search(level, limits);
+    search.Advance();
+    return search.Result();
 }
 
 void JudgeTools(const LevelFile& level, LevelAnalysis& a, const AnalyzeLimits& limits) {

@@ -7,6 +7,8 @@
 // needs. Levels that size alone makes long score low.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +24,9 @@ struct AnalyzeLimits {
     uint64_t seed = 1;      // of the random players
     bool tools = true;      // solve again without each tool
     std::filesystem::path assets;  // scene configuration (pool sizes)
+    // Real time in seconds, for maxSeconds and the slices of
+    // LevelAnalysisSearch; empty: the steady clock.
+    std::function<double()> clock;
 };
 
 // One object (or pair, or door with its buttons) taken away.
@@ -67,6 +72,27 @@ struct LevelAnalysis {
 };
 
 LevelAnalysis AnalyzeLevel(const LevelFile& level, const AnalyzeLimits& limits = {});
+
+// The same analysis a slice at a time, for a caller that must not wait (a
+// frame loop); its result is AnalyzeLevel's, and maxSeconds counts only the
+// time spent in Advance. The tools, when asked for, are judged in one slice.
+class LevelAnalysisSearch {
+public:
+    LevelAnalysisSearch(const LevelFile& level, AnalyzeLimits limits);
+    ~LevelAnalysisSearch();
+    LevelAnalysisSearch(const LevelAnalysisSearch&) = delete;
+    LevelAnalysisSearch& operator=(const LevelAnalysisSearch&) = delete;
+    // About `seconds` more (0: to the end); true once it has ended.
+    bool Advance(double seconds = 0);
+    bool Done() const;
+    std::size_t States() const;  // in the graph so far
+    const LevelAnalysis& Result() const;  // final once Done()
+
+    struct Run;
+
+private:
+    std::unique_ptr<Run> run_;
+};
 
 // Fills `a.tools` and `a.idleTools` (and the score) for an analysis made
 // without them: each tool taken away and the level solved again.

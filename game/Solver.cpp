@@ -7,9 +7,7 @@
 #include <array>
 #include <cstring>
 #include <chrono>
-#include <coroutine>
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <limits>
 #include <utility>
@@ -18,6 +16,7 @@
 
 #include "engine/Log.h"
 #include "game/RuleSearch.h"
+#include "game/SliceTask.h"
 
 namespace {
 
@@ -160,48 +159,7 @@ struct QuietLog {
 
 enum class Layered { Done, KeyTooLong };
 
-// A search's body: a coroutine that suspends where its slice is spent and
-// ends saying whether its key width held.
-class SearchTask {
-public:
-    struct promise_type {
-        Layered result = Layered::Done;
-        std::exception_ptr error;
-        SearchTask get_return_object() { return SearchTask(std::coroutine_handle<promise_type>::from_promise(*this)); }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
-        void return_value(Layered r) { result = r; }
-        void unhandled_exception() { error = std::current_exception(); }
-    };
-    using Handle = std::coroutine_handle<promise_type>;
-    SearchTask() = default;
-    explicit SearchTask(Handle h) : h_(h) {}
-    SearchTask(SearchTask&& o) noexcept : h_(std::exchange(o.h_, {})) {}
-    SearchTask& operator=(SearchTask&& o) noexcept {
-        if (this != &o) {
-            Reset();
-            h_ = std::exchange(o.h_, {});
-        }
-        return *this;
-    }
-    ~SearchTask() { Reset(); }
-    explicit operator bool() const { return bool(h_); }
-    // Runs to the next pause; true when the body has ended.
-    bool Resume() {
-        h_.resume();
-        if (!h_.done()) return false;
-        if (h_.promise().error) std::rethrow_exception(std::exchange(h_.promise().error, {}));
-        return true;
-    }
-    Layered Result() const { return h_.promise().result; }
-    void Reset() {
-        if (h_) h_.destroy();
-        h_ = {};
-    }
-
-private:
-    Handle h_;
-};
+using SearchTask = SliceTask<Layered>;
 
 // A sort done a piece at a time, for a slice that must end on time: sorted
 // blocks, then merged pairwise. Gives std::sort's order for distinct keys.

@@ -932,6 +932,10 @@ RuleState Stepped(const RuleLevel& level, const RuleState& state, Move move, Eve
 
 // ---------------------------------------------------------------- set-up
 
+int DoorOfButton(const MapData& data, size_t button) {
+    return button < data.listOpenDoorPos.size() ? int(button) : -1;
+}
+
 bool SetUp(const MapData& data, RuleLevel& L, RuleState& S) {
     L = RuleLevel{};
     S = RuleState{};
@@ -1067,7 +1071,7 @@ bool SetUp(const MapData& data, RuleLevel& L, RuleState& S) {
                 L.teleportCells.push_back(data.listTeleportPos[2 * p + k]);
             }
     }
-    // Doors, then their buttons, each button working the first door without one.
+    // Doors, then their buttons.
     for (size_t i = 0; i < data.listOpenDoorPos.size(); ++i) {
         const Vec2Int pos = data.listOpenDoorPos[i];
         const bool isClose = i < data.listOpenDoorStateClose.size() && data.listOpenDoorStateClose[i];
@@ -1093,8 +1097,7 @@ bool SetUp(const MapData& data, RuleLevel& L, RuleState& S) {
         S.doorBlocks.push_back(blocks);
     }
     for (size_t i = 0; i < data.listButtonOpenDoorPos.size(); ++i) {
-        const int door = i < L.doors.size() ? int(i) : -1;
-        L.doorButtons.push_back({data.listButtonOpenDoorPos[i], door});
+        L.doorButtons.push_back({data.listButtonOpenDoorPos[i], DoorOfButton(data, i)});
         S.doorButtons.push_back(1);
     }
     // Doors and slide bars placed after a beam change it: trace once more.

@@ -131,6 +131,10 @@ struct RuleState {
 // level up. False when the level has no worm.
 bool SetUp(const MapData& data, RuleLevel& level, RuleState& start);
 
+// The door the level's door button `button` works, -1 for none: the buttons
+// take the doors in the order both were listed.
+int DoorOfButton(const MapData& data, size_t button);
+
 // Plays one move and settles. Returns false (state unchanged, one Refused
 // event) when the move is refused or the level is over. A hop on the spot
 // returns true and leaves the state as it was.

@@ -233,15 +233,19 @@ void MapPreviewer::PlaceDoorsAndButtons(const MapData& data) {
     // Letters come from the level's own codes: a beam traced earlier in the
     // build may already have lit a door's or button's cell in the runtime grid.
     const MapData& grid = data;
+    std::vector<OpenDoor*> doors;
     for (size_t i = 0; i < data.listOpenDoorPos.size(); ++i) {
         bool isClose = i < data.listOpenDoorStateClose.size() && data.listOpenDoorStateClose[i];
-        SetupOpenDoor(data.listOpenDoorPos[i], grid.Get(data.listOpenDoorPos[i]), isClose);
+        doors.push_back(SetupOpenDoor(data.listOpenDoorPos[i], grid.Get(data.listOpenDoorPos[i]), isClose));
     }
+    // Each button works the door the rules pair it with.
     for (size_t i = 0; i < data.listButtonOpenDoorPos.size(); ++i) {
         Vec2Int letterCell = data.listButtonOpenDoorPos[i];
         if (!data.listButtonOpenDoorPosData.empty() && i < data.listButtonOpenDoorPosData.size())
             letterCell = data.listButtonOpenDoorPosData[i];
-        SetupButton_OpenDoor(data.listButtonOpenDoorPos[i], grid.Get(letterCell));
+        const int d = rules::DoorOfButton(data, i);
+        SetupButton_OpenDoor(data.listButtonOpenDoorPos[i], grid.Get(letterCell),
+                             d >= 0 && size_t(d) < doors.size() ? doors[size_t(d)] : nullptr);
     }
 }
 
@@ -543,19 +547,20 @@ Teleport* MapPreviewer::SetupTeleport(Vec2Int pos, char16_t val) {
     return tele;
 }
 
-void MapPreviewer::SetupOpenDoor(Vec2Int pos, char16_t val, bool isClose) {
+OpenDoor* MapPreviewer::SetupOpenDoor(Vec2Int pos, char16_t val, bool isClose) {
     OpenDoor* door = nullptr;
     for (auto* d : listOpenDoor)
         if (!d->node().ActiveSelf()) { door = d; break; }
     if (!door) door = Grow(listOpenDoor, PoolKind::Door);
     if (!door) {
         engine::LogError("LEVEL SETUP: door pool is full");
-        return;
+        return nullptr;
     }
     door->Setup(CellToLocal(pos), pos, val, isClose);
+    return door;
 }
 
-void MapPreviewer::SetupButton_OpenDoor(Vec2Int pos, char16_t val) {
+void MapPreviewer::SetupButton_OpenDoor(Vec2Int pos, char16_t val, OpenDoor* door) {
     OpenDoor_Button* button = nullptr;
     for (auto* b : listButtonOpenDoor)
         if (!b->node().ActiveSelf()) { button = b; break; }
@@ -565,20 +570,17 @@ void MapPreviewer::SetupButton_OpenDoor(Vec2Int pos, char16_t val) {
         return;
     }
     button->Setup(CellToLocal(pos), pos, val);
-    for (auto* d : listOpenDoor)
-        if (d->isUsing && !d->isUsed) {
-            // A door and its button share a colour band and glyph, counted in joining order.
-            int pair = 0;
-            for (auto* o : listOpenDoor) {
-                if (o == d) break;
-                if (o->isUsing && o->isUsed) ++pair;
-            }
-            d->SetDoorForButton();
-            button->SetupOpenDoor(&d->node());
-            d->SetLook(pair);
-            button->SetLook(pair);
-            break;
-        }
+    if (!door || !door->isUsing || door->isUsed) return;
+    // A door and its button share a colour band and glyph, counted in joining order.
+    int pair = 0;
+    for (auto* o : listOpenDoor) {
+        if (o == door) break;
+        if (o->isUsing && o->isUsed) ++pair;
+    }
+    door->SetDoorForButton();
+    button->SetupOpenDoor(&door->node());
+    door->SetLook(pair);
+    button->SetLook(pair);
 }
 
 void MapPreviewer::SetupButton_SlideBar(Vec2Int pos, char16_t val, bool isUndo) {

@@ -100,9 +100,9 @@ public:
     void SetupToxic(Vec2Int pos);
     void SetupTeleport(Teleport* tele, Vec2Int pos, char16_t val);
     Teleport* SetupTeleport(Vec2Int pos, char16_t val);
-    void SetupButton_OpenDoor(Vec2Int pos, char16_t val);
+    void SetupButton_OpenDoor(Vec2Int pos, char16_t val, OpenDoor* door);
     void SetupButton_SlideBar(Vec2Int pos, char16_t val, bool isUndo);
-    void SetupOpenDoor(Vec2Int pos, char16_t val, bool isClose);
+    OpenDoor* SetupOpenDoor(Vec2Int pos, char16_t val, bool isClose);
     void SetupSpiderNet(Vec2Int pos);
     void SetupBomb(Vec2Int pos);
     void SetupBombRemote(Vec2Int pos);

@@ -87,19 +87,12 @@ fs::path DataFolder() {
     return w ? w->App().dataFolder : fs::path{};
 }
 
-fs::path OwnProgram() {
-    std::error_code ec;
-    fs::path p = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::path("wriggle") : p;
-}
-
 }  // namespace
-
-class LevelCheckJob;
 
 EditorUI::EditorUI() = default;
 
 EditorUI::~EditorUI() {
+    StopCheckRoutine();
     if (Instance == this) Instance = nullptr;
 }
 
@@ -205,6 +198,7 @@ void EditorUI::Build(engine::Node& manager) {
 void EditorUI::OpenNew() { Open(LevelEdit().Level(), ""); }
 
 void EditorUI::Open(const LevelFile& level, const std::string& name) {
+    StopCheckRoutine();
     if (check_) check_->Stop();
     resultHeld_ = false;
     edit = LevelEdit(level);
@@ -474,11 +468,11 @@ void EditorUI::Update(float) {
         HandleKeys();
         HandleDrag();
     }
-    PollCheck();
 }
 
 void EditorUI::Button_Back() {
     Click();
+    StopCheckRoutine();
     if (check_) check_->Stop();
     resultHeld_ = false;
     Deactive();
@@ -529,8 +523,9 @@ void EditorUI::Button_Check() {
         return;
     }
     if (!check_) check_ = std::make_shared<LevelCheckJob>();
+    StopCheckRoutine();
     level.hintData = {};
-    if (!check_->Start(level, OwnProgram(), error)) {
+    if (!check_->Start(level, error)) {
         SetStatus("The check could not start: " + error);
         return;
     }
@@ -538,12 +533,41 @@ void EditorUI::Button_Check() {
     checkStartedAt_ = Now();
     resultHeld_ = false;
     if (checkBox_) checkBox_->SetActive(true);
+    if (checkFill_) checkFill_->fillAmount = 0;
+    if (checkText_) checkText_->text = "Checking...";
     SetStatus("Checking...");
+    if (auto* runner = engine::RoutineRunner::Current()) checkRoutine_ = runner->Start(check_.get(), CheckIE(check_));
+}
+
+void EditorUI::StopCheckRoutine() {
+    if (!checkRoutine_) return;
+    if (auto* runner = engine::RoutineRunner::Current()) runner->Stop(checkRoutine_);
+    checkRoutine_ = {};
+}
+
+engine::Routine EditorUI::CheckIE(std::shared_ptr<LevelCheckJob> check) {
+    while (check->Step(kCheckSlice)) {
+        if (checkFill_) checkFill_->fillAmount = float(std::min(1.0, check->Fraction()));
+        if (checkText_)
+            checkText_->text = check->Measuring()
+                                   ? "Solvable in " + std::to_string(check->moves.size()) + " moves; measuring..."
+                                   : "Checking: " + std::to_string(check->states) + " positions, " +
+                                         std::to_string(check->depth) + " moves deep";
+        co_await engine::WaitNextFrame{};
+    }
+    // A check done within a blink still shows its bar for a moment; one done
+    // during a test play is told when the editor is back.
+    resultHeld_ = true;
+    while (Now() - checkStartedAt_ < kCheckShownAtLeast || !IsShown()) co_await engine::WaitNextFrame{};
+    resultHeld_ = false;
+    checkRoutine_ = {};
+    FinishCheck();
 }
 
 void EditorUI::Button_Stop() {
     Click();
     const bool measuring = check_ && check_->Measuring();
+    StopCheckRoutine();
     if (check_ && check_->Running()) check_->Stop();
     // Stopped while only the measures were left, or when the result was in:
     // the solution found stands.
@@ -554,30 +578,6 @@ void EditorUI::Button_Stop() {
     }
     if (checkBox_) checkBox_->SetActive(false);
     SetStatus("Check stopped.");
-}
-
-void EditorUI::PollCheck() {
-    if (resultHeld_) {
-        if (Now() - checkStartedAt_ < kCheckShownAtLeast) return;
-        resultHeld_ = false;
-        FinishCheck();
-        return;
-    }
-    if (!check_ || !check_->Running()) return;
-    if (check_->Poll()) {
-        if (checkFill_) checkFill_->fillAmount = float(std::min(1.0, check_->Fraction()));
-        if (checkText_)
-            checkText_->text = check_->Measuring()
-                                   ? "Solvable in " + std::to_string(check_->moves.size()) + " moves; measuring..."
-                                   : "Checking: " + std::to_string(check_->states) + " positions, " +
-                                         std::to_string(check_->depth) + " moves deep";
-        return;
-    }
-    if (Now() - checkStartedAt_ < kCheckShownAtLeast) {
-        resultHeld_ = true;
-        return;
-    }
-    FinishCheck();
 }
 
 void EditorUI::FinishCheck() {

@@ -2,7 +2,7 @@
 // The level editor: the grid drawn with the game's pictures, a palette of
 // every cell code, tools for what the grid alone cannot say (a button's door,
 // teleport pairs, slide bars, a door's start), undo and redo, a check by the
-// solver off the frame loop, test play, saving into "My levels" and sharing
+// solver a slice per frame, test play, saving into "My levels" and sharing
 // as a level code.
 //
 // Keys: arrows move the cursor, Space or Enter paints the chosen code there,
@@ -67,7 +67,9 @@ private:
     void SetStatus(const std::string& text);
     void HandleKeys();
     void HandleDrag();
-    void PollCheck();
+    // Runs the check a slice a frame, shows its progress, then its result.
+    engine::Routine CheckIE(std::shared_ptr<LevelCheckJob> check);
+    void StopCheckRoutine();
     void FinishCheck();
     void TypedKey(char c);
     std::optional<engine::Vec2Int> CellAt(engine::Vec2 screen) const;
@@ -86,6 +88,10 @@ private:
     bool dragging_ = false;
     std::optional<engine::Vec2Int> lastDragCell_;
     std::shared_ptr<LevelCheckJob> check_;  // shared: components are copyable
+    // Owned by the check, not the panel: it goes on while a test play hides the editor.
+    engine::RoutineHandle checkRoutine_;
+    // Search time per frame: the frame stays short.
+    static constexpr double kCheckSlice = 0.004;
     int checkRevision_ = -1;
     // A check done within a blink still shows its bar for a moment (a bar that
     // flashes reads as a fault); its result waits here until then.

@@ -145,3 +145,71 @@ TEST(Door, ADoorStandingInABeamIsStillBuiltAndStopsTheBeam) {
 }
 
 }  // namespace
+
+namespace {
+
+// Levels whose door and button counts differ: the game and the pure step pair
+// them alike, move after move.
+struct PairingCase {
+    const char* name;
+    std::vector<std::string> rows;
+    std::vector<Vec2Int> doors, buttons;
+};
+
+class DoorPairing : public ::testing::TestWithParam<PairingCase> {};
+
+TEST_P(DoorPairing, TheGameAndThePureStepAgree) {
+    const PairingCase& c = GetParam();
+    const LevelFile level = mech_test::Level(c.rows, [&](MapData& m) {
+        m.listOpenDoorPos = c.doors;
+        m.listOpenDoorStateClose.assign(c.doors.size(), true);
+        m.listButtonOpenDoorPos = c.buttons;
+    });
+    rules::RuleLevel rl;
+    rules::RuleState start;
+    ASSERT_TRUE(rules::SetUp(level.mapData, rl, start));
+    Play p(level);
+    uint32_t seed = 7;
+    rules::Events events;
+    int doorChanges = 0;
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        p.player.Open(level);
+        rules::RuleState s = start;
+        std::vector<rules::RuleState> before;
+        std::string letters;
+        for (int i = 0; i < 12 && !p.player.Ended(); ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const char m = "UDLRRLRZ"[(seed >> 16) % 8];
+            letters += m;
+            const bool game = p.player.Play(m);
+            bool pure = false;
+            if (m == 'Z') {
+                if ((pure = !before.empty())) {
+                    s = before.back();
+                    before.pop_back();
+                }
+            } else {
+                const rules::RuleState was = s;
+                pure = rules::Step(rl, s, rules::MoveOfLetter(m), &events);
+                if (pure && s != was) before.push_back(was);
+                for (const rules::Event& e : events) doorChanges += e.kind == rules::EventKind::DoorChanged;
+            }
+            ASSERT_EQ(game, pure) << letters;
+            ASSERT_EQ(p.gc().CurrentMapData.Data, s.grid) << letters << ": " << p.Rows();
+        }
+    }
+    if (!c.doors.empty()) EXPECT_GT(doorChanges, 10) << "the buttons were hardly pressed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DoorPairing,
+    ::testing::Values(
+        PairingCase{"TwoButtonsOneDoor", {"1111111111", "100000m001", "1339MM0001", "1111111111"}, {{6, 1}}, {{4, 2}, {5, 2}}},
+        PairingCase{"OneButtonTwoDoors", {"11111111111", "10000m0m001", "1339M000001", "11111111111"},
+                    {{5, 1}, {7, 1}}, {{4, 2}}},
+        PairingCase{"AButtonWithoutADoor", {"111111111", "100000001", "1339M0001", "111111111"}, {}, {{4, 2}}},
+        PairingCase{"TheSecondButtonFirstInTheWay", {"11111111111", "10000m0m001", "1339M0M0001", "11111111111"},
+                    {{5, 1}, {7, 1}}, {{6, 2}, {4, 2}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,12 +1,13 @@
-// The search in slices (as the editor's check runs it, a frame's share at a
-// time) ends exactly where the one-shot search ends, whatever the slices:
-// every pause, in every phase, must resume where it left off.
+// The search and the analysis in slices (as the editor's check runs them, a
+// frame's share at a time) end exactly where the one-shot calls end, whatever
+// the slices: every pause, in every phase, must resume where it left off.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "core/LevelFile.h"
+#include "game/LevelAnalysis.h"
 #include "game/Solver.h"
 #include "tests/support/Levels.h"
 
@@ -159,6 +160,41 @@ TEST(SolveSearchTest, ProgressGrowsWhileItRuns) {
     }
     EXPECT_GT(grew, 3);
     EXPECT_EQ(search.Progress().states, search.Result().states);
+}
+
+TEST(LevelAnalysisSearchTest, SlicesGiveTheOneShotMeasures) {
+    // Solvable with traps and dead ends, and one whose graph the bound cuts.
+    for (size_t bound : {size_t(0), size_t(3000)}) {
+        const LevelFile level = LevelFromRows({"1111111111", "10000000X1", "1002000001", "1000010001", "1000005001",
+                                               "1000111001", "1339000501", "1111111111"});
+        AnalyzeLimits limits;
+        limits.maxStates = bound;
+        limits.tools = false;
+        const LevelAnalysis whole = AnalyzeLevel(level, limits);
+        ASSERT_EQ(whole.solvable, true);
+        EXPECT_EQ(whole.complete, bound == 0);
+
+        double now = 0;
+        limits.clock = [&now] { return now += 1e-3; };
+        LevelAnalysisSearch search(level, limits);
+        int slices = 1;
+        while (!search.Advance(0.004)) ++slices;
+        EXPECT_GT(slices, 10);
+        const LevelAnalysis& a = search.Result();
+        EXPECT_EQ(a.complete, whole.complete);
+        EXPECT_EQ(a.stopped, whole.stopped);
+        EXPECT_EQ(a.moves, whole.moves);
+        EXPECT_EQ(a.states, whole.states);
+        EXPECT_EQ(a.deadEnds, whole.deadEnds);
+        EXPECT_EQ(a.shortestSolutions, whole.shortestSolutions);
+        EXPECT_EQ(a.trapSteps, whole.trapSteps);
+        EXPECT_EQ(a.trapMoves, whole.trapMoves);
+        EXPECT_EQ(a.mistakeDepth, whole.mistakeDepth);
+        EXPECT_EQ(a.greedyWins, whole.greedyWins);
+        EXPECT_EQ(a.randomWinRate, whole.randomWinRate);
+        EXPECT_EQ(a.randomCut, whole.randomCut);
+        EXPECT_EQ(a.difficulty, whole.difficulty);
+    }
 }
 
 }  // namespace
