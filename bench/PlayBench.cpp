@@ -63,6 +63,21 @@ void PlayCycles(benchmark::State& state, bool perFrame) {
     engine::SetLogSink(std::move(quiet));
 }
 
+// One frame of the level screen at rest: the floor under every settled move's frames.
+void BM_RestingFrame(benchmark::State& state) {
+    auto quiet = engine::SetLogSink(nullptr);
+    {
+        GameOptions options;
+        options.assets = std::filesystem::path(__FILE__).parent_path().parent_path() / "assets";
+        Game game(options);
+        HeadlessPlayer player(game);
+        player.Open(StairsLevel());
+        for (auto _ : state) game.world.Step();
+        state.SetItemsProcessed(state.iterations());
+    }
+    engine::SetLogSink(std::move(quiet));
+}
+
 void BM_SettledMoves(benchmark::State& state) { PlayCycles(state, false); }
 void BM_SettledMovesEveryFrame(benchmark::State& state) { PlayCycles(state, true); }
 
@@ -70,3 +85,4 @@ void BM_SettledMovesEveryFrame(benchmark::State& state) { PlayCycles(state, true
 
 BENCHMARK(BM_SettledMoves)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SettledMovesEveryFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RestingFrame);

@@ -86,7 +86,10 @@ RoutineHandle RoutineRunner::Start(const void* owner, Routine routine) {
     RoutineTask* raw = task.get();
     ++perOwner_[owner];
     tasks_.push_back(std::move(task));
+    const int zero = inFrame_ ? 1 : 0;
+    starting_ += zero;
     Resume(*raw);
+    starting_ -= zero;
     RoutineHandle handle{raw->id};
     if (raw->done) { handle = {}; if (stepping_ == 0) Compact(false); }
     return handle;

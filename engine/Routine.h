@@ -102,6 +102,8 @@ public:
     RoutineRunner& operator=(const RoutineRunner&) = delete;
 
     // Runs the routine up to its first wait at once, as a started routine does.
+    // That first run is at the moment it was started: no frame time has passed
+    // for it yet (see Starting).
     RoutineHandle Start(const void* owner, Routine routine);
     void Stop(RoutineHandle handle);
     void StopAll(const void* owner);
@@ -112,13 +114,19 @@ public:
 
     // Frame protocol: BeginFrame sets the clock, Step resumes routines waiting
     // for the next frame or for time, StepEndOfFrame those waiting for the end.
-    void BeginFrame(uint64_t frame, double now) { frame_ = frame; now_ = now; }
+    void BeginFrame(uint64_t frame, double now) { frame_ = frame; now_ = now; inFrame_ = true; }
+    void EndFrame() { inFrame_ = false; }
     void Step();
     void StepEndOfFrame();
 
     uint64_t Frame() const { return frame_; }
     double Now() const { return now_; }
     bool InEndOfFrame() const { return inEndOfFrame_; }
+    // A routine is in the run that starts it. The world's frame time reads 0
+    // then: the frame's time was spent before the routine existed, and a fall
+    // started by a move's last step would otherwise skip ahead by a whole frame
+    // (by all of it, in a long headless step).
+    bool Starting() const { return starting_ > 0; }
 
     static RoutineRunner* Current();  // the runner of the live world
     static void SetCurrent(RoutineRunner* runner);
@@ -139,6 +147,8 @@ private:
     double now_ = 0;
     bool inEndOfFrame_ = false;
     int stepping_ = 0;
+    int starting_ = 0;
+    bool inFrame_ = false;
     bool anyDone_ = false;  // a task finished or was stopped since the last compaction
 };
 

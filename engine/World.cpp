@@ -190,6 +190,7 @@ void World::Step(float dt) {
     routines_.Step();
     if (onRender) onRender();
     routines_.StepEndOfFrame();
+    routines_.EndFrame();
     input_.EndFrame();
     // Drop the holes left by destroyed components now and then.
     Compact(components_, liveComponents_, [](Component* c, int i) { c->registryIndex_ = i; });

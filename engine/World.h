@@ -100,10 +100,11 @@ public:
     void ApplyLanguage();
 
     // Clock.
-    float DeltaTime() const { return deltaTime_; }
+    // 0 inside the run that starts a routine (RoutineRunner::Starting).
+    float DeltaTime() const { return routines_.Starting() ? 0.f : deltaTime_; }
     // The frame time of what plays in a level (the worm's steps, falls,
     // effects): faster at a higher game speed. The rules never see it.
-    float PlayDeltaTime() const { return deltaTime_ * access_.gameSpeed; }
+    float PlayDeltaTime() const { return DeltaTime() * access_.gameSpeed; }
     float PlaySeconds(float seconds) const { return seconds / access_.gameSpeed; }
     double Time() const { return time_; }
     uint64_t FrameCount() const { return frame_; }

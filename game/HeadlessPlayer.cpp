@@ -1,7 +1,5 @@
 #include "game/HeadlessPlayer.h"
 
-#include <algorithm>
-
 #include <nlohmann/json.hpp>
 
 #include "gameplay/GameplayController_Zindle.h"
@@ -47,19 +45,14 @@ void HeadlessPlayer::Settle() {
     // generous span of play time.
     const float frame = game_.world.FixedDeltaTime();
     double budget = 600.0;
-    // A large step ends a routine's timing, but what the routine does next (a
-    // fall it starts, the objects falling with it) must see normal frames, or
-    // routines started in one large step end together, out of their order. So
-    // a large step is followed by a few normal frames while the same routine
-    // runs on.
-    int tail = 0;
+    // A routine started within a frame takes no time from it (the engine sees
+    // to that), so what a large step's routine starts as it ends - a fall, the
+    // objects falling with it - runs on in the next frames, and is counted there.
     for (int running; (running = TimedRoutines()) > 0 && !Ended() && budget > 0;) {
-        const bool large = !perFrame && running == 1 && tail == 0;
-        const float dt = large ? largeStep : frame;
+        const float dt = !perFrame && running == 1 ? largeStep : frame;
         game_.world.Step(dt);
         budget -= dt;
         ++frames_;
-        tail = large ? kTailFrames : std::max(tail - 1, 0);
     }
 }
 

@@ -25,8 +25,7 @@ public:
 
     // Time given to one frame while settling. Large frames are used only while
     // a single timed routine runs, where only its end matters; whenever two
-    // run side by side, and for a few frames after a large one, the player
-    // steps at the normal frame time.
+    // run side by side the player steps at the normal frame time.
     float largeStep = 10.f;
     // Step every frame at the normal frame time (the reference behaviour).
     bool perFrame = false;
@@ -52,9 +51,6 @@ public:
     int FramesStepped() const { return frames_; }
 
 private:
-    // Normal frames after a large step: a move's routine starts the falls two
-    // frames after its timing ends.
-    static constexpr int kTailFrames = 2;
     void Settle();
     bool Busy() const;
     int TimedRoutines() const;

@@ -23,8 +23,6 @@
 #include "mechanisms/Teleport.h"
 #include "scene/MapPreviewer.h"
 #include "scene/ScenePlay.h"
-#include "undo_hint/HintManager.h"
-#include "undo_hint/UndoManager.h"
 
 using Z = ZindleData;
 using GC = GameplayController_Zindle;
@@ -60,15 +58,19 @@ bool AnyBarInUse(const MapPreviewer* mp) {
 }  // namespace
 
 GC::~GameplayController_Zindle() {
+    if (LevelSides::Get().play == this) LevelSides::Get().play = nullptr;
     if (Instance != this) return;
     Instance = nullptr;
     ScenePlay::Get() = ScenePlay{};
 }
 
+const std::vector<float>* GC::WormTurns() const { return worm ? &worm->listEuler : nullptr; }
+
 // ---------------------------------------------------------------- game flow
 
 void GC::Init() {
     Instance = this;
+    LevelSides::Get().play = this;
     // The scene reads the grid and the offset of the controller that runs.
     ScenePlay::Get() = ScenePlay{&CurrentMapData, &mapOffset,
                                  [this](const std::vector<Vec2Int>& teleports, bool hasOpenDoor) {
@@ -102,7 +104,7 @@ void GC::RefreshFirstLevelTutorial() {
 void GC::OnBackHome() {
     if (MapPreviewer::Instance) MapPreviewer::Instance->Clear(true, false);
     if (worm) worm->Clear();
-    if (HintManager::Instance) HintManager::Instance->Clear();
+    PlayHost::Get().HintClear();
     for (auto* a : listApple) a->DeActive();
     for (auto* a : listAppleVip) a->DeActive();
     if (Tut1_1) Tut1_1->SetActive(false);
@@ -124,8 +126,8 @@ void GC::SetupNewLevel(bool isNew) {
     StopAllAction();
     SetupVariant();
     PlayHost::Get().HudSetupNewLevel();
-    if (HintManager::Instance) HintManager::Instance->Clear();
-    if (UndoManager::Instance) UndoManager::Instance->Clear();
+    PlayHost::Get().HintClear();
+    PlayHost::Get().UndoClear();
     RefreshFirstLevelTutorial();
     if (IsFirstLevelTutorial() && Tut1_1) Tut1_1->SetActive(true);
     if (currentLevelMap) LoadMapData(currentLevelMap->mapData, isNew);
@@ -383,7 +385,7 @@ void GC::RefuseMove(Vec2Int step) {
 }
 
 void GC::RecordUndoState() {
-    if (UndoManager::Instance && hasRules) UndoManager::Instance->RecordState(ruleState);
+    if (hasRules) PlayHost::Get().UndoRecord(ruleState);
     didRecord = true;
 }
 
@@ -474,6 +476,7 @@ void GC::Move(const MoveRequest& m) {
         }
         UpdateNewPosRock(from, to, isRock);
     }
+    vipTail_ = ruleState.prevTail;
     std::swap(ruleState, ruleNext_);
     MoveWormAndUpdateMap();
 }
@@ -494,10 +497,7 @@ void GC::MoveWormAndUpdateMap() {
         firstMove = false;
         if (worm && worm->head) worm->head->Anim_Start();
     }
-    if (HintManager::Instance) {
-        HintManager::Instance->RecordStep(hintCell_, hintDirection_);
-        HintManager::Instance->UserDoHint();
-    }
+    PlayHost::Get().HintStep(hintCell_, hintDirection_);
     moveType = 0;
     isMoving = true;
     Sfx(SFX::slide, 1);
@@ -558,11 +558,9 @@ void GC::MoveWormAndUpdateMap() {
 // The VIP apple's second segment goes where the tail was one move earlier, or
 // else next to the tail; only an empty cell that the worm does not hold will do.
 void GC::AddVipSegment(const std::vector<Vec2Int>& wormBefore) {
-    if (!UndoManager::Instance) return;
-    const UndoState& earlier = UndoManager::Instance->GetAlmostLastStateNotRemove();
-    if (earlier.state.worm.empty()) return;
+    if (vipTail_ < 0) return;
     auto usable = [&](Vec2Int p) { return !Contains(wormBefore, p) && CurrentMapData.Get(p) == Z::VAL_FREE; };
-    const Vec2Int p = earlier.state.worm.back();
+    const Vec2Int p = ruleLevel.PosOf(vipTail_);
     if (usable(p)) {
         listSnakePosition.push_back(p);
         return;
@@ -656,7 +654,7 @@ engine::Routine GC::WaitMove() {
     if (!CheckDropObjects() && MapPreviewer::Instance) MapPreviewer::Instance->CheckObjectsDropCompleted();
     if (CheckDrop()) co_return;
     co_await engine::WaitNextFrame();
-    if (HintManager::Instance) HintManager::Instance->ShowHint();
+    PlayHost::Get().HintShow();
     isMoving = false;
     PlayHost::Get().HudCheckButtons();
 }
@@ -948,7 +946,7 @@ void GC::DropCompleted() {
     CheckButtonOpenDoor();
     CheckDropObjects();
     isMoving = false;
-    if (HintManager::Instance) HintManager::Instance->ShowHint();
+    PlayHost::Get().HintShow();
     PlayHost::Get().HudCheckButtons();
 }
 
@@ -970,7 +968,7 @@ void GC::Win() {
     reportedWin = true;
     // Stored now: closing the game during the win sequence keeps the win.
     PlayHost::Get().RecordWin();
-    if (HintManager::Instance) HintManager::Instance->SaveHint();
+    PlayHost::Get().HintSave();
     StartCoroutine(WinIE());
     PlayHost::Get().LogEvent("LEVEL_WIN_" + ModeLevelTag());
 }

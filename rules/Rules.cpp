@@ -932,6 +932,11 @@ RuleState Stepped(const RuleLevel& level, const RuleState& state, Move move, Eve
 
 // ---------------------------------------------------------------- set-up
 
+bool IsBlockCode(Code c) { return IsBlock(c); }
+bool IsRockCode(Code c) { return IsRock(c); }
+bool IsBlockedCode(Code c) { return IsBlocked(c); }
+bool IsRockBlockedCode(Code c) { return IsRockBlocked(c); }
+
 int DoorOfButton(const MapData& data, size_t button) {
     return button < data.listOpenDoorPos.size() ? int(button) : -1;
 }

@@ -131,6 +131,12 @@ struct RuleState {
 // level up. False when the level has no worm.
 bool SetUp(const MapData& data, RuleLevel& level, RuleState& start);
 
+// The cell predicates of the rules, by the controller's names, for what shows the level.
+bool IsBlockCode(Code c);         // solid: holds what falls, stops beams and doors
+bool IsRockCode(Code c);          // a rock, alone or on spikes or toxic water
+bool IsBlockedCode(Code c);       // the head cannot enter
+bool IsRockBlockedCode(Code c);   // a rock or bomb cannot enter
+
 // The door the level's door button `button` works, -1 for none: the buttons
 // take the doors in the order both were listed.
 int DoorOfButton(const MapData& data, size_t button);
