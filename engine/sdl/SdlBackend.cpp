@@ -16,6 +16,7 @@
 #endif
 #include <numbers>
 #include <set>
+#include <future>
 #ifndef __EMSCRIPTEN__
 #include <thread>
 #endif
@@ -372,6 +373,11 @@ struct Backend::Impl {
     };
     std::unordered_map<const UiShapes*, ShapeTexture> shapeTextures;
     Backend::DrawStats stats, lastStats;
+#ifndef __EMSCRIPTEN__
+    // The desktop's reduced-motion setting, asked of a helper program
+    // (several milliseconds) while the window opens.
+    std::future<bool> desktopReducedMotion;
+#endif
     std::vector<SpriteRenderer*> sprites;
     std::vector<SpriteMask*> masks;
     std::vector<ParticleSystem*> particles;
@@ -1498,12 +1504,10 @@ std::string SdlPlatform::Locale() const {
 #endif
 }
 
-bool SdlPlatform::PrefersReducedMotion() const {
-    if (impl_.opt.hidden) return false;
-#ifdef __EMSCRIPTEN__
-    return BrowserPrefersReducedMotion() != 0;
-#else
-    // GNOME and the desktops that follow its settings.
+#ifndef __EMSCRIPTEN__
+namespace {
+// GNOME and the desktops that follow its settings.
+bool DesktopPrefersReducedMotion() {
     const char* v = std::getenv("WRIGGLE_REDUCE_MOTION");
     if (v && *v) return std::strcmp(v, "0") != 0;
     std::error_code ec;
@@ -1514,11 +1518,28 @@ bool SdlPlatform::PrefersReducedMotion() const {
     const bool got = std::fgets(buf, sizeof buf, p) != nullptr;
     pclose(p);
     return got && std::strncmp(buf, "false", 5) == 0;
+}
+}  // namespace
+#endif
+
+bool SdlPlatform::PrefersReducedMotion() const {
+    if (impl_.opt.hidden) return false;
+#ifdef __EMSCRIPTEN__
+    return BrowserPrefersReducedMotion() != 0;
+#else
+    // The start's question was asked while the window opened.
+    if (impl_.desktopReducedMotion.valid()) return impl_.desktopReducedMotion.get();
+    return DesktopPrefersReducedMotion();
 #endif
 }
 
 Backend::Backend(World& world, Options options) : impl_(std::make_unique<Impl>(world, std::move(options))) {
     Impl& m = *impl_;
+#ifndef __EMSCRIPTEN__
+    if (!m.opt.hidden) m.desktopReducedMotion = std::async(std::launch::async, DesktopPrefersReducedMotion);
+#endif
+    // Everything a start reads from the assets folder is looked up in its listing.
+    world.GetAssets().ListAhead();
 #ifdef __GLIBC__
     // Pictures are big blocks that come and go; past this size the allocator
     // hands them back to the system when freed instead of keeping the space
