@@ -41,20 +41,6 @@ void Sfx(SFX s, float vol, float delay = 0) {
 
 bool Contains(const std::vector<Vec2Int>& list, Vec2Int p) { return std::find(list.begin(), list.end(), p) != list.end(); }
 
-// Most levels have no spider net or slide bar: their checks are skipped then.
-bool AnyNetInUse(const MapPreviewer* mp) {
-    if (mp)
-        for (const SpiderNet* n : mp->listSpiderNet)
-            if (n && n->isUsing) return true;
-    return false;
-}
-bool AnyBarInUse(const MapPreviewer* mp) {
-    if (mp)
-        for (const SlideBar* b : mp->listSlideBar)
-            if (b && b->isUsing) return true;
-    return false;
-}
-
 }  // namespace
 
 GC::~GameplayController_Zindle() {
@@ -841,73 +827,28 @@ bool GC::CheckDrop() {
     if (!isAlive) return false;
     UpdateTeleportUnderHead();
     minDistanceToGround = -1;
-    MapPreviewer* mp = MapPreviewer::Instance;
-    const bool nets = AnyNetInUse(mp), bars = AnyBarInUse(mp);
-    if (nets && mp->CheckSpiderNet(listSnakePosition)) return false;
-    const Vec2Int g = Gravity();
-    // A cell in the open-edge row has the void under it: it holds nothing.
-    const int edgeRow = CurrentMapData.IsGravityReversed ? 0 : CurrentMapData.SizeY - 1;
-    bool anyOffEdge = false;
-    for (Vec2Int cell : listSnakePosition) {
-        if (cell.y == edgeRow) {
-            anyOffEdge = true;
-            continue;
+    // The rules decided the fall with the move: here it is shown.
+    const rules::Event* fall = nullptr;
+    for (const rules::Event& e : ruleEvents_)
+        if (e.kind == rules::EventKind::WormFell) {
+            fall = &e;
+            break;
         }
-        int d = 0;
-        if (cell.y < 50) {
-            Vec2Int p = cell;
-            while (d < 50 - cell.y) {
-                Vec2Int np = p + g;
-                if (!CurrentMapData.InBounds(np) || IsBlock(CurrentMapData.Get(np)) || (bars && !mp->CheckMove(np, g)) ||
-                    (nets && mp->CheckSpiderNet(p)))
-                    break;
-                p = np;
-                ++d;
-            }
+    if (!fall) return false;
+    minDistanceToGround = fall->b;
+    const bool die = fall->c & 1, fallsOut = fall->c & 2;
+    if (die) {
+        const int reason = (fall->c >> 2) & 3;
+        moveType = 3 + reason;
+        if (worm) {
+            worm->dropDieReasonIndex = reason;
+            worm->dropDieDistance = fall->c >> 4;
         }
-        if (minDistanceToGround < 0 || d < minDistanceToGround) minDistanceToGround = d;
+        engine::Log("DROP DIE");
     }
-    // The whole worm in that row: it drops straight out.
-    if (minDistanceToGround < 0 && anyOffEdge) minDistanceToGround = 1;
-    bool die = false;
-    for (Vec2Int cell : listSnakePosition) {
-        Vec2Int p = cell;
-        for (int r = minDistanceToGround; r >= 1; --r) {
-            p = p + g;
-            if (!CurrentMapData.InBounds(p)) continue;
-            const char16_t c = CurrentMapData.Get(p);
-            int type = 0, reason = 0;
-            if (IsSpike(c)) { type = 4; reason = 1; }
-            else if (c == Z::VAL_TOXIC) { type = 5; reason = 2; }
-            else if (c == Z::VAL_LASERBLOCK) { type = 6; reason = 3; }
-            if (type) {
-                moveType = type;
-                if (worm) {
-                    worm->dropDieReasonIndex = reason;
-                    worm->dropDieDistance = r;
-                }
-                engine::Log("DROP DIE");
-                die = true;
-            }
-        }
-    }
-    if (minDistanceToGround <= 0) return false;
     engine::Log("DROP");
-    bool edge = false;
-    for (Vec2Int cell : listSnakePosition) {
-        if (CurrentMapData.IsGravityReversed ? cell.y - minDistanceToGround <= 0
-                                             : minDistanceToGround + cell.y >= CurrentMapData.SizeY - 1)
-            edge = true;
-    }
     const float time = float(minDistanceToGround) * 0.05f + 0.2f;
-    wormDropCount_ = edge ? minDistanceToGround + 10 : minDistanceToGround;
-    // Falling out at the open edge is decided here, on the worm's cells; its
-    // pictures only show it.
-    bool fallsOut = false;
-    for (Vec2Int cell : listSnakePosition)
-        if (CurrentMapData.IsGravityReversed ? cell.y - wormDropCount_ < 1
-                                             : cell.y + wormDropCount_ >= CurrentMapData.SizeY - 1)
-            fallsOut = true;
+    wormDropCount_ = fall->a;
     if (worm) worm->DoDrop(wormDropCount_, time, die, fallsOut);
     return true;
 }

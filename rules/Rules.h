@@ -45,7 +45,9 @@ enum class EventKind : uint8_t {
     Pushed,         // a: from, b: to, c: object (rocks first, then bombs: rockCount + bomb)
     Teleported,     // a: entry teleport, b: exit teleport
     ObjectFell,     // a: from, b: to, c: object
-    WormFell,       // a: distance
+    WormFell,       // a: cells the pictures fall (10 more out of the open edge), b: cells to the ground,
+                    // c: bit 0 onto a hazard, bit 1 out of the open edge, bits 2-3 the hazard (1 spikes,
+                    // 2 toxic water, 3 a beam), bits 4- how far down it lies
     ButtonPressed,  // a: button index (door buttons first, then bar buttons), b: 1 pressed / 0 released
     DoorChanged,    // a: door, b: closed cells now
     BarMoved,       // a: bar, b: position (1 or 2)
