@@ -83,6 +83,19 @@ public:
     virtual uint32_t Kind() const { return 0; }
     uint32_t KindBits() const { return kind_; }
 
+    // Brings a component that slept back to the frame loop (see SleepUpdates).
+    void WakeUpdates();
+    bool UpdatesAsleep() const { return sleep_ != Sleep::Awake; }
+
+protected:
+    // Takes this component off the frame loop until WakeUpdates, for one
+    // whose Update has nothing to do until something it is told of happens:
+    // the loop then does not touch it at all. Call it only where an Update
+    // now would change nothing. UntilPointer also wakes it once the pointer
+    // is held, UntilResize once the screen's size changes.
+    enum class Sleep : uint8_t { Awake, UntilWoken, UntilPointer, UntilResize };
+    void SleepUpdates(Sleep until = Sleep::UntilWoken);
+
 private:
     friend class Node;
     friend class World;
@@ -93,6 +106,7 @@ private:
     int updateIndex_ = -1;   // in the world's list of components with an Update
     uint64_t updateOrder_ = 0;  // when it joined that list: the order of Updates
     bool inShownUpdaters_ = false;
+    Sleep sleep_ = Sleep::Awake;
 };
 
 // A component type's one `Instance`, where it has one, is its world's
@@ -240,5 +254,7 @@ private:
     // component every frame.
     bool shown_ = true;
 };
+
+inline bool Component::IsActiveAndEnabled() const { return enabled && node_ && node_->ActiveInHierarchy(); }
 
 }  // namespace engine
