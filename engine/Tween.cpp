@@ -96,9 +96,10 @@ void Advance(TweenState& s, double time) {
     if (s.isSequence) {
         // Index loop: a callback may add parts while we walk them.
         for (size_t i = 0; i < s.parts.size(); ++i) {
-            auto part = s.parts[i];
-            if (e + kTimeEpsilon >= part.first)
-                Advance(*part.second, std::clamp(e - double(part.first), 0.0, double(part.second->Total())));
+            // Parts are only ever added, so the sequence keeps this one alive.
+            const float at = s.parts[i].first;
+            TweenState& part = *s.parts[i].second;
+            if (e + kTimeEpsilon >= at) Advance(part, std::clamp(e - double(at), 0.0, double(part.Total())));
             if (!s.Live()) return;
         }
         if (e + kTimeEpsilon >= s.end) Finish(s);
@@ -202,22 +203,30 @@ void TweenRunner::Add(std::shared_ptr<TweenState> s) { tweens_.push_back(std::mo
 void TweenRunner::Step(float dt) {
     stepping_ = true;
     // Tweens added by callbacks this step wait for the next one.
+    // Nothing leaves the list while it is stepped, so it keeps each one alive.
     const size_t n = tweens_.size();
+    bool ended = false;
     for (size_t i = 0; i < n; ++i) {
-        auto s = tweens_[i];
-        if (s->inSequence || !s->Live()) continue;
-        detail::Advance(*s, s->elapsed + double(dt));
+        TweenState* s = tweens_[i].get();
+        if (!s->inSequence && s->Live()) detail::Advance(*s, s->elapsed + double(dt));
+        ended = ended || s->inSequence || !s->Live();
     }
     stepping_ = false;
-    std::erase_if(tweens_, [](auto& s) { return s->inSequence || !s->Live(); });
+    if (ended || n < tweens_.size()) std::erase_if(tweens_, [](auto& s) { return s->inSequence || !s->Live(); });
 }
 
 int TweenRunner::KillTarget(const void* target, bool complete) {
     if (!target) return 0;
     int n = 0;
     for (size_t i = 0; i < tweens_.size(); ++i) {
-        auto s = tweens_[i];
-        if (!s->inSequence) n += detail::KillMatching(*s, target, complete);
+        if (tweens_[i]->inSequence) continue;
+        if (!complete) {
+            // Nothing runs when a tween is killed without completing.
+            n += detail::KillMatching(*tweens_[i], target, false);
+            continue;
+        }
+        auto s = tweens_[i];  // its callbacks may change the list
+        n += detail::KillMatching(*s, target, complete);
     }
     if (!stepping_) std::erase_if(tweens_, [](auto& s) { return s->inSequence || !s->Live(); });
     return n;
