@@ -63,6 +63,8 @@ public:
 
     Node& node() const { return *node_; }
     Node* nodePtr() const { return node_; }
+    // Where its node's shown state lies (for the frame loop's prefetch).
+    const void* NodeAddress() const;
     bool enabled = true;
     bool IsActiveAndEnabled() const;
 
@@ -253,8 +255,10 @@ private:
     // are shown, hidden and moved, as the frame loop asks it of every shown
     // component every frame.
     bool shown_ = true;
+    friend class Component;
 };
 
+inline const void* Component::NodeAddress() const { return node_ ? &node_->shown_ : nullptr; }
 inline bool Component::IsActiveAndEnabled() const { return enabled && node_ && node_->ActiveInHierarchy(); }
 
 }  // namespace engine

@@ -9,8 +9,23 @@
 
 namespace engine {
 
+namespace {
+// sin and cos of a quarter turn times q, q in [0, 1], to float precision by
+// their series (the library's calls cost more than the rest of a tween's step).
+float QuarterSin(float q) {
+    const float x = q * (std::numbers::pi_v<float> / 2), x2 = x * x;
+    return x * (1 + x2 * (-1.f / 6 + x2 * (1.f / 120 + x2 * (-1.f / 5040 + x2 * (1.f / 362880 + x2 * (-1.f / 39916800))))));
+}
+float QuarterCos(float q) {
+    const float x = q * (std::numbers::pi_v<float> / 2), x2 = x * x;
+    return 1 + x2 * (-1.f / 2 + x2 * (1.f / 24 + x2 * (-1.f / 720 + x2 * (1.f / 40320 + x2 * (-1.f / 3628800 + x2 * (1.f / 479001600))))));
+}
+}  // namespace
+
 float Evaluate(Ease ease, float t) {
     t = Clamp01(t);
+    // The ends exactly, whatever the curve's rounding: a tween lands on its target.
+    if (t == 0 || t == 1) return t;
     constexpr float pi = std::numbers::pi_v<float>;
     constexpr float c1 = 1.70158f, c2 = c1 * 1.525f, c3 = c1 + 1;
     switch (ease) {
@@ -21,9 +36,12 @@ float Evaluate(Ease ease, float t) {
         case Ease::InCubic: return t * t * t;
         case Ease::OutCubic: return 1 - std::pow(1 - t, 3.f);
         case Ease::InOutCubic: return t < 0.5f ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3.f) / 2;
-        case Ease::InSine: return 1 - std::cos(t * pi / 2);
-        case Ease::OutSine: return std::sin(t * pi / 2);
-        case Ease::InOutSine: return -(std::cos(pi * t) - 1) / 2;
+        case Ease::InSine: return 1 - QuarterCos(t);
+        case Ease::OutSine: return QuarterSin(t);
+        case Ease::InOutSine: {  // (1 - cos(pi t)) / 2 = sin(pi t / 2) squared
+            const float s = QuarterSin(t);
+            return s * s;
+        }
         case Ease::InBack: return c3 * t * t * t - c1 * t * t;
         case Ease::OutBack: return 1 + c3 * std::pow(t - 1, 3.f) + c1 * std::pow(t - 1, 2.f);
         case Ease::InOutBack:
@@ -38,7 +56,6 @@ float Evaluate(Ease ease, float t) {
             return n1 * t * t + 0.984375f;
         }
         case Ease::OutElastic:
-            if (t == 0 || t == 1) return t;
             return std::pow(2.f, -10 * t) * std::sin((t * 10 - 0.75f) * (2 * pi / 3)) + 1;
     }
     return t;
@@ -46,19 +63,20 @@ float Evaluate(Ease ease, float t) {
 
 namespace detail {
 struct TweenState {
-    const void* target = nullptr;
+    // What every frame's step reads comes first, on as few cache lines as may be.
+    double elapsed = 0;  // double: a long run of 1/60 s frames must land on its end frame
     float duration = 0;
     float delay = 0;
-    Ease ease = Ease::OutQuad;
     int loops = 1;
+    Ease ease = Ease::OutQuad;
     LoopType loopType = LoopType::Restart;
-    std::function<tween::Applier()> begin;
-    tween::Applier apply;
-    std::function<void()> onComplete;
-    double elapsed = 0;  // double: a long run of 1/60 s frames must land on its end frame
     bool started = false, completed = false, killed = false, inSequence = false;
     // Sequence parts: start time on the sequence's timeline.
     bool isSequence = false;
+    tween::Applier apply;
+    const void* target = nullptr;
+    std::function<tween::Applier()> begin;
+    std::function<void()> onComplete;
     std::vector<std::pair<float, std::shared_ptr<TweenState>>> parts;
     float lastAppendStart = 0;
     float end = 0;
