@@ -426,7 +426,7 @@ void Captions::Install(const std::string& code, std::optional<Catalogue> cat) {
         for (bool plural : {false, true}) {
             const std::string& id = plural ? e.idPlural : e.id;
             if (id.find("{0}") == std::string::npos) continue;
-            Pattern p{{}, {}, &e, plural};
+            Pattern p{{}, {}, {}, &e, plural};
             size_t at = 0;
             std::string piece;
             while (at < id.size()) {
@@ -441,6 +441,14 @@ void Captions::Install(const std::string& code, std::optional<Catalogue> cat) {
                 }
             }
             p.pieces.push_back(piece);
+            // A hole with a sentence on both sides may hold a name ("Delete
+            // {0}? This cannot be undone."); a bare "LEVEL {0}" or "{0} coins"
+            // takes only numbers, so "LEVEL SELECT" stays itself.
+            size_t letters = 0;
+            for (const std::string& s : p.pieces)
+                for (char ch : s) letters += std::isalpha(static_cast<unsigned char>(ch)) != 0;
+            for (size_t h = 0; h < p.holes.size(); ++h)
+                p.named.push_back(letters >= 10 && HasWords(p.pieces[h]) && HasWords(p.pieces[h + 1]));
             patterns_.push_back(std::move(p));
         }
     }
@@ -531,7 +539,13 @@ std::optional<std::string> Captions::MatchPattern(const std::string& text) {
             if (!ok) break;
             std::string arg = text.substr(at, end - at);
             // A hole is a number or an amount, never words: "LEVEL {0}" is not "LEVEL SELECT".
-            if (arg.empty() || HasLetters(arg)) { ok = false; break; }
+            if (arg.empty() || (HasLetters(arg) && !p.named[h])) { ok = false; break; }
+            // A name the game gave ("My level 3") is shown in the player's
+            // language inside the sentence too; a player's own name stays.
+            if (p.named[h] && HasLetters(arg)) {
+                if (const std::string* s = cat_->Find(arg)) arg = *s;
+                else if (auto m = MatchPattern(arg)) arg = *m;
+            }
             args[size_t(p.holes[h])] = arg;
             at = end + next.size();
         }

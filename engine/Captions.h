@@ -105,6 +105,7 @@ private:
     struct Pattern {
         std::vector<std::string> pieces;  // literal text around the holes; holes = pieces - 1
         std::vector<int> holes;           // which argument each hole is
+        std::vector<bool> named;          // the hole may hold words (a level's name)
         const Catalogue::Entry* entry;
         bool plural;                      // matched through the plural id
     };

@@ -26,6 +26,8 @@ NOT_CAPTION_LINE = re.compile(r'#include|Log\(|LogError|LogEvent|fprintf|Fail\(|
 PATTERNS = [
     "LEVEL {0}", "CHALLENGE {0}", "TEST {0}", "LEVEL {0}/{1}", "Version {0}", "Reward in {0} s",
     "+{0} hints +{1} undos +{2} skips", "Bundle: {0} coins, {1} hints, {2} undos, {3} skips", "My level {0}",
+    "Delete {0}? This cannot be undone.", "Saved as {0}, checked.", "Saved as {0}, unchecked.",
+    "Saved as {0}, unchecked: the check is still running.",
 ]
 # Counted texts with a plural: (singular, plural).
 PLURALS = [
@@ -44,7 +46,10 @@ EXTRA = ["WRIGGLE", "LANGUAGE", "REDUCE MOTION", "GAME SPEED", "LARGER TEXT", "M
 NOT_CAPTIONS = {"X", "N/A", "...", "Version", "GEM", "IQ", "DESIGNER", "SKIN", "BG", "BLOCK", "CL", "CR", "LC", "RC",
                 "AD", "LEVEL N", "Complete7Day", "Rate", "PlayTime", "Main Camera", "<svg", "H+", "H-", "W+", "W-",
                 # Pieces of texts built around a level's name: shown only inside the whole text.
-                ", checked.", ", unchecked.", ", unchecked: the check is still running.", "? This cannot be undone."}
+                ", checked.", ", unchecked.", ", unchecked: the check is still running.", "? This cannot be undone.",
+                ". The solution is its hint.",
+                # Pieces of error lines written to the log.
+                "; default level counts", "; only the default looks are kept"}
 
 
 def looks_like_caption(s):

@@ -16,6 +16,7 @@
 #endif
 #include <numbers>
 #include <set>
+#include <future>
 #ifndef __EMSCRIPTEN__
 #include <thread>
 #endif
@@ -372,6 +373,11 @@ struct Backend::Impl {
     };
     std::unordered_map<const UiShapes*, ShapeTexture> shapeTextures;
     Backend::DrawStats stats, lastStats;
+#ifndef __EMSCRIPTEN__
+    // The desktop's reduced-motion setting, asked of a helper program
+    // (several milliseconds) while the window opens.
+    std::future<bool> desktopReducedMotion;
+#endif
     std::vector<SpriteRenderer*> sprites;
     std::vector<SpriteMask*> masks;
     std::vector<ParticleSystem*> particles;
@@ -1171,11 +1177,35 @@ struct Backend::Impl {
         }
     }
 
+    // The software renderer's own pixels at (x, y) of the game area, for a
+    // w x h region drawn into them directly (everything queued before is
+    // drawn first); none where its target is a texture, clipped or of
+    // another layout. Sets softwarePitch (in pixels).
+    uint32_t* SoftwarePixelsAt(int x, int y, int w, int h) {
+        if (!softwareRenderer || !window || SDL_GetRenderTarget(renderer)) return nullptr;
+        if (SDL_RenderIsClipEnabled(renderer)) return nullptr;
+        SDL_Surface* s = SDL_GetWindowSurface(window);
+        if (!s || !s->pixels || SDL_MUSTLOCK(s) || !s->format ||
+            (s->format->format != SDL_PIXELFORMAT_ARGB8888 && s->format->format != SDL_PIXELFORMAT_RGB888))
+            return nullptr;
+        SDL_Rect vp;
+        SDL_RenderGetViewport(renderer, &vp);
+        x += vp.x;
+        y += vp.y;
+        if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > s->w || y + h > s->h) return nullptr;
+        SDL_RenderFlush(renderer);
+        softwarePitch = s->pitch / 4;
+        return static_cast<uint32_t*>(s->pixels) + size_t(y) * size_t(softwarePitch) + size_t(x);
+    }
+    int softwarePitch = 0;
+
     // Each polygon as a fan, ringed by a pixel-wide strip fading out: the
     // renderer's triangle edges are jagged otherwise.
-    // On the software renderer they are filled by our own rasteriser into a
-    // texture the size of their circle on screen (its triangles cost their
-    // bounding boxes, many times the area of a thin ray).
+    // On the software renderer they are filled by our own rasteriser straight
+    // into its pixels (its triangles cost their bounding boxes, many times
+    // the area of a thin ray; a texture of them blended by SDL, twice our own
+    // blend of just the covered pixels), or where that cannot be, into a
+    // texture the size of their circle on screen.
     void DrawShapes(const UiShapes& shapes, const UiItem& item) {
         const float a = -item.rotation * std::numbers::pi_v<float> / 180.f, cs = std::cos(a), sn = std::sin(a);
         const Vec2 c{item.rect.x + item.rect.w / 2, item.rect.y + item.rect.h / 2};
@@ -1191,6 +1221,21 @@ struct Backend::Impl {
             const int x1 = std::min(viewport.w, int(std::ceil(c.x + reach)));
             const int y1 = std::min(viewport.h, int(std::ceil(c.y + reach)));
             if (x1 <= x0 || y1 <= y0) return;
+            auto place = [&](std::vector<std::vector<Vec2>>& polys) {
+                for (const auto& poly : shapes.polygons) {
+                    auto& out = polys.emplace_back();
+                    for (Vec2 f : poly) {
+                        const float x = f.x * item.rect.w, y = -f.y * item.rect.h;
+                        out.push_back({c.x + x * cs - y * sn - float(x0), c.y + x * sn + y * cs - float(y0)});
+                    }
+                }
+            };
+            if (uint32_t* at = SoftwarePixelsAt(x0, y0, x1 - x0, y1 - y0)) {
+                std::vector<std::vector<Vec2>> polys;
+                place(polys);
+                BlendConvex(polys, col, x1 - x0, y1 - y0, at, softwarePitch);
+                return;
+            }
             ShapeTexture& t = shapeTextures[&shapes];
             t.lastUsed = textures.Frame();
             const int w = x1 - x0, h = y1 - y0;
@@ -1210,13 +1255,7 @@ struct Backend::Impl {
                                               float(x0), float(y0), float(col.r << 16 | col.g << 8 | col.b), float(col.a)};
             if (drawn != t.drawn || shapes.polygons.size() != t.polygons) {
                 std::vector<std::vector<Vec2>> polys;
-                for (const auto& poly : shapes.polygons) {
-                    auto& out = polys.emplace_back();
-                    for (Vec2 f : poly) {
-                        const float x = f.x * item.rect.w, y = -f.y * item.rect.h;
-                        out.push_back({c.x + x * cs - y * sn - float(x0), c.y + x * sn + y * cs - float(y0)});
-                    }
-                }
+                place(polys);
                 void* pixels = nullptr;
                 int pitch = 0;
                 if (SDL_LockTexture(t.tex, nullptr, &pixels, &pitch) != 0) return;
@@ -1465,12 +1504,10 @@ std::string SdlPlatform::Locale() const {
 #endif
 }
 
-bool SdlPlatform::PrefersReducedMotion() const {
-    if (impl_.opt.hidden) return false;
-#ifdef __EMSCRIPTEN__
-    return BrowserPrefersReducedMotion() != 0;
-#else
-    // GNOME and the desktops that follow its settings.
+#ifndef __EMSCRIPTEN__
+namespace {
+// GNOME and the desktops that follow its settings.
+bool DesktopPrefersReducedMotion() {
     const char* v = std::getenv("WRIGGLE_REDUCE_MOTION");
     if (v && *v) return std::strcmp(v, "0") != 0;
     std::error_code ec;
@@ -1481,11 +1518,28 @@ bool SdlPlatform::PrefersReducedMotion() const {
     const bool got = std::fgets(buf, sizeof buf, p) != nullptr;
     pclose(p);
     return got && std::strncmp(buf, "false", 5) == 0;
+}
+}  // namespace
+#endif
+
+bool SdlPlatform::PrefersReducedMotion() const {
+    if (impl_.opt.hidden) return false;
+#ifdef __EMSCRIPTEN__
+    return BrowserPrefersReducedMotion() != 0;
+#else
+    // The start's question was asked while the window opened.
+    if (impl_.desktopReducedMotion.valid()) return impl_.desktopReducedMotion.get();
+    return DesktopPrefersReducedMotion();
 #endif
 }
 
 Backend::Backend(World& world, Options options) : impl_(std::make_unique<Impl>(world, std::move(options))) {
     Impl& m = *impl_;
+#ifndef __EMSCRIPTEN__
+    if (!m.opt.hidden) m.desktopReducedMotion = std::async(std::launch::async, DesktopPrefersReducedMotion);
+#endif
+    // Everything a start reads from the assets folder is looked up in its listing.
+    world.GetAssets().ListAhead();
 #ifdef __GLIBC__
     // Pictures are big blocks that come and go; past this size the allocator
     // hands them back to the system when freed instead of keeping the space

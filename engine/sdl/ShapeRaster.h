@@ -17,4 +17,9 @@ namespace engine::sdl {
 void RasteriseConvex(const std::vector<std::vector<Vec2>>& polygons, Color col, int w, int h, uint32_t* pixels,
                      int pitch);
 
+// The same coverage blended over a w x h buffer of ARGB (or XRGB) 32-bit
+// pixels, to the bit as SDL's software renderer blends a texture of it over
+// them; only the covered pixels are touched.
+void BlendConvex(const std::vector<std::vector<Vec2>>& polygons, Color col, int w, int h, uint32_t* pixels, int pitch);
+
 }  // namespace engine::sdl

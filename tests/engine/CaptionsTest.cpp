@@ -32,6 +32,9 @@ msgstr[0] "{0} монета"
 msgstr[1] "{0} монеты"
 msgstr[2] "{0} монет"
 
+msgid "Delete {0}? This cannot be undone."
+msgstr "Удалить {0}? Это нельзя отменить."
+
 msgctxt "skin shop tab"
 msgid "WORMS"
 msgstr "ЧЕРВЯЧКИ"
@@ -106,7 +109,9 @@ TEST(Captions, LabelsShowTranslationsAndPatternsWithTheirNumbers) {
     for (Case k : {Case{"PLAY", "ИГРАТЬ"}, Case{"LEVEL 12", "УРОВЕНЬ 12"}, Case{"LEVEL 1/70", "УРОВЕНЬ 1/70"},
                    Case{"1 coin", "1 монета"}, Case{"5 coins", "5 монет"}, Case{"22 coins", "22 монеты"},
                    Case{"LEVEL SELECT", "LEVEL SELECT"} /* words never fill a hole */, Case{"LEVEL ", "LEVEL "},
-                   Case{"123", "123"}, Case{"", ""}})
+                   Case{"123", "123"}, Case{"", ""},
+                   // a sentence around a hole lets it hold a level's name
+                   Case{"Delete My hard one? This cannot be undone.", "Удалить My hard one? Это нельзя отменить."}})
         EXPECT_EQ(c.Show(k.shown), k.expected) << k.shown;
     EXPECT_EQ(c.TrN("{0} coin", "{0} coins", 3), "3 монеты");
     EXPECT_EQ(c.Tr("WORMS", "skin shop tab"), "ЧЕРВЯЧКИ");

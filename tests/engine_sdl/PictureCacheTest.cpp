@@ -1,6 +1,7 @@
 // Pictures drawn at the size they are rasterised, under a texture budget,
 // and shapes filled with smooth edges.
 #include <gtest/gtest.h>
+#include <SDL.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -142,6 +143,47 @@ TEST(RasteriseConvex, CoversWholePixelsFullyAndEdgesByTheirShare) {
     for (uint32_t p : tri) sum += double(p >> 24) / 255;
     const double area = std::abs((60.1 - 3.3) * (61.2 - 2.7) - (10.8 - 3.3) * (20.4 - 2.7)) / 2;
     EXPECT_NEAR(sum, area, area * 0.01);
+}
+
+// Shapes blended straight into the renderer's pixels come out to the bit as
+// a texture of them blended by SDL's software blit would, on both pixel
+// layouts the window may have, and nothing outside them is touched.
+TEST(BlendConvex, MatchesSdlsBlendOfTheRasterisedShapes) {
+    const int w = 96, h = 80;
+    const std::vector<std::vector<Vec2>> shapes = {{{48, 40}, {2.5f, 3.2f}, {20.7f, 1.1f}},
+                                                   {{48, 40}, {94.2f, 60.3f}, {70.1f, 79.6f}},
+                                                   {{48, 40}, {3, 50}, {3, 58.5f}},
+                                                   {{10, 10}, {40.5f, 12}, {30, 44}, {12.2f, 30}}};
+    for (Uint32 format : {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_RGB888}) {
+        for (Color col : {Color{0xFF, 0xF4, 0xB8, 89}, Color{10, 200, 30, 255}, Color{255, 255, 255, 3}}) {
+            SDL_Surface* under = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format);
+            ASSERT_NE(under, nullptr);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    static_cast<uint32_t*>(under->pixels)[y * under->pitch / 4 + x] =
+                        uint32_t(x * 2654435761u ^ y * 40503u) | (format == SDL_PIXELFORMAT_ARGB8888 ? 0 : 0xFF000000u);
+            SDL_Surface* want = SDL_ConvertSurfaceFormat(under, format, 0);
+            SDL_Surface* layer = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+            RasteriseConvex(shapes, col, w, h, static_cast<uint32_t*>(layer->pixels), layer->pitch / 4);
+            SDL_SetSurfaceBlendMode(layer, SDL_BLENDMODE_BLEND);
+            ASSERT_EQ(SDL_BlitSurface(layer, nullptr, want, nullptr), 0);
+            BlendConvex(shapes, col, w, h, static_cast<uint32_t*>(under->pixels), under->pitch / 4);
+            int differ = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const uint32_t got = static_cast<uint32_t*>(under->pixels)[y * under->pitch / 4 + x];
+                    const uint32_t sdl = static_cast<uint32_t*>(want->pixels)[y * want->pitch / 4 + x];
+                    const uint32_t mask = format == SDL_PIXELFORMAT_ARGB8888 ? 0xFFFFFFFFu : 0xFFFFFFu;
+                    if ((got & mask) != (sdl & mask) && ++differ <= 3)
+                        ADD_FAILURE() << std::hex << "at " << std::dec << x << "," << y << ": " << std::hex << got
+                                      << " vs SDL's " << sdl;
+                }
+            EXPECT_EQ(differ, 0) << SDL_GetPixelFormatName(format) << " alpha " << int(col.a);
+            SDL_FreeSurface(layer);
+            SDL_FreeSurface(want);
+            SDL_FreeSurface(under);
+        }
+    }
 }
 
 namespace {
