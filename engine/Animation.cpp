@@ -123,7 +123,7 @@ void ParticleSystem::Stop(bool clear) {
 }
 
 void ParticleSystem::Emit(int count) {
-    World* w = World::Current();
+    World* w = OwningWorld() ? OwningWorld() : World::Current();
     if (!w || !nodePtr()) return;
     if (count > 0) WakeUpdates();
     Random& rnd = w->Rand();

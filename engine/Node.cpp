@@ -10,45 +10,59 @@
 namespace engine {
 
 Component::~Component() {
-    if (World* w = World::Current()) {
+    // Its own world's lists, never another's that happens to be current.
+    World* current = World::Current();
+    if (World* w = world_ ? world_ : current) {
         w->Routines().StopAll(this);
         w->Tweens().KillTarget(this);
         w->Unregister(this);
+    }
+    // Tweens are kept by the world current when they began.
+    if (current && current != world_) {
+        current->Routines().StopAll(this);
+        current->Tweens().KillTarget(this);
     }
 }
 
 void Component::SleepUpdates(Sleep until) {
     if (until == Sleep::Awake) return WakeUpdates();
-    World* w = World::Current();
-    if (!w || registryIndex_ < 0) return;
+    if (!world_ || registryIndex_ < 0) return;
     const Sleep before = sleep_;
     sleep_ = until;
-    w->SleepChanged(this, int(before));
+    world_->SleepChanged(this, int(before));
 }
 
 void Component::WakeUpdates() {
     if (sleep_ == Sleep::Awake) return;
     const Sleep before = sleep_;
     sleep_ = Sleep::Awake;
-    if (World* w = World::Current(); w && registryIndex_ >= 0) w->SleepChanged(this, int(before));
+    if (world_ && registryIndex_ >= 0) world_->SleepChanged(this, int(before));
 }
+
+RoutineRunner* Component::Runner() const { return world_ ? &world_->Routines() : RoutineRunner::Current(); }
 
 RoutineHandle Component::StartCoroutine(Routine routine) {
     if (node_ && !node_->ActiveInHierarchy()) {
         LogError("ROUTINE NOT STARTED: " + node_->name + " IS HIDDEN");
         return {};
     }
-    RoutineRunner* r = RoutineRunner::Current();
+    RoutineRunner* r = Runner();
     return r ? r->Start(this, std::move(routine)) : RoutineHandle{};
 }
 void Component::StopCoroutine(RoutineHandle handle) {
-    if (RoutineRunner* r = RoutineRunner::Current()) r->Stop(handle);
+    if (RoutineRunner* r = Runner()) r->Stop(handle);
 }
 void Component::StopAllCoroutines() {
-    if (RoutineRunner* r = RoutineRunner::Current()) r->StopAll(this);
+    if (RoutineRunner* r = Runner()) r->StopAll(this);
 }
 
 Node::Node(std::string n) : name(std::move(n)) {}
+
+World* Node::OwningWorld() const {
+    const Node* n = this;
+    while (n->parent_) n = n->parent_;
+    return n->world_ ? n->world_ : World::Current();
+}
 
 Node::~Node() {
     if (World* w = World::Current()) w->Tweens().KillTarget(this);
@@ -170,7 +184,7 @@ void CloneComponents(const Node& from, Node& to) {
 Node& Node::Instantiate(Node* parent) const {
     Node* target = parent ? parent : parent_;
     auto copy = CloneTree();
-    Node& ref = target ? target->AddChild(std::move(copy)) : World::Current()->AdoptRoot(std::move(copy));
+    Node& ref = target ? target->AddChild(std::move(copy)) : OwningWorld()->AdoptRoot(std::move(copy));
     // Components are attached after the whole tree exists, so Awake can look around.
     CloneComponents(*this, ref);
     return ref;
@@ -182,7 +196,7 @@ void Node::AttachComponent(std::unique_ptr<Component> c) {
     MarkKinds(c->kind_);
     Component* raw = c.get();
     components_.push_back(std::move(c));
-    if (World* w = World::Current()) w->Register(raw);
+    if (World* w = OwningWorld()) w->Register(raw);
     raw->Awake();
 }
 
@@ -213,12 +227,12 @@ void Node::NotifyActiveChanged(bool wasActive) {
         n->shown_ = now;
         for (auto& ch : n->children_) stack.push_back(ch.get());
     }
+    World* const w = OwningWorld();
     stack.push_back(this);
     while (stack.size() > base) {
         Node* n = stack.back();
         stack.pop_back();
         if (n != this && !n->active_) continue;
-        World* w = World::Current();
         for (auto& c : n->components_) {
             if (w) w->ShownChanged(c.get(), now);
             if (now) {
