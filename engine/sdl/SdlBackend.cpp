@@ -475,7 +475,8 @@ struct Backend::Impl {
             }
             if (auto it = start.fromFile.find(key); it != start.fromFile.end() && it->second.w == w && it->second.h == h) {
                 CachedRaster& c = it->second;
-                if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(c.pixels.data(), c.w, c.h, 32, c.w * 4, c.format)) {
+                if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(c.Pixels()), c.w, c.h, 32,
+                                                                        c.w * 4, c.format)) {
                     start.used.insert(key);
                     opaque = c.opaque;
                     return s;

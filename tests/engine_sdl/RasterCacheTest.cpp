@@ -63,8 +63,17 @@ TEST(RasterCache, AWholeFileReadsBackAndAnythingElseReadsAsEmptyWithItsReason) {
         EXPECT_EQ(back[key].h, c.h);
         EXPECT_EQ(back[key].format, c.format);
         EXPECT_EQ(back[key].opaque, c.opaque);
-        EXPECT_EQ(back[key].pixels, c.pixels);
+        ASSERT_NE(back[key].Pixels(), nullptr);
+        EXPECT_EQ(std::vector<uint8_t>(back[key].Pixels(), back[key].Pixels() + back[key].Bytes()), c.pixels);
     }
+
+    // What was read is written again as it was (a start keeps what it used).
+    const fs::path again = dir.path / "again.bin";
+    ASSERT_TRUE(raster_cache::Write(again, 7, {back.begin(), back.end()}));
+    auto twice = raster_cache::Read(again, 7);
+    ASSERT_EQ(twice.size(), 2u);
+    for (const auto& [key, c] : written)
+        EXPECT_EQ(std::vector<uint8_t>(twice[key].Pixels(), twice[key].Pixels() + twice[key].Bytes()), c.pixels) << key;
 
     struct Case {
         const char* what;
