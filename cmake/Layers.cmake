@@ -17,11 +17,9 @@ set(WRIGGLE_LAYERS
   "game"           # one game: the scene of every component; solver, generator
   "app"            # the program and its subcommands
 )
-# Includes that still run up inside the play: the level's objects and the
-# controller reach each other through their Instance. Each goes when the
-# objects only present the rules' events; the test fails on any other.
+# Includes allowed to run up the layers, as "from>to": none. The layer above
+# attaches to hooks the lower one declares (PlayHost, ScenePlay, LevelSides);
+# the test fails on any upward include not listed here, and on a listed one
+# that no longer runs.
 set(WRIGGLE_LAYER_DEBT
-  "mechanisms>gameplay"
-  "mechanisms>scene"
-  "gameplay>undo_hint"
 )

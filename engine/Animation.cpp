@@ -113,7 +113,7 @@ void ParticleSystem::Stop(bool clear) {
 }
 
 void ParticleSystem::Emit(int count) {
-    World* w = World::Current();
+    World* w = OwningWorld() ? OwningWorld() : World::Current();
     if (!w || !nodePtr()) return;
     Random& rnd = w->Rand();
     Vec3 origin = node().WorldPosition();

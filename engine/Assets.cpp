@@ -17,19 +17,42 @@ namespace fs = std::filesystem;
 
 fs::path Assets::PathOf(const std::string& name) const { return root_ / name; }
 
+namespace {
+// The plain files under root, by their names relative to it.
+std::unordered_set<std::string> ListFiles(const fs::path& root) {
+    std::unordered_set<std::string> files;
+    std::error_code ec;
+    // Bounded: a folder linked into itself must not keep us here.
+    constexpr size_t kMostFiles = 100000;
+    const std::string& base = root.native();
+    const size_t skip = base.size() + (base.empty() || base.back() == '/' ? 0 : 1);
+    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator() && files.size() < kMostFiles; it.increment(ec)) {
+        std::error_code e2;
+        if (it->is_symlink(e2) || e2 || !it->is_regular_file(e2) || e2) continue;
+        const std::string& full = it->path().native();
+        // The iterator's paths all begin with the root as given.
+        if (full.size() > skip && full.compare(0, base.size(), base) == 0) files.insert(full.substr(skip));
+        else files.insert(it->path().lexically_relative(root).generic_string());
+    }
+    return files;
+}
+}  // namespace
+
+void Assets::ListAhead() {
+#ifndef __EMSCRIPTEN__
+    if (root_.empty() || listed_ || ahead_) return;
+    ahead_ = std::make_shared<std::future<std::unordered_set<std::string>>>(
+        std::async(std::launch::async, ListFiles, root_));
+#endif
+}
+
 bool Assets::Listed(const std::string& name) const {
     if (root_.empty()) return false;
     if (!listed_) {
         listed_ = true;
-        std::error_code ec;
-        // Bounded: a folder linked into itself must not keep us here.
-        constexpr size_t kMostFiles = 100000;
-        for (auto it = fs::recursive_directory_iterator(root_, fs::directory_options::skip_permission_denied, ec);
-             !ec && it != fs::recursive_directory_iterator() && files_.size() < kMostFiles; it.increment(ec)) {
-            std::error_code e2;
-            if (it->is_symlink(e2) || e2 || !it->is_regular_file(e2) || e2) continue;
-            files_.insert(it->path().lexically_relative(root_).generic_string());
-        }
+        files_ = ahead_ ? ahead_->get() : ListFiles(root_);
+        ahead_.reset();
     }
     return files_.count(name) != 0;
 }

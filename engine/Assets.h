@@ -2,7 +2,9 @@
 // Named assets of the application, read from the assets folder.
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -14,10 +16,16 @@ public:
     explicit Assets(std::filesystem::path root = {}) : root_(std::move(root)) {}
     const std::filesystem::path& Root() const { return root_; }
     void SetRoot(std::filesystem::path root) {
+        // The same folder again keeps a listing already under way.
+        if (root == root_ && ahead_) return;
         root_ = std::move(root);
         listed_ = false;
         files_.clear();
+        ahead_.reset();
     }
+    // Lists the folder on a thread of its own from now (a start does it
+    // while the window opens); the first question about it waits for that.
+    void ListAhead();
     // The asset's bytes; a missing asset gives nothing and an error-log line.
     std::optional<std::string> LoadText(const std::string& name) const;
     bool Exists(const std::string& name) const;
@@ -44,6 +52,7 @@ private:
     bool Listed(const std::string& name) const;
     mutable bool listed_ = false;
     mutable std::unordered_set<std::string> files_;
+    mutable std::shared_ptr<std::future<std::unordered_set<std::string>>> ahead_;
     std::filesystem::path root_;
     std::map<std::string, std::string> made_;
 };

@@ -7,7 +7,7 @@ Camera* Camera::main = nullptr;
 std::vector<std::string> Label::spriteAssets = {"ui/coin.svg"};
 
 bool Image::SetNativeSize() {
-    World* w = World::Current();
+    World* w = OwningWorld() ? OwningWorld() : World::Current();
     if (!w || sprite.empty() || !nodePtr()) return false;
     auto size = w->GetAssets().PictureSize(sprite);
     auto* rt = node().GetComponent<RectTransform>();
@@ -17,6 +17,7 @@ bool Image::SetNativeSize() {
 }
 
 Button::~Button() {
-    if (World* w = World::Current()) w->ForgetButton(this);
+    for (World* w : {OwningWorld(), World::Current()})
+        if (w) w->ForgetButton(this);
 }
 }  // namespace engine

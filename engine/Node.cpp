@@ -10,12 +10,21 @@
 namespace engine {
 
 Component::~Component() {
-    if (World* w = World::Current()) {
+    // Its own world's lists, never another's that happens to be current.
+    World* current = World::Current();
+    if (World* w = world_ ? world_ : current) {
         w->Routines().StopAll(this);
         w->Tweens().KillTarget(this);
         w->Unregister(this);
     }
+    // Tweens are kept by the world current when they began.
+    if (current && current != world_) {
+        current->Routines().StopAll(this);
+        current->Tweens().KillTarget(this);
+    }
 }
+
+RoutineRunner* Component::Runner() const { return world_ ? &world_->Routines() : RoutineRunner::Current(); }
 
 bool Component::IsActiveAndEnabled() const { return enabled && node_ && node_->ActiveInHierarchy(); }
 
@@ -24,17 +33,23 @@ RoutineHandle Component::StartCoroutine(Routine routine) {
         LogError("ROUTINE NOT STARTED: " + node_->name + " IS HIDDEN");
         return {};
     }
-    RoutineRunner* r = RoutineRunner::Current();
+    RoutineRunner* r = Runner();
     return r ? r->Start(this, std::move(routine)) : RoutineHandle{};
 }
 void Component::StopCoroutine(RoutineHandle handle) {
-    if (RoutineRunner* r = RoutineRunner::Current()) r->Stop(handle);
+    if (RoutineRunner* r = Runner()) r->Stop(handle);
 }
 void Component::StopAllCoroutines() {
-    if (RoutineRunner* r = RoutineRunner::Current()) r->StopAll(this);
+    if (RoutineRunner* r = Runner()) r->StopAll(this);
 }
 
 Node::Node(std::string n) : name(std::move(n)) {}
+
+World* Node::OwningWorld() const {
+    const Node* n = this;
+    while (n->parent_) n = n->parent_;
+    return n->world_ ? n->world_ : World::Current();
+}
 
 Node::~Node() {
     if (World* w = World::Current()) w->Tweens().KillTarget(this);
@@ -156,7 +171,7 @@ void CloneComponents(const Node& from, Node& to) {
 Node& Node::Instantiate(Node* parent) const {
     Node* target = parent ? parent : parent_;
     auto copy = CloneTree();
-    Node& ref = target ? target->AddChild(std::move(copy)) : World::Current()->AdoptRoot(std::move(copy));
+    Node& ref = target ? target->AddChild(std::move(copy)) : OwningWorld()->AdoptRoot(std::move(copy));
     // Components are attached after the whole tree exists, so Awake can look around.
     CloneComponents(*this, ref);
     return ref;
@@ -168,7 +183,7 @@ void Node::AttachComponent(std::unique_ptr<Component> c) {
     MarkKinds(c->kind_);
     Component* raw = c.get();
     components_.push_back(std::move(c));
-    if (World* w = World::Current()) w->Register(raw);
+    if (World* w = OwningWorld()) w->Register(raw);
     raw->Awake();
 }
 
@@ -197,12 +212,12 @@ void Node::NotifyActiveChanged(bool wasActive) {
             for (auto& ch : n->children_) stack.push_back(ch.get());
         }
     }
+    World* const w = OwningWorld();
     std::vector<Node*> stack{this};
     while (!stack.empty()) {
         Node* n = stack.back();
         stack.pop_back();
         if (n != this && !n->active_) continue;
-        World* w = World::Current();
         for (auto& c : n->components_) {
             if (w) w->ShownChanged(c.get(), now);
             if (now) {

@@ -83,9 +83,15 @@ public:
     virtual uint32_t Kind() const { return 0; }
     uint32_t KindBits() const { return kind_; }
 
+    // The world it is registered with: its node's, whichever is current.
+    World* OwningWorld() const { return world_; }
+
 private:
     friend class Node;
     friend class World;
+    // The runner of its routines: its world's (the current one's before it has one).
+    RoutineRunner* Runner() const;
+    World* world_ = nullptr;  // cleared when that world ends first
     Node* node_ = nullptr;
     uint32_t kind_ = 0;  // Kind(), kept when it is attached
     int registryIndex_ = -1;
@@ -224,7 +230,13 @@ public:
     Vec3 TransformPoint(Vec3 local) const;
     Vec3 InverseTransformPoint(Vec3 world) const;
 
+    // The world whose tree holds this node, so that two games in one process
+    // never cross; a loose node (in no world's tree) goes with the current one.
+    World* OwningWorld() const;
+
 private:
+    friend class World;
+    World* world_ = nullptr;  // on a world's root only
     void NotifyActiveChanged(bool wasActive);
     // Works out shown_ again for this node and its subtree.
     void RefreshShown();

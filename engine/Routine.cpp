@@ -79,6 +79,7 @@ RoutineHandle RoutineRunner::Start(const void* owner, Routine routine) {
     }
     task->id = nextId_++;
     task->owner = owner;
+    task->runner = this;
     task->root = routine.Release();
     task->current = task->root;
     task->root.promise().task = task.get();
@@ -210,7 +211,7 @@ void RoutineRunner::StepEndOfFrame() {
 namespace {
 void Issue(Routine::Handle h, WaitKind kind, double seconds) {
     RoutineTask* task = h.promise().task;
-    RoutineRunner* r = RoutineRunner::Current();
+    RoutineRunner* r = task && task->runner ? task->runner : RoutineRunner::Current();
     if (!task || !r) return;
     task->wait = kind;
     task->frameIssued = r->Frame();

@@ -77,6 +77,7 @@ private:
 struct RoutineTask {
     uint64_t id = 0;
     const void* owner = nullptr;
+    RoutineRunner* runner = nullptr;  // its waits count its runner's frames and time
     Routine::Handle root;
     Routine::Handle current;
     WaitKind wait = WaitKind::None;

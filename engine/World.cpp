@@ -18,6 +18,7 @@ World::World()
     g_world = this;
     RoutineRunner::SetCurrent(&routines_);
     root_ = std::make_unique<Node>("Root");
+    root_->world_ = this;
 #ifdef WRIGGLE_VERSION
     app_.version = WRIGGLE_VERSION;
 #endif
@@ -28,6 +29,9 @@ World::~World() {
     tweens_.KillAll();
     extraRoots_.clear();
     root_.reset();
+    // Components on loose nodes outlive it: they must not reach back.
+    for (Component* c : components_)
+        if (c) c->world_ = nullptr;
     if (g_world == this) {
         g_world = previous_;
         RoutineRunner::SetCurrent(previous_ ? &previous_->routines_ : nullptr);
@@ -54,6 +58,7 @@ void World::ClearScene() {
 }
 
 void World::Register(Component* c) {
+    c->world_ = this;
     c->registryIndex_ = int(components_.size());
     components_.push_back(c);
     ++liveComponents_;

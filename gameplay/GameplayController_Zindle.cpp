@@ -23,8 +23,6 @@
 #include "mechanisms/Teleport.h"
 #include "scene/MapPreviewer.h"
 #include "scene/ScenePlay.h"
-#include "undo_hint/HintManager.h"
-#include "undo_hint/UndoManager.h"
 
 using Z = ZindleData;
 using GC = GameplayController_Zindle;
@@ -43,32 +41,22 @@ void Sfx(SFX s, float vol, float delay = 0) {
 
 bool Contains(const std::vector<Vec2Int>& list, Vec2Int p) { return std::find(list.begin(), list.end(), p) != list.end(); }
 
-// Most levels have no spider net or slide bar: their checks are skipped then.
-bool AnyNetInUse(const MapPreviewer* mp) {
-    if (mp)
-        for (const SpiderNet* n : mp->listSpiderNet)
-            if (n && n->isUsing) return true;
-    return false;
-}
-bool AnyBarInUse(const MapPreviewer* mp) {
-    if (mp)
-        for (const SlideBar* b : mp->listSlideBar)
-            if (b && b->isUsing) return true;
-    return false;
-}
-
 }  // namespace
 
 GC::~GameplayController_Zindle() {
+    if (LevelSides::Get().play == this) LevelSides::Get().play = nullptr;
     if (Instance != this) return;
     Instance = nullptr;
     ScenePlay::Get() = ScenePlay{};
 }
 
+const std::vector<float>* GC::WormTurns() const { return worm ? &worm->listEuler : nullptr; }
+
 // ---------------------------------------------------------------- game flow
 
 void GC::Init() {
     Instance = this;
+    LevelSides::Get().play = this;
     // The scene reads the grid and the offset of the controller that runs.
     ScenePlay::Get() = ScenePlay{&CurrentMapData, &mapOffset,
                                  [this](const std::vector<Vec2Int>& teleports, bool hasOpenDoor) {
@@ -102,7 +90,7 @@ void GC::RefreshFirstLevelTutorial() {
 void GC::OnBackHome() {
     if (MapPreviewer::Instance) MapPreviewer::Instance->Clear(true, false);
     if (worm) worm->Clear();
-    if (HintManager::Instance) HintManager::Instance->Clear();
+    PlayHost::Get().HintClear();
     for (auto* a : listApple) a->DeActive();
     for (auto* a : listAppleVip) a->DeActive();
     if (Tut1_1) Tut1_1->SetActive(false);
@@ -124,8 +112,8 @@ void GC::SetupNewLevel(bool isNew) {
     StopAllAction();
     SetupVariant();
     PlayHost::Get().HudSetupNewLevel();
-    if (HintManager::Instance) HintManager::Instance->Clear();
-    if (UndoManager::Instance) UndoManager::Instance->Clear();
+    PlayHost::Get().HintClear();
+    PlayHost::Get().UndoClear();
     RefreshFirstLevelTutorial();
     if (IsFirstLevelTutorial() && Tut1_1) Tut1_1->SetActive(true);
     if (currentLevelMap) LoadMapData(currentLevelMap->mapData, isNew);
@@ -383,7 +371,7 @@ void GC::RefuseMove(Vec2Int step) {
 }
 
 void GC::RecordUndoState() {
-    if (UndoManager::Instance && hasRules) UndoManager::Instance->RecordState(ruleState);
+    if (hasRules) PlayHost::Get().UndoRecord(ruleState);
     didRecord = true;
 }
 
@@ -474,6 +462,7 @@ void GC::Move(const MoveRequest& m) {
         }
         UpdateNewPosRock(from, to, isRock);
     }
+    vipTail_ = ruleState.prevTail;
     std::swap(ruleState, ruleNext_);
     MoveWormAndUpdateMap();
 }
@@ -494,10 +483,7 @@ void GC::MoveWormAndUpdateMap() {
         firstMove = false;
         if (worm && worm->head) worm->head->Anim_Start();
     }
-    if (HintManager::Instance) {
-        HintManager::Instance->RecordStep(hintCell_, hintDirection_);
-        HintManager::Instance->UserDoHint();
-    }
+    PlayHost::Get().HintStep(hintCell_, hintDirection_);
     moveType = 0;
     isMoving = true;
     Sfx(SFX::slide, 1);
@@ -558,11 +544,9 @@ void GC::MoveWormAndUpdateMap() {
 // The VIP apple's second segment goes where the tail was one move earlier, or
 // else next to the tail; only an empty cell that the worm does not hold will do.
 void GC::AddVipSegment(const std::vector<Vec2Int>& wormBefore) {
-    if (!UndoManager::Instance) return;
-    const UndoState& earlier = UndoManager::Instance->GetAlmostLastStateNotRemove();
-    if (earlier.state.worm.empty()) return;
+    if (vipTail_ < 0) return;
     auto usable = [&](Vec2Int p) { return !Contains(wormBefore, p) && CurrentMapData.Get(p) == Z::VAL_FREE; };
-    const Vec2Int p = earlier.state.worm.back();
+    const Vec2Int p = ruleLevel.PosOf(vipTail_);
     if (usable(p)) {
         listSnakePosition.push_back(p);
         return;
@@ -656,7 +640,7 @@ engine::Routine GC::WaitMove() {
     if (!CheckDropObjects() && MapPreviewer::Instance) MapPreviewer::Instance->CheckObjectsDropCompleted();
     if (CheckDrop()) co_return;
     co_await engine::WaitNextFrame();
-    if (HintManager::Instance) HintManager::Instance->ShowHint();
+    PlayHost::Get().HintShow();
     isMoving = false;
     PlayHost::Get().HudCheckButtons();
 }
@@ -843,73 +827,28 @@ bool GC::CheckDrop() {
     if (!isAlive) return false;
     UpdateTeleportUnderHead();
     minDistanceToGround = -1;
-    MapPreviewer* mp = MapPreviewer::Instance;
-    const bool nets = AnyNetInUse(mp), bars = AnyBarInUse(mp);
-    if (nets && mp->CheckSpiderNet(listSnakePosition)) return false;
-    const Vec2Int g = Gravity();
-    // A cell in the open-edge row has the void under it: it holds nothing.
-    const int edgeRow = CurrentMapData.IsGravityReversed ? 0 : CurrentMapData.SizeY - 1;
-    bool anyOffEdge = false;
-    for (Vec2Int cell : listSnakePosition) {
-        if (cell.y == edgeRow) {
-            anyOffEdge = true;
-            continue;
+    // The rules decided the fall with the move: here it is shown.
+    const rules::Event* fall = nullptr;
+    for (const rules::Event& e : ruleEvents_)
+        if (e.kind == rules::EventKind::WormFell) {
+            fall = &e;
+            break;
         }
-        int d = 0;
-        if (cell.y < 50) {
-            Vec2Int p = cell;
-            while (d < 50 - cell.y) {
-                Vec2Int np = p + g;
-                if (!CurrentMapData.InBounds(np) || IsBlock(CurrentMapData.Get(np)) || (bars && !mp->CheckMove(np, g)) ||
-                    (nets && mp->CheckSpiderNet(p)))
-                    break;
-                p = np;
-                ++d;
-            }
+    if (!fall) return false;
+    minDistanceToGround = fall->b;
+    const bool die = fall->c & 1, fallsOut = fall->c & 2;
+    if (die) {
+        const int reason = (fall->c >> 2) & 3;
+        moveType = 3 + reason;
+        if (worm) {
+            worm->dropDieReasonIndex = reason;
+            worm->dropDieDistance = fall->c >> 4;
         }
-        if (minDistanceToGround < 0 || d < minDistanceToGround) minDistanceToGround = d;
+        engine::Log("DROP DIE");
     }
-    // The whole worm in that row: it drops straight out.
-    if (minDistanceToGround < 0 && anyOffEdge) minDistanceToGround = 1;
-    bool die = false;
-    for (Vec2Int cell : listSnakePosition) {
-        Vec2Int p = cell;
-        for (int r = minDistanceToGround; r >= 1; --r) {
-            p = p + g;
-            if (!CurrentMapData.InBounds(p)) continue;
-            const char16_t c = CurrentMapData.Get(p);
-            int type = 0, reason = 0;
-            if (IsSpike(c)) { type = 4; reason = 1; }
-            else if (c == Z::VAL_TOXIC) { type = 5; reason = 2; }
-            else if (c == Z::VAL_LASERBLOCK) { type = 6; reason = 3; }
-            if (type) {
-                moveType = type;
-                if (worm) {
-                    worm->dropDieReasonIndex = reason;
-                    worm->dropDieDistance = r;
-                }
-                engine::Log("DROP DIE");
-                die = true;
-            }
-        }
-    }
-    if (minDistanceToGround <= 0) return false;
     engine::Log("DROP");
-    bool edge = false;
-    for (Vec2Int cell : listSnakePosition) {
-        if (CurrentMapData.IsGravityReversed ? cell.y - minDistanceToGround <= 0
-                                             : minDistanceToGround + cell.y >= CurrentMapData.SizeY - 1)
-            edge = true;
-    }
     const float time = float(minDistanceToGround) * 0.05f + 0.2f;
-    wormDropCount_ = edge ? minDistanceToGround + 10 : minDistanceToGround;
-    // Falling out at the open edge is decided here, on the worm's cells; its
-    // pictures only show it.
-    bool fallsOut = false;
-    for (Vec2Int cell : listSnakePosition)
-        if (CurrentMapData.IsGravityReversed ? cell.y - wormDropCount_ < 1
-                                             : cell.y + wormDropCount_ >= CurrentMapData.SizeY - 1)
-            fallsOut = true;
+    wormDropCount_ = fall->a;
     if (worm) worm->DoDrop(wormDropCount_, time, die, fallsOut);
     return true;
 }
@@ -948,7 +887,7 @@ void GC::DropCompleted() {
     CheckButtonOpenDoor();
     CheckDropObjects();
     isMoving = false;
-    if (HintManager::Instance) HintManager::Instance->ShowHint();
+    PlayHost::Get().HintShow();
     PlayHost::Get().HudCheckButtons();
 }
 
@@ -970,7 +909,7 @@ void GC::Win() {
     reportedWin = true;
     // Stored now: closing the game during the win sequence keeps the win.
     PlayHost::Get().RecordWin();
-    if (HintManager::Instance) HintManager::Instance->SaveHint();
+    PlayHost::Get().HintSave();
     StartCoroutine(WinIE());
     PlayHost::Get().LogEvent("LEVEL_WIN_" + ModeLevelTag());
 }

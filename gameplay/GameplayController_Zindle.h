@@ -11,6 +11,7 @@
 #include "engine/Math.h"
 #include "engine/Routine.h"
 #include "gameplay/GameplayControllerAbstract.h"
+#include "mechanisms/LevelSides.h"
 #include "rules/Rules.h"
 
 class Zindle_Worm;
@@ -23,13 +24,14 @@ using engine::Vec2Int;
 using engine::Vec3;
 
 class GameplayController_Zindle
-    : public engine::ComponentT<GameplayController_Zindle, GameplayControllerAbstract> {
+    : public engine::ComponentT<GameplayController_Zindle, GameplayControllerAbstract>,
+      public MechanismPlay {
 public:
     static GameplayController_Zindle* Instance;
-    static constexpr Vec2Int Up{0, -1};
-    static constexpr Vec2Int Down{0, 1};
-    static constexpr Vec2Int Right{1, 0};
-    static constexpr Vec2Int Left{-1, 0};
+    static constexpr Vec2Int Up = steps::Up;
+    static constexpr Vec2Int Down = steps::Down;
+    static constexpr Vec2Int Right = steps::Right;
+    static constexpr Vec2Int Left = steps::Left;
 
     ~GameplayController_Zindle() override;
 
@@ -182,14 +184,16 @@ public:
     bool CanRockTeleport(Teleport* tele) const;
     void CheckTeleporting();
     void CheckButtonOpenDoor();
-    void SetLaser(Vec2Int pos);
-    void FreeBlock(Vec2Int pos, bool isLaser);
-    void BombExplore(Vec2Int pos);
-    void SetBlock(Vec2Int pos);
+    void SetLaser(Vec2Int pos) override;
+    void FreeBlock(Vec2Int pos, bool isLaser) override;
+    void BombExplore(Vec2Int pos) override;
+    void SetBlock(Vec2Int pos) override;
     // True when the bar pushed the object, false when it was left in place.
-    bool SlidebarPushRock(IMovable* rock, Vec2Int newPos, Vec2Int startPos, bool isRock);
+    bool SlidebarPushRock(IMovable* rock, Vec2Int newPos, Vec2Int startPos, bool isRock) override;
     void MoveSlideBar(float time);
-    void MoveSlideBarCompleted();
+    void MoveSlideBarCompleted() override;
+    MapData& PlayGrid() override { return CurrentMapData; }
+    const std::vector<float>* WormTurns() const override;
     // ================================================================
 
 private:
@@ -218,5 +222,6 @@ private:
     rules::RuleState ruleNext_;
     rules::Events ruleEvents_;
     int hintDirection_ = 0;
+    int vipTail_ = -1;  // the tail cell before the previous move: where a VIP apple's segment goes
     mutable std::vector<engine::RoutineHandle> dropRoutines_;
 };

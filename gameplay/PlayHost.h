@@ -7,6 +7,8 @@
 #include <string>
 
 #include "core/GameMode.h"
+#include "engine/Math.h"
+#include "rules/Rules.h"
 
 struct PlayHost {
     // The game flow (GameController).
@@ -25,6 +27,13 @@ struct PlayHost {
     std::function<void()> hudSetupNewLevel;
     std::function<void()> hudCheckButtons;
     std::function<void(int)> hudLockButtonForHint;
+    // Undo (UndoManager) and hints (HintManager).
+    std::function<void()> undoClear;
+    std::function<void(const rules::RuleState&)> undoRecord;
+    std::function<void()> hintClear;
+    std::function<void(engine::Vec2Int, int)> hintStep;  // the move being made: its cell and direction number
+    std::function<void()> hintShow;
+    std::function<void()> hintSave;
     // Analytics (AnalyticsManager).
     std::function<void(const std::string&)> logEvent;
 
@@ -46,6 +55,13 @@ struct PlayHost {
     void HudSetupNewLevel() const { if (hudSetupNewLevel) hudSetupNewLevel(); }
     void HudCheckButtons() const { if (hudCheckButtons) hudCheckButtons(); }
     void HudLockButtonForHint(int direction) const { if (hudLockButtonForHint) hudLockButtonForHint(direction); }
+
+    void UndoClear() const { if (undoClear) undoClear(); }
+    void UndoRecord(const rules::RuleState& state) const { if (undoRecord) undoRecord(state); }
+    void HintClear() const { if (hintClear) hintClear(); }
+    void HintStep(engine::Vec2Int cell, int direction) const { if (hintStep) hintStep(cell, direction); }
+    void HintShow() const { if (hintShow) hintShow(); }
+    void HintSave() const { if (hintSave) hintSave(); }
 
     void LogEvent(const std::string& name) const { if (logEvent) logEvent(name); }
 

@@ -1,9 +1,9 @@
 #include "audio/SoundManager.h"
 #include "engine/Log.h"
-#include "gameplay/GameplayController_Zindle.h"
 #include "mechanisms/BombObject.h"
 #include "mechanisms/BombRemote.h"
-#include "scene/MapPreviewer.h"
+#include "mechanisms/LevelSides.h"
+#include "rules/Rules.h"
 
 void BombRemote::SetupPos(engine::Vec3 pos, Vec2Int posMap) {
     bombObjects.clear();
@@ -21,7 +21,7 @@ void BombRemote::DoExplore() {
     }
     // Copy: a blast may relink nothing, but never let the list change under us.
     auto bombs = bombObjects;
-    auto* mp = MapPreviewer::Instance;
+    MechanismScene* mp = LevelSides::Get().scene;
     if (mp) mp->BeginBlasts();
     for (BombObject* bomb : bombs)
         if (bomb && bomb->isUsing) bomb->DoExplore();
@@ -29,25 +29,26 @@ void BombRemote::DoExplore() {
 }
 
 bool BombObject::OtherBombAt(Vec2Int cell) const {
-    auto* mp = MapPreviewer::Instance;
+    MechanismScene* mp = LevelSides::Get().scene;
     return mp && mp->BombOtherThanAt(this, cell);
 }
 
 void BombObject::DoExplore() {
-    auto* gc = GameplayController_Zindle::Instance;
-    auto* mp = MapPreviewer::Instance;
+    MechanismPlay* gc = LevelSides::Get().play;
+    MechanismScene* mp = LevelSides::Get().scene;
     if (!gc) return;
+    const MapData& grid = gc->PlayGrid();
     if (SoundManager::Instance) SoundManager::Instance->PlaySFX(SFX::explore, 1, 0);
     for (int dx : check)
         for (int dy : check) {
             Vec2Int cell = CurrentPosInMap + Vec2Int{dx, dy};
-            if (!gc->CurrentMapData.InBounds(cell)) continue;
+            if (!grid.InBounds(cell)) continue;
             if (mp) mp->ShowExplore(cell);
-            char16_t code = gc->CurrentMapData.Get(cell);
+            char16_t code = grid.Get(cell);
             if (code == ZindleData::VAL_BOMB && cell != CurrentPosInMap && OtherBombAt(cell)) {
                 // Another bomb keeps its cell: it goes off in its own turn, or
                 // stays a bomb if this remote does not set it off.
-            } else if (gc->IsBlock(code)) {
+            } else if (rules::IsBlockCode(code)) {
                 if (mp) mp->RemoveBlock(cell);
                 gc->FreeBlock(cell, false);
             } else {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "gameplay/GameplayController_Zindle.h"
-#include "scene/MapPreviewer.h"
+#include "mechanisms/LevelSides.h"
+#include "rules/Rules.h"
 
 void Laser::Bind() {
     Init();
@@ -31,10 +31,10 @@ void Laser::Setup(engine::Vec3 pos, Vec2Int PosMap, char16_t val) {
     PosInMap = PosMap;
     v2Temp = PosMap;
     struct Aim { Vec2Int dir; engine::Vec2 gunPos; engine::Vec3 euler; };
-    const Aim aims[4] = {{GameplayController_Zindle::Up, pUp, eulerUp},
-                         {GameplayController_Zindle::Down, pDown, eulerDown},
-                         {GameplayController_Zindle::Left, pLeft, eulerLeft},
-                         {GameplayController_Zindle::Right, pRight, eulerRight}};
+    const Aim aims[4] = {{steps::Up, pUp, eulerUp},
+                         {steps::Down, pDown, eulerDown},
+                         {steps::Left, pLeft, eulerLeft},
+                         {steps::Right, pRight, eulerRight}};
     int i = ZindleData::DirectionIndex(ZindleData::VALS_LASER, val);
     if (i >= 0) {
         Direction = aims[i].dir;
@@ -49,17 +49,17 @@ void Laser::Setup(engine::Vec3 pos, Vec2Int PosMap, char16_t val) {
 }
 
 int Laser::CheckDirection() {
-    auto* gc = GameplayController_Zindle::Instance;
-    auto* mp = MapPreviewer::Instance;
+    MechanismPlay* gc = LevelSides::Get().play;
+    MechanismScene* mp = LevelSides::Get().scene;
     if (!gc) return 0;
     lastListLaser = listLaserBlock;
     for (const auto& cell : listLaserBlock) gc->FreeBlock(cell, true);
     if (Direction == Vec2Int{0, 0}) return 0;
-    const MapData& grid = gc->CurrentMapData;
+    const MapData& grid = gc->PlayGrid();
     for (int k = 0;; ++k) {
         Vec2Int cell = PosInMap + Direction * k;
         v2Temp = cell;
-        if (!grid.InBounds(cell) || gc->IsBlock(grid.Get(cell)) || (mp && !mp->CheckMove(cell, Direction))) {
+        if (!grid.InBounds(cell) || rules::IsBlockCode(grid.Get(cell)) || (mp && !mp->CheckMove(cell, Direction))) {
             sizeDefault = Direction.x != 0 ? sizeDefaultHorizontal : sizeDefaultVertical;
             return k;
         }
@@ -72,7 +72,7 @@ int Laser::CheckDirection() {
 }
 
 bool Laser::EndsAgainstSlideBar() const {
-    auto* mp = MapPreviewer::Instance;
+    MechanismScene* mp = LevelSides::Get().scene;
     if (count1 <= 0 || !mp || size_t(count1) > listLaserBlock.size()) return false;
     Vec2Int last = listLaserBlock[size_t(count1 - 1)];
     return !mp->CheckMove(last + Direction, Direction);
@@ -107,7 +107,7 @@ void Laser::Check(bool isFirstTime, int source) {
             if (laserBeamObj) laserBeamObj->SetActive(count1 > 0);
         }
     }
-    auto* gc = GameplayController_Zindle::Instance;
+    MechanismPlay* gc = LevelSides::Get().play;
     for (int index = int(lastListLaser.size()) - 1; index >= count1; --index) {
         if (gc) gc->FreeBlock(lastListLaser[size_t(index)], true);
         if (size_t(index) < listLaserBlock.size()) listLaserBlock.erase(listLaserBlock.begin() + index);

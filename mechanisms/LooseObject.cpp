@@ -1,14 +1,13 @@
 #include "mechanisms/LooseObject.h"
 
 #include "core/LevelMap.h"
-#include "gameplay/GameplayController_Zindle.h"
 #include "mechanisms/Teleport.h"
-#include "scene/MapPreviewer.h"
+#include "mechanisms/LevelSides.h"
 
 namespace {
 
 engine::Vec3 CellToLocal(Vec2Int cell) {
-    if (auto* mp = MapPreviewer::Instance) return mp->CellToLocal(cell);
+    if (const MechanismScene* mp = LevelSides::Get().scene) return mp->CellToLocal(cell);
     return {float(cell.x), float(-cell.y), 0};
 }
 }  // namespace
@@ -17,7 +16,7 @@ void LooseObject::Awake() { instanceId_ = NextInstanceID(); }
 
 void LooseObject::Active() {
     BaseObject::Active();
-    if (auto* mp = MapPreviewer::Instance) mp->NoteObjectCell(this);
+    if (MechanismScene* mp = LevelSides::Get().scene) mp->NoteObjectCell(this);
 }
 
 void LooseObject::SetupPos(engine::Vec3 pos, Vec2Int posMap) {
@@ -29,8 +28,8 @@ void LooseObject::SetupPos(engine::Vec3 pos, Vec2Int posMap) {
 }
 
 void LooseObject::SetupPosAgain(engine::Vec3 pos, Vec2Int posMap) {
-    auto* gc = GameplayController_Zindle::Instance;
-    if (gc && gc->CurrentMapData.Get(posMap + GameplayController_Zindle::Down) == ZindleData::VAL_BLOCK_DOOR)
+    MechanismPlay* gc = LevelSides::Get().play;
+    if (gc && gc->PlayGrid().Get(posMap + steps::Down) == ZindleData::VAL_BLOCK_DOOR)
         pos.y -= 0.3f;
     SetupPos(pos, posMap);
 }
@@ -62,16 +61,16 @@ void LooseObject::MoveToPos(float time) {
     if (!canMove) return;
     if (CurrentPosInMap != NextPosInMap) {
         CurrentPosInMap = NextPosInMap;
-        if (auto* mp = MapPreviewer::Instance) mp->NoteObjectCell(this);
+        if (MechanismScene* mp = LevelSides::Get().scene) mp->NoteObjectCell(this);
     }
     node().SetLocalPosition(engine::Vec3::Lerp(currenPos, nextPos, engine::Clamp01(time)));
     if (time >= 1) HideIfOnOpenEdge();
 }
 
 void LooseObject::SetupDrop(int dropCount) {
-    auto* gc = GameplayController_Zindle::Instance;
-    bool reversed = gc && gc->CurrentMapData.IsGravityReversed;
-    int sizeY = gc ? gc->CurrentMapData.SizeY : 1 << 20;
+    MechanismPlay* gc = LevelSides::Get().play;
+    bool reversed = gc && gc->PlayGrid().IsGravityReversed;
+    int sizeY = gc ? gc->PlayGrid().SizeY : 1 << 20;
     NextPosInMap = CurrentPosInMap + Vec2Int{0, reversed ? -dropCount : dropCount};
     if (NextPosInMap.y >= sizeY) NextPosInMap.y = sizeY - 1;
     if (NextPosInMap.y < 0) NextPosInMap.y = 0;
@@ -81,7 +80,7 @@ void LooseObject::SetupDrop(int dropCount) {
     engine::Vec3 target = CellToLocal(NextPosInMap);
     nextPos = {currenPos.x, target.y, 0};
     CurrentPosInMap = NextPosInMap;
-    if (auto* mp = MapPreviewer::Instance) mp->NoteObjectCell(this);
+    if (MechanismScene* mp = LevelSides::Get().scene) mp->NoteObjectCell(this);
 }
 
 void LooseObject::DropToPos(float time) {
@@ -91,7 +90,7 @@ void LooseObject::DropToPos(float time) {
     bool done = time >= timeDrop;
     float k = timeDrop > 0 ? engine::Clamp01(time / timeDrop) : 1.f;
     node().SetLocalPosition(engine::Vec3::Lerp(currenPos, nextPos, k));
-    if (auto* mp = MapPreviewer::Instance) mp->DropObject(k, GetInstanceID());
+    if (MechanismScene* mp = LevelSides::Get().scene) mp->DropObject(k, GetInstanceID());
     if (done) {
         canMove = false;
         HideIfOnOpenEdge();
@@ -99,9 +98,9 @@ void LooseObject::DropToPos(float time) {
 }
 
 void LooseObject::HideIfOnOpenEdge() {
-    auto* gc = GameplayController_Zindle::Instance;
+    MechanismPlay* gc = LevelSides::Get().play;
     if (!gc) return;
-    const MapData& m = gc->CurrentMapData;
+    const MapData& m = gc->PlayGrid();
     bool onEdge = m.IsGravityReversed ? CurrentPosInMap.y <= 0 : CurrentPosInMap.y >= m.SizeY - 1;
     if (onEdge) DeActive();
 }

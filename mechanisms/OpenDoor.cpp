@@ -5,8 +5,8 @@
 
 #include "core/LevelMap.h"
 #include "engine/World.h"
-#include "gameplay/GameplayController_Zindle.h"
-#include "scene/MapPreviewer.h"
+#include "mechanisms/LevelSides.h"
+#include "rules/Rules.h"
 
 void OpenDoor::Bind() {
     Init();
@@ -45,9 +45,8 @@ void OpenDoor::Setup(engine::Vec3 position, Vec2Int pos, char16_t val, bool isCl
     node().SetLocalPosition({position.x, position.y, 0});
     isTriggered = false;
     Active();
-    auto* gc = GameplayController_Zindle::Instance;
-    const Vec2Int dirs[4] = {GameplayController_Zindle::Up, GameplayController_Zindle::Down,
-                             GameplayController_Zindle::Left, GameplayController_Zindle::Right};
+    MechanismPlay* gc = LevelSides::Get().play;
+    const Vec2Int dirs[4] = {steps::Up, steps::Down, steps::Left, steps::Right};
     const engine::Vec3 eulers[4] = {eulerUp, eulerDown, eulerLeft, eulerRight};
     int d = ZindleData::DirectionIndex(ZindleData::VALS_DOOR1, val);
     if (d >= 0) {
@@ -55,7 +54,7 @@ void OpenDoor::Setup(engine::Vec3 position, Vec2Int pos, char16_t val, bool isCl
         for (int i = 0; i < kMaxCells && gc; ++i) {
             Vec2Int cell = pos + dirs[d] * i;
             // The bar stops at the grid's edge as it stops before a block.
-            if (!gc->CurrentMapData.InBounds(cell) || gc->IsBlock(gc->CurrentMapData.Get(cell))) break;
+            if (!gc->PlayGrid().InBounds(cell) || rules::IsBlockCode(gc->PlayGrid().Get(cell))) break;
             listBlock.push_back(cell);
         }
     }
@@ -65,7 +64,7 @@ void OpenDoor::Setup(engine::Vec3 position, Vec2Int pos, char16_t val, bool isCl
         // Closed from the start, but never over the worm lying in its path.
         blockCount = 0;
         for (const auto& c : listBlock) {
-            char16_t code = gc->CurrentMapData.Get(c);
+            char16_t code = gc->PlayGrid().Get(c);
             if (code == ZindleData::VAL_SNAKE || code == ZindleData::VAL_SNAKEHEAD) break;
             gc->SetBlock(c);
             ++blockCount;
@@ -80,13 +79,13 @@ void OpenDoor::Setup(engine::Vec3 position, Vec2Int pos, char16_t val, bool isCl
 }
 
 void OpenDoor::Triggered() {
-    auto* gc = GameplayController_Zindle::Instance;
+    MechanismPlay* gc = LevelSides::Get().play;
     // The grid decides what is closed: an undo may have written back cells
     // this door had already opened. Only door blocks are freed; cells beyond
     // them may hold the worm or an object.
     bool freed = false;
     for (const auto& cell : listBlock)
-        if (gc && gc->IsOpenDoorBlock(cell)) {
+        if (gc && gc->PlayGrid().Get(cell) == ZindleData::VAL_BLOCK_DOOR) {
             gc->FreeBlock(cell, false);
             freed = true;
         }
@@ -96,15 +95,15 @@ void OpenDoor::Triggered() {
 }
 
 void OpenDoor::Cooled() {
-    auto* gc = GameplayController_Zindle::Instance;
+    MechanismPlay* gc = LevelSides::Get().play;
     if (!gc) return;
     int closed = 0;
     for (const auto& cell : listBlock) {
-        char16_t code = gc->CurrentMapData.Get(cell);
+        char16_t code = gc->PlayGrid().Get(cell);
         // A closing door stops at the worm, and at a rock or bomb that moved into
         // the open bar, so nothing is swallowed by the door.
-        if (code == ZindleData::VAL_SNAKE || code == ZindleData::VAL_SNAKEHEAD || gc->IsRock(code) ||
-            gc->IsBomb(code))
+        if (code == ZindleData::VAL_SNAKE || code == ZindleData::VAL_SNAKEHEAD || rules::IsRockCode(code) ||
+            code == ZindleData::VAL_BOMB)
             break;
         gc->SetBlock(cell);
         ++closed;
@@ -141,7 +140,7 @@ engine::Routine OpenDoor::DoChangeIE() {
     }
     SetBarWidth(target);
     changeRoutine_.value = {};
-    if (MapPreviewer::Instance) MapPreviewer::Instance->CheckObjectsDropCompleted();
+    if (MechanismScene* mp = LevelSides::Get().scene) mp->CheckObjectsDropCompleted();
 }
 
 void OpenDoor_Button::Bind() {

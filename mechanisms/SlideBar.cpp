@@ -5,12 +5,10 @@
 
 #include "core/LevelMap.h"
 #include "engine/World.h"
-#include "gameplay/GameplayController_Zindle.h"
-#include "mechanisms/BombObject.h"
-#include "mechanisms/RockObject.h"
-#include "scene/MapPreviewer.h"
+#include "mechanisms/LevelSides.h"
+#include "mechanisms/LooseObject.h"
 
-using GC = GameplayController_Zindle;
+namespace GC = steps;
 
 void SlideBar::Bind() {
     Init();
@@ -40,7 +38,7 @@ void SlideBar::Setup(Vec2Int PosMap, Vec2Int PosNext, bool slideBarHorizontal) {
     isMoveHorizontal = PosMap.x != PosNext.x;
     isSlideBarHorizontal = slideBarHorizontal;
     engine::Vec3 offset = isSlideBarHorizontal ? offsetHorizontal : offsetVertical;
-    auto* mp = MapPreviewer::Instance;
+    const MechanismScene* mp = LevelSides::Get().scene;
     engine::Vec3 w1 = mp ? mp->CellToLocal(PosMap) : engine::Vec3{float(PosMap.x), float(-PosMap.y), 0};
     engine::Vec3 w2 = mp ? mp->CellToLocal(PosNext) : engine::Vec3{float(PosNext.x), float(-PosNext.y), 0};
     pos1 = w1 + offset;
@@ -102,36 +100,21 @@ void SlideBar::RestoreState(int pos, bool _canChangeState) {
 }
 
 void SlideBar::PushAt(Vec2Int cell, Vec2Int to) {
-    auto* mp = MapPreviewer::Instance;
-    auto* gc = GC::Instance;
+    const MechanismScene* mp = LevelSides::Get().scene;
+    MechanismPlay* gc = LevelSides::Get().play;
     if (!mp || !gc) return;
-    // NextPosInMap is the cell the grid holds the object in, also while a
-    // push of this same move has not been drawn yet.
-    for (RockObject* rock : mp->listRockObject)
-        if (rock->isUsing && rock->NextPosInMap == cell) {
-            if (gc->SlidebarPushRock(rock, to, cell, true)) pushed_.value.push_back(rock);
-            return;
-        }
-    for (BombObject* bomb : mp->listBombObject)
-        if (bomb->isUsing && bomb->NextPosInMap == cell) {
-            if (gc->SlidebarPushRock(bomb, to, cell, false)) pushed_.value.push_back(bomb);
-            return;
-        }
+    bool isRock = false;
+    if (LooseObject* o = mp->ObjectHeldAt(cell, &isRock); o && gc->SlidebarPushRock(o, to, cell, isRock))
+        pushed_.value.push_back(o);
 }
 
 void SlideBar::CheckPushSlideBarHorizontalMoveHorizontal(Vec2Int Pos1, Vec2Int Pos2, Vec2Int Direction1,
                                                          Vec2Int Direction2) {
-    auto* mp = MapPreviewer::Instance;
+    const MechanismScene* mp = LevelSides::Get().scene;
     if (!mp) return;
     // An object lying on the bar rides along; the one on the bar's first cell wins.
     Vec2Int a = Pos1 + Direction1, b = Pos1 + Direction1 + Direction2;
-    auto occupied = [&](Vec2Int c) {
-        for (RockObject* r : mp->listRockObject)
-            if (r->isUsing && r->NextPosInMap == c) return true;
-        for (BombObject* k : mp->listBombObject)
-            if (k->isUsing && k->NextPosInMap == c) return true;
-        return false;
-    };
+    auto occupied = [&](Vec2Int c) { return mp->ObjectHeldAt(c, nullptr) != nullptr; };
     if (occupied(a)) PushAt(a, Pos2 + Direction1);
     else if (occupied(b)) PushAt(b, Pos2 + Direction1 + Direction2);
 }
@@ -164,13 +147,12 @@ engine::Routine SlideBar::MoveIE() {
     engine::Vec3 to = currentPos == 1 ? pos1 : pos2;
     const float duration = Zindle_Settings::Time_Move;
     float t = 0;
-    auto* gc = GC::Instance;
+    MechanismPlay* gc = LevelSides::Get().play;
     while (t < duration) {
         float k = engine::Clamp01(t / duration);
         if (barTransform) barTransform->SetLocalPosition(engine::Vec3::Lerp(from, to, k));
         // The objects this slide pushes travel with the bar.
         for (IMovable* o : pushed_.value) o->MoveToPos(k);
-        if (gc) gc->MoveSlideBar(t / duration);
         co_await engine::WaitEndOfFrame();
         auto* w = engine::World::Current();
         if (!w) co_return;
@@ -180,7 +162,6 @@ engine::Routine SlideBar::MoveIE() {
     pushed_.value.clear();
     moveRoutine_.value = {};
     if (gc) {
-        gc->MoveSlideBar(1);
         gc->MoveSlideBarCompleted();
     }
     if (barTransform) barTransform->SetLocalPosition(to);
@@ -194,10 +175,9 @@ void SlideBar_Button::Bind() {
 
 void SlideBar_Button::ShowPicture() {
     if (!mainImage) return;
-    auto* mp = MapPreviewer::Instance;
+    const MechanismScene* mp = LevelSides::Get().scene;
     if (!mp) return;
-    if (isOn) mainImage->sprite = isSide ? mp->SpriteBtnSlideBarActivated_LeftRight : mp->SpriteBtnSlideBarActivated_UpDown;
-    else mainImage->sprite = isSide ? mp->SpriteBtnSlideBar_LeftRight : mp->SpriteBtnSlideBar_UpDown;
+    mainImage->sprite = mp->SlideBarButtonSprite(isOn, isSide);
     // The pictures carry their own colours; without one the plain shape shows the state.
     mainImage->color = engine::World::Current() && engine::World::Current()->GetAssets().Exists(mainImage->sprite)
                            ? engine::Color{255, 255, 255, 255}

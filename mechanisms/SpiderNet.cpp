@@ -1,6 +1,6 @@
 #include "mechanisms/SpiderNet.h"
 
-#include "scene/MapPreviewer.h"
+#include "mechanisms/LevelSides.h"
 
 void SpiderNet::ShowEffect() {
     ++effectCount;
@@ -10,10 +10,10 @@ void SpiderNet::ShowEffect() {
 
 void SpiderNet::Active() {
     BaseObject::Active();
-    if (MapPreviewer::Instance) MapPreviewer::Instance->NetsChanged();
+    if (MechanismScene* mp = LevelSides::Get().scene) mp->NetsChanged();
 }
 
 void SpiderNet::Deactive() {
     BaseObject::Deactive();
-    if (MapPreviewer::Instance) MapPreviewer::Instance->NetsChanged();
+    if (MechanismScene* mp = LevelSides::Get().scene) mp->NetsChanged();
 }

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "gameplay/GameplayController_Zindle.h"
-#include "gameplay/Zindle_Worm.h"
+#include "mechanisms/LevelSides.h"
 
 void Teleport::Bind() {
     mainTransform = node().Find("Portal");
@@ -22,15 +21,15 @@ void Teleport::Setup(engine::Vec3 position, Vec2Int pos, char16_t val, int typee
     int d = ZindleData::DirectionIndex(ZindleData::VALS_TELEPORT, val);
     if (d < 0) d = ZindleData::DirectionIndex(ZindleData::VALS_TELEPORT1, val);
     if (d >= 0) {
-        const Vec2Int dirs[4] = {GameplayController_Zindle::Up, GameplayController_Zindle::Down,
-                                 GameplayController_Zindle::Left, GameplayController_Zindle::Right};
+        const Vec2Int dirs[4] = {steps::Up, steps::Down, steps::Left, steps::Right};
         const engine::Vec2 offsets[4] = {pUp, pDown, pLeft, pRight};
         // The picture faces its wall: the worm's own turn for that direction.
         const size_t eulerEntry[4] = {4, 1, 5, 0};
         const float fallback[4] = {90, -90, 180, 0};
         float turn = fallback[d];
-        auto* gc = GameplayController_Zindle::Instance;
-        if (gc && gc->worm && eulerEntry[d] < gc->worm->listEuler.size()) turn = gc->worm->listEuler[eulerEntry[d]];
+        const MechanismPlay* play = LevelSides::Get().play;
+        if (const std::vector<float>* turns = play ? play->WormTurns() : nullptr; turns && eulerEntry[d] < turns->size())
+            turn = (*turns)[eulerEntry[d]];
         Direction = dirs[d];
         if (mainTransform) {
             auto* sr = mainTransform->GetComponent<engine::SpriteRenderer>();
@@ -58,9 +57,9 @@ void Teleport::ShowFamily(int family) {
     Bind();
     auto* sr = mainTransform ? mainTransform->GetComponent<engine::SpriteRenderer>() : nullptr;
     if (!sr || sr->sprite.empty()) return;
-    const char* side = Direction == GameplayController_Zindle::Up     ? "up"
-                       : Direction == GameplayController_Zindle::Down ? "down"
-                       : Direction == GameplayController_Zindle::Left ? "left"
+    const char* side = Direction == steps::Up     ? "up"
+                       : Direction == steps::Down ? "down"
+                       : Direction == steps::Left ? "left"
                                                                       : "right";
     // Four glyphs (ring, diamond, triangle, star), so pairs read without colour.
     const char letter = char('a' + std::clamp(family, 1, 4) - 1);

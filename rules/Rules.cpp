@@ -595,6 +595,7 @@ public:
         }
         if (minDistanceToGround < 0 && anyOffEdge) minDistanceToGround = 1;
         bool die = false;
+        int dieAt = 0;  // how far down the last hazard met lies, for the pictures
         for (Vec2Int cell : S.worm) {
             Vec2Int p = cell;
             for (int r = minDistanceToGround; r >= 1; --r) {
@@ -608,6 +609,7 @@ public:
                 if (type) {
                     S.moveType = type;
                     die = true;
+                    dieAt = r;
                 }
             }
         }
@@ -622,7 +624,8 @@ public:
         for (Vec2Int cell : S.worm)
             if (L.reversed ? cell.y - wormDropCount < 1 : cell.y + wormDropCount >= L.sizeY - 1) edgeDie = true;
         wormDropDie = edgeDie || die;
-        Emit(EventKind::WormFell, wormDropCount);
+        Emit(EventKind::WormFell, wormDropCount, minDistanceToGround,
+             int(die) | int(edgeDie) << 1 | (die ? S.moveType - 3 : 0) << 2 | dieAt << 4);
         Start(TimerKind::WormFall, 0, time, /*fallPattern=*/true);
         return true;
     }
@@ -931,6 +934,11 @@ RuleState Stepped(const RuleLevel& level, const RuleState& state, Move move, Eve
 }
 
 // ---------------------------------------------------------------- set-up
+
+bool IsBlockCode(Code c) { return IsBlock(c); }
+bool IsRockCode(Code c) { return IsRock(c); }
+bool IsBlockedCode(Code c) { return IsBlocked(c); }
+bool IsRockBlockedCode(Code c) { return IsRockBlocked(c); }
 
 int DoorOfButton(const MapData& data, size_t button) {
     return button < data.listOpenDoorPos.size() ? int(button) : -1;

@@ -45,7 +45,9 @@ enum class EventKind : uint8_t {
     Pushed,         // a: from, b: to, c: object (rocks first, then bombs: rockCount + bomb)
     Teleported,     // a: entry teleport, b: exit teleport
     ObjectFell,     // a: from, b: to, c: object
-    WormFell,       // a: distance
+    WormFell,       // a: cells the pictures fall (10 more out of the open edge), b: cells to the ground,
+                    // c: bit 0 onto a hazard, bit 1 out of the open edge, bits 2-3 the hazard (1 spikes,
+                    // 2 toxic water, 3 a beam), bits 4- how far down it lies
     ButtonPressed,  // a: button index (door buttons first, then bar buttons), b: 1 pressed / 0 released
     DoorChanged,    // a: door, b: closed cells now
     BarMoved,       // a: bar, b: position (1 or 2)
@@ -130,6 +132,12 @@ struct RuleState {
 // The level's fixed part and its settled opening state, as the game sets a
 // level up. False when the level has no worm.
 bool SetUp(const MapData& data, RuleLevel& level, RuleState& start);
+
+// The cell predicates of the rules, by the controller's names, for what shows the level.
+bool IsBlockCode(Code c);         // solid: holds what falls, stops beams and doors
+bool IsRockCode(Code c);          // a rock, alone or on spikes or toxic water
+bool IsBlockedCode(Code c);       // the head cannot enter
+bool IsRockBlockedCode(Code c);   // a rock or bomb cannot enter
 
 // The door the level's door button `button` works, -1 for none: the buttons
 // take the doors in the order both were listed.

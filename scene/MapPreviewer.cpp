@@ -46,10 +46,33 @@ void MakeFree(Toxic* t) { t->node().SetActive(false); }
 
 void MapPreviewer::Awake() {
     if (!Instance) Instance = this;
+    if (!LevelSides::Get().scene) LevelSides::Get().scene = this;
 }
 
 MapPreviewer::~MapPreviewer() {
     if (Instance == this) Instance = nullptr;
+    if (LevelSides::Get().scene == this) LevelSides::Get().scene = nullptr;
+}
+
+LooseObject* MapPreviewer::ObjectHeldAt(Vec2Int cell, bool* isRock) const {
+    // NextPosInMap is the cell the grid holds the object in, also while a
+    // push of this same move has not been drawn yet.
+    for (RockObject* r : listRockObject)
+        if (r->isUsing && r->NextPosInMap == cell) {
+            if (isRock) *isRock = true;
+            return r;
+        }
+    for (BombObject* b : listBombObject)
+        if (b->isUsing && b->NextPosInMap == cell) {
+            if (isRock) *isRock = false;
+            return b;
+        }
+    return nullptr;
+}
+
+const std::string& MapPreviewer::SlideBarButtonSprite(bool on, bool side) const {
+    if (on) return side ? SpriteBtnSlideBarActivated_LeftRight : SpriteBtnSlideBarActivated_UpDown;
+    return side ? SpriteBtnSlideBar_LeftRight : SpriteBtnSlideBar_UpDown;
 }
 
 template <class T>

@@ -10,6 +10,7 @@
 
 #include "core/LevelFile.h"
 #include "core/MapData.h"
+#include "mechanisms/LevelSides.h"
 #include "rules/Rules.h"
 #include "engine/Components.h"
 #include "engine/Node.h"
@@ -32,7 +33,7 @@ class BombObject;
 class BombRemote;
 class LooseObject;
 
-class MapPreviewer : public engine::ComponentT<MapPreviewer> {
+class MapPreviewer : public engine::ComponentT<MapPreviewer>, public MechanismScene {
 public:
     static MapPreviewer* Instance;
 
@@ -108,22 +109,22 @@ public:
     void SetupBombRemote(Vec2Int pos);
 
     // Explosions.
-    void RemoveBlock(Vec2Int pos);
-    void RemoveBlockDone();
+    void RemoveBlock(Vec2Int pos) override;
+    void RemoveBlockDone() override;
     // Around a remote's blasts: cells index the boxes and bombs, so each blast
     // costs its nine cells however many objects the level holds.
-    void BeginBlasts();
-    void EndBlasts();
-    bool BombOtherThanAt(const BombObject* bomb, Vec2Int cell) const;
-    void CheckExplore(Vec2Int pos);
-    void ShowExplore(Vec2Int cell);
+    void BeginBlasts() override;
+    void EndBlasts() override;
+    bool BombOtherThanAt(const BombObject* bomb, Vec2Int cell) const override;
+    void CheckExplore(Vec2Int pos) override;
+    void ShowExplore(Vec2Int cell) override;
 
     // Slide bars: false when a bar in use stops a movement in `direction` into `posTemp`.
-    bool CheckMove(Vec2Int posTemp, Vec2Int direction) const;
+    bool CheckMove(Vec2Int posTemp, Vec2Int direction) const override;
 
     // Spider nets. Looked up by cell: the falls ask about every cell they pass.
     // A net placed, moved or hidden says so here.
-    void NetsChanged() { netsIndexed_ = false; }
+    void NetsChanged() override { netsIndexed_ = false; }
     SpiderNet* NetAt(Vec2Int pos) const;
     bool CheckSpiderNet(const std::vector<Vec2Int>& listSnakePos) const;
     bool CheckSpiderNet(Vec2Int pos) const;
@@ -131,13 +132,13 @@ public:
     void CheckSpiderNetEffect(Vec2Int pos);
     void CheckRockSpiderNet();
     // A rock or bomb took a cell or came into use.
-    void NoteObjectCell(LooseObject* object);
+    void NoteObjectCell(LooseObject* object) override;
 
     // Laser fan-outs.
     void CheckObjects(int source);
-    void CheckObjectsDropCompleted();
+    void CheckObjectsDropCompleted() override;
     void MoveObjects(float t);
-    void DropObject(float t, int source);
+    void DropObject(float t, int source) override;
 
     // Skin notices.
     void ResetBlocksForChangeSkin();
@@ -147,7 +148,9 @@ public:
     bool IsBusy() const;
 
     // Local position of a cell: (mapOffset.x + x, mapOffset.y + SizeY - y).
-    engine::Vec3 CellToLocal(Vec2Int cell) const;
+    engine::Vec3 CellToLocal(Vec2Int cell) const override;
+    LooseObject* ObjectHeldAt(Vec2Int cell, bool* isRock) const override;
+    const std::string& SlideBarButtonSprite(bool on, bool side) const override;
     // The wall tile in use at a cell, if any.
     BoxObject* TileAt(Vec2Int cell) const;
 

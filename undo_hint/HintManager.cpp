@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "core/LevelMap.h"
+#include "gameplay/PlayHost.h"
 #include "engine/Log.h"
 #include "engine/Tween.h"
 #include "engine/World.h"
@@ -20,13 +21,29 @@
 HintManager* HintManager::Instance = nullptr;
 
 void HintManager::Awake() {
-    if (!Instance) Instance = this;
+    if (!Instance) {
+        Instance = this;
+        PlayHost& host = PlayHost::Get();
+        host.hintClear = [this] { Clear(); };
+        host.hintStep = [this](engine::Vec2Int cell, int direction) {
+            RecordStep(cell, direction);
+            UserDoHint();
+        };
+        host.hintShow = [this] { ShowHint(); };
+        host.hintSave = [this] { SaveHint(); };
+    }
     Init();
 }
 
 HintManager::~HintManager() {
     if (hintTransform) engine::tween::Kill(hintTransform);
-    if (Instance == this) Instance = nullptr;
+    if (Instance != this) return;
+    Instance = nullptr;
+    PlayHost& host = PlayHost::Get();
+    host.hintClear = nullptr;
+    host.hintStep = nullptr;
+    host.hintShow = nullptr;
+    host.hintSave = nullptr;
 }
 
 void HintManager::Init() {

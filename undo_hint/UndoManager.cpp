@@ -1,15 +1,24 @@
 #include "undo_hint/UndoManager.h"
 
 #include "engine/Log.h"
+#include "gameplay/PlayHost.h"
 #include "undo_hint/HintManager.h"
 
 UndoManager* UndoManager::Instance = nullptr;
 
 void UndoManager::Awake() {
-    if (!Instance) Instance = this;
+    if (Instance) return;
+    Instance = this;
+    PlayHost& host = PlayHost::Get();
+    host.undoClear = [this] { Clear(); };
+    host.undoRecord = [this](const rules::RuleState& state) { RecordState(state); };
 }
 UndoManager::~UndoManager() {
-    if (Instance == this) Instance = nullptr;
+    if (Instance != this) return;
+    Instance = nullptr;
+    PlayHost& host = PlayHost::Get();
+    host.undoClear = nullptr;
+    host.undoRecord = nullptr;
 }
 
 void UndoManager::RecordState(const rules::RuleState& state) {

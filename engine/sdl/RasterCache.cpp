@@ -63,16 +63,21 @@ Entries Read(const fs::path& file, uint64_t version, std::string* problem) {
     const auto size = fs::file_size(file, ec);
     if (ec) return Entries{};  // none yet
     if (size < sizeof kMagic + 16 || size > (uint64_t(1) << 31)) return fail("not a picture cache");
-    std::vector<uint8_t> bytes(size_t(size), 0);
+    // Not zeroed first: every byte is read over.
+    const size_t n = size_t(size);
+    std::shared_ptr<uint8_t[]> bytes(new uint8_t[n]);
     {
-        std::ifstream in(file, std::ios::binary);
-        if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) return fail("unreadable");
+        std::FILE* f = std::fopen(file.c_str(), "rb");
+        if (!f) return fail("unreadable");
+        const size_t got = std::fread(bytes.get(), 1, n, f);
+        std::fclose(f);
+        if (got != n) return fail("unreadable");
     }
     uint64_t sum = 0;
-    std::memcpy(&sum, bytes.data() + bytes.size() - 8, 8);
-    if (std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) return fail("not a picture cache");
-    if (Hash(bytes.data(), bytes.size() - 8) != sum) return fail("damaged");
-    Reader r{bytes.data(), bytes.size() - 8, sizeof kMagic};
+    std::memcpy(&sum, bytes.get() + n - 8, 8);
+    if (std::memcmp(bytes.get(), kMagic, sizeof kMagic) != 0) return fail("not a picture cache");
+    if (Hash(bytes.get(), n - 8) != sum) return fail("damaged");
+    Reader r{bytes.get(), n - 8, sizeof kMagic};
     uint64_t fileVersion = 0;
     uint32_t count = 0;
     if (!r.Take(&fileVersion, 8) || !r.Take(&count, 4)) return fail("damaged");
@@ -92,8 +97,10 @@ Entries Read(const fs::path& file, uint64_t version, std::string* problem) {
         c.h = int(h);
         c.format = format;
         c.opaque = opaque != 0;
-        c.pixels.resize(size_t(w) * h * 4);
-        if (!r.Take(c.pixels.data(), c.pixels.size())) return fail("damaged");
+        if (r.n - r.at < c.Bytes()) return fail("damaged");
+        c.file = bytes;
+        c.at = bytes.get() + r.at;
+        r.at += c.Bytes();
         out[std::move(key)] = std::move(c);
     }
     if (r.at != r.n) return fail("damaged");
@@ -103,22 +110,25 @@ Entries Read(const fs::path& file, uint64_t version, std::string* problem) {
 bool Write(const fs::path& file, uint64_t version, const std::vector<std::pair<std::string, CachedRaster>>& entries) {
     std::string out(kMagic, sizeof kMagic);
     size_t total = out.size() + 20;
-    for (const auto& [key, c] : entries) total += 4 + key.size() + 13 + c.pixels.size();
+    auto whole = [](const std::string& key, const CachedRaster& c) {
+        return c.w > 0 && c.h > 0 && !key.empty() && (c.at || c.pixels.size() == c.Bytes());
+    };
+    for (const auto& [key, c] : entries) total += 4 + key.size() + 13 + c.Bytes();
     out.reserve(total);
     Put64(out, version);
     uint32_t count = 0;
     for (const auto& [key, c] : entries)
-        if (c.w > 0 && c.h > 0 && c.pixels.size() == size_t(c.w) * size_t(c.h) * 4 && !key.empty()) ++count;
+        if (whole(key, c)) ++count;
     Put32(out, count);
     for (const auto& [key, c] : entries) {
-        if (!(c.w > 0 && c.h > 0 && c.pixels.size() == size_t(c.w) * size_t(c.h) * 4 && !key.empty())) continue;
+        if (!whole(key, c)) continue;
         Put32(out, uint32_t(key.size()));
         out += key;
         Put32(out, uint32_t(c.w));
         Put32(out, uint32_t(c.h));
         Put32(out, c.format);
         out.push_back(char(c.opaque ? 1 : 0));
-        out.append(reinterpret_cast<const char*>(c.pixels.data()), c.pixels.size());
+        out.append(reinterpret_cast<const char*>(c.Pixels()), c.Bytes());
     }
     Put64(out, Hash(reinterpret_cast<const uint8_t*>(out.data()), out.size()));
     std::error_code ec;

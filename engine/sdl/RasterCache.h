@@ -9,6 +9,7 @@
 // not there.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -21,7 +22,13 @@ struct CachedRaster {
     int w = 0, h = 0;
     uint32_t format = 0;  // the surface's pixel format: 4 bytes a pixel
     bool opaque = false;
-    std::vector<uint8_t> pixels;  // h rows of w * 4 bytes
+    std::vector<uint8_t> pixels;  // h rows of w * 4 bytes, made this run
+    // Or read from a file: its pixels where they lie in the file's bytes,
+    // which they keep (a start's pictures are copied once, not twice).
+    std::shared_ptr<const uint8_t[]> file;
+    const uint8_t* at = nullptr;
+    const uint8_t* Pixels() const { return at ? at : pixels.data(); }
+    size_t Bytes() const { return size_t(w) * size_t(h) * 4; }
 };
 
 namespace raster_cache {

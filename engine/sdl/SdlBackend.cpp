@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #endif
 #include <numbers>
 #include <set>
+#include <future>
 #ifndef __EMSCRIPTEN__
 #include <thread>
 #endif
@@ -372,6 +374,11 @@ struct Backend::Impl {
     };
     std::unordered_map<const UiShapes*, ShapeTexture> shapeTextures;
     Backend::DrawStats stats, lastStats;
+#ifndef __EMSCRIPTEN__
+    // The desktop's reduced-motion setting, asked of a helper program
+    // (several milliseconds) while the window opens.
+    std::future<bool> desktopReducedMotion;
+#endif
     std::vector<SpriteRenderer*> sprites;
     std::vector<SpriteMask*> masks;
     std::vector<ParticleSystem*> particles;
@@ -445,13 +452,21 @@ struct Backend::Impl {
                uint64_t(sdl.major) << 16 | uint64_t(sdl.minor) << 8 | uint64_t(sdl.patch);
     }
 
+    static SDL_Surface* RasteriseNow(const std::string& text, int w, int h) {
+        SDL_RWops* rw = SDL_RWFromConstMem(text.data(), int(text.size()));
+        SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, w, h);
+        SDL_RWclose(rw);
+        return s;
+    }
+
     // The SVG text rasterised at w x h, as a surface the caller frees; null
-    // when it cannot be.
-    SDL_Surface* RasteriseSvg(const std::string& text, int w, int h, bool& opaque) {
+    // when it cannot be, or (*deferred set) when the first frame's first pass
+    // only gathers what it lacks.
+    SDL_Surface* RasteriseSvg(const std::string& text, int w, int h, bool& opaque, bool& deferred) {
         const fs::path file = start.recording ? StartPicturesFile() : fs::path{};
         std::string key;
+        if (start.recording) key = raster_cache::Key(text, w, h);
         if (!file.empty()) {
-            key = raster_cache::Key(text, w, h);
             if (!start.read) {
                 start.read = true;
                 std::string problem;
@@ -460,18 +475,28 @@ struct Backend::Impl {
             }
             if (auto it = start.fromFile.find(key); it != start.fromFile.end() && it->second.w == w && it->second.h == h) {
                 CachedRaster& c = it->second;
-                if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(c.pixels.data(), c.w, c.h, 32, c.w * 4, c.format)) {
+                if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(c.Pixels()), c.w, c.h, 32,
+                                                                        c.w * 4, c.format)) {
                     start.used.insert(key);
                     opaque = c.opaque;
                     return s;
                 }
             }
         }
-        SDL_RWops* rw = SDL_RWFromConstMem(text.data(), int(text.size()));
-        SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, w, h);
-        SDL_RWclose(rw);
-        if (!s) return nullptr;
-        opaque = IsOpaque(s);
+        if (gathering) {
+            if (gatheredAt.emplace(key, gathered.size()).second) gathered.push_back({key, text, w, h});
+            deferred = true;
+            return nullptr;
+        }
+        SDL_Surface* s = nullptr;
+        if (auto it = gatheredAt.find(key); start.recording && it != gatheredAt.end() && gathered[it->second].surface) {
+            std::swap(s, gathered[it->second].surface);
+            opaque = gathered[it->second].opaque;
+        } else {
+            s = RasteriseNow(text, w, h);
+            if (!s) return nullptr;
+            opaque = IsOpaque(s);
+        }
         ++rasterised;
         if (!file.empty() && s->format->BytesPerPixel == 4 && !SDL_MUSTLOCK(s)) {
             CachedRaster c;
@@ -486,6 +511,85 @@ struct Backend::Impl {
             start.made.emplace_back(std::move(key), std::move(c));
         }
         return s;
+    }
+
+    // The first frame's pictures that no file held, gathered by a first pass
+    // over the frame and rasterised together on every core (a start would
+    // otherwise rasterise twenty pictures one after another, a big backdrop
+    // alone 11 ms; it is cut into bands).
+    bool gathering = false;
+    struct Gathered {
+        std::string key, text;
+        int w = 0, h = 0;
+        SDL_Surface* surface = nullptr;
+        bool opaque = false;
+    };
+    std::vector<Gathered> gathered;
+    std::unordered_map<std::string, size_t> gatheredAt;
+
+    void RasteriseGathered() {
+#ifndef __EMSCRIPTEN__
+        struct Band {
+            size_t picture;
+            int y, h;
+            std::string text;
+            SDL_Surface* surface = nullptr;
+        };
+        const int cores = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+        std::vector<Band> bands;
+        for (size_t i = 0; i < gathered.size(); ++i) {
+            const Gathered& g = gathered[i];
+            int n = g.w * g.h >= 256 * 256 ? std::min(cores, g.h / 64) : 1;
+            if (n > 1 && SvgRegion(g.text, g.w, g.h, 0, 0, g.w, g.h / n) == g.text) n = 1;  // no box to cut
+            for (int k = 0; k < n; ++k) {
+                const int y0 = g.h * k / n, y1 = g.h * (k + 1) / n;
+                bands.push_back({i, y0, y1 - y0, n == 1 ? std::string() : SvgRegion(g.text, g.w, g.h, 0, y0, g.w, y1 - y0)});
+            }
+        }
+        std::atomic<size_t> next{0};
+        auto work = [&] {
+            for (size_t b; (b = next++) < bands.size();) {
+                Band& band = bands[b];
+                const Gathered& g = gathered[band.picture];
+                band.surface = RasteriseNow(band.text.empty() ? g.text : band.text, g.w, band.h);
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (int t = 1; t < std::min<int>(cores, int(bands.size())); ++t) helpers.emplace_back(work);
+        work();
+        for (auto& t : helpers) t.join();
+        // Bands back into whole pictures; one that failed leaves its picture to be rasterised as usual.
+        for (size_t b = 0; b < bands.size();) {
+            size_t e = b;
+            while (e < bands.size() && bands[e].picture == bands[b].picture) ++e;
+            Gathered& g = gathered[bands[b].picture];
+            bool ok = true;
+            for (size_t k = b; k < e; ++k)
+                ok = ok && bands[k].surface && bands[k].surface->w == g.w && bands[k].surface->h == bands[k].h &&
+                     bands[k].surface->format->BytesPerPixel == 4 && bands[k].surface->format->format == bands[b].surface->format->format;
+            if (ok && e - b == 1) {
+                std::swap(g.surface, bands[b].surface);
+            } else if (ok) {
+                g.surface = SDL_CreateRGBSurfaceWithFormat(0, g.w, g.h, 32, bands[b].surface->format->format);
+                for (size_t k = b; g.surface && k < e; ++k)
+                    for (int y = 0; y < bands[k].h; ++y)
+                        std::memcpy(static_cast<uint8_t*>(g.surface->pixels) + size_t(bands[k].y + y) * size_t(g.surface->pitch),
+                                    static_cast<const uint8_t*>(bands[k].surface->pixels) + size_t(y) * size_t(bands[k].surface->pitch),
+                                    size_t(g.w) * 4);
+            }
+            if (g.surface) g.opaque = IsOpaque(g.surface);
+            for (size_t k = b; k < e; ++k)
+                if (bands[k].surface) SDL_FreeSurface(bands[k].surface);
+            b = e;
+        }
+#endif
+    }
+
+    void ForgetGathered() {
+        for (Gathered& g : gathered)
+            if (g.surface) SDL_FreeSurface(g.surface);
+        gathered.clear();
+        gatheredAt.clear();
     }
 
     // After the first frame: what it drew goes to the cache file when the
@@ -624,13 +728,15 @@ struct Backend::Impl {
                     text = &stretched;
                 }
             }
-            bool opaque = false;
-            if (SDL_Surface* s = RasteriseSvg(*text, outW, outH, opaque)) {
+            bool opaque = false, deferred = false;
+            if (SDL_Surface* s = RasteriseSvg(*text, outW, outH, opaque, deferred)) {
                 p.tex = SDL_CreateTextureFromSurface(renderer, s);
                 p.w = s->w;
                 p.h = s->h;
                 p.opaque = opaque;
                 SDL_FreeSurface(s);
+            } else if (deferred) {
+                return {};
             } else {
                 ReportOnce("PICTURE UNREADABLE " + name + ": " + IMG_GetError());
             }
@@ -759,6 +865,7 @@ struct Backend::Impl {
     }
 
     void Blit(const Picture& picture, const SDL_Rect* src, SDL_FRect dst, float angleCw, SDL_RendererFlip flip, Color col) {
+        if (!picture.tex) return;
         Picture p = picture;
         if (col.r != 255 || col.g != 255 || col.b != 255 || col.a != 255)
             if (auto tinted = Tinted(p, col)) {
@@ -834,7 +941,9 @@ struct Backend::Impl {
         if (!sizer.Choose(where, x0 - ox, y0 - oy, textures.Frame()).exact) return std::nullopt;  // sliding
         SDL_Rect part{x0 - ox, y0 - oy, x1 - x0, y1 - y0};
         Picture p = Svg(name, dst.w, dst.h, &part);
-        if (!p.tex) return std::nullopt;
+        // While the first frame gathers its pictures, this part is the one to
+        // gather, not the whole picture instead.
+        if (!p.tex && !gathering) return std::nullopt;
         return Part{p, {x0, y0, p.w, p.h}};
     }
 
@@ -1318,7 +1427,10 @@ struct Backend::Impl {
             if (r.x > 0.5f || r.y > 0.5f || r.x + r.w < vw - 0.5f || r.y + r.h < vh - 0.5f) continue;
             if (!img->sprite.empty()) {
                 auto part = VisiblePart(img->sprite, {r.x, r.y, r.w, r.h});
-                if (!(part ? part->pic : PictureFor(img->sprite, r.w, r.h)).opaque) continue;
+                const Picture p = part ? part->pic : PictureFor(img->sprite, r.w, r.h);
+                // One still to be rasterised is taken to cover: the gathering
+                // pass then does not gather what it would hide.
+                if (!p.opaque && !(gathering && !p.tex)) continue;
             }
             last = int(i);
         }
@@ -1412,13 +1524,15 @@ struct Backend::Impl {
                 if (src == svgSource.end()) src = svgSource.emplace(name, world.GetAssets().LoadText(name)).first;
                 if (src->second) {
                     const std::string text = SvgRegion(*src->second, fw, fh, part.x, part.y, outW, outH);
-                    bool opaque = false;
-                    if (SDL_Surface* s = RasteriseSvg(text, outW, outH, opaque)) {
+                    bool opaque = false, deferred = false;
+                    if (SDL_Surface* s = RasteriseSvg(text, outW, outH, opaque, deferred)) {
                         p.tex = SDL_CreateTextureFromSurface(renderer, s);
                         p.w = s->w;
                         p.h = s->h;
                         p.opaque = opaque;
                         SDL_FreeSurface(s);
+                    } else if (deferred) {
+                        return;
                     }
                 }
                 p = textures.Put(key, p);
@@ -1432,6 +1546,34 @@ struct Backend::Impl {
 
     void Draw() {
         if (!renderer) return;
+#ifndef __EMSCRIPTEN__
+        if (start.recording) {
+            // The first frame: a pass that only gathers the pictures it
+            // lacks; when it lacked none, it was the frame.
+            const auto t0 = std::chrono::steady_clock::now();
+            gathering = true;
+            DrawFrame();
+            gathering = false;
+            RasteriseGathered();
+            if (!gathered.empty()) {
+                if (DebugLogOn())
+                    Log("FIRST FRAME: " + std::to_string(gathered.size()) + " PICTURES RASTERISED TOGETHER IN " +
+                        std::to_string(int(std::lround(
+                            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count()))) +
+                        " MS");
+                DrawFrame();
+            }
+            ForgetGathered();
+        } else {
+            DrawFrame();
+        }
+#else
+        DrawFrame();
+#endif
+        EndFrame();
+    }
+
+    void DrawFrame() {
         UpdateViewport();
         stats = {};
         ui.clear();
@@ -1451,6 +1593,9 @@ struct Backend::Impl {
         }
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
         DrawUi(cover);
+    }
+
+    void EndFrame() {
         stats.rasterised = rasterised;
         rasterised = 0;
         EndStartPictures();
@@ -1498,12 +1643,10 @@ std::string SdlPlatform::Locale() const {
 #endif
 }
 
-bool SdlPlatform::PrefersReducedMotion() const {
-    if (impl_.opt.hidden) return false;
-#ifdef __EMSCRIPTEN__
-    return BrowserPrefersReducedMotion() != 0;
-#else
-    // GNOME and the desktops that follow its settings.
+#ifndef __EMSCRIPTEN__
+namespace {
+// GNOME and the desktops that follow its settings.
+bool DesktopPrefersReducedMotion() {
     const char* v = std::getenv("WRIGGLE_REDUCE_MOTION");
     if (v && *v) return std::strcmp(v, "0") != 0;
     std::error_code ec;
@@ -1514,11 +1657,28 @@ bool SdlPlatform::PrefersReducedMotion() const {
     const bool got = std::fgets(buf, sizeof buf, p) != nullptr;
     pclose(p);
     return got && std::strncmp(buf, "false", 5) == 0;
+}
+}  // namespace
+#endif
+
+bool SdlPlatform::PrefersReducedMotion() const {
+    if (impl_.opt.hidden) return false;
+#ifdef __EMSCRIPTEN__
+    return BrowserPrefersReducedMotion() != 0;
+#else
+    // The start's question was asked while the window opened.
+    if (impl_.desktopReducedMotion.valid()) return impl_.desktopReducedMotion.get();
+    return DesktopPrefersReducedMotion();
 #endif
 }
 
 Backend::Backend(World& world, Options options) : impl_(std::make_unique<Impl>(world, std::move(options))) {
     Impl& m = *impl_;
+#ifndef __EMSCRIPTEN__
+    if (!m.opt.hidden) m.desktopReducedMotion = std::async(std::launch::async, DesktopPrefersReducedMotion);
+#endif
+    // Everything a start reads from the assets folder is looked up in its listing.
+    world.GetAssets().ListAhead();
 #ifdef __GLIBC__
     // Pictures are big blocks that come and go; past this size the allocator
     // hands them back to the system when freed instead of keeping the space

@@ -53,24 +53,37 @@ TEST(Assets, PictureSizesFromPngHeadersAndSvgSizeOrViewBox) {
 // Look-ups answer from one listing of the folder; whatever changed since, or
 // whatever the listing leaves out, is still answered as the files are.
 TEST(Assets, ExistsAndLinkChecksHoldForFilesAddedAfterTheFirstLookUp) {
-    const fs::path root = fs::temp_directory_path() / ("wriggle-assets-" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root / "Sprites");
-    fs::create_directories(root.string() + "-outside");
-    std::ofstream(root / "Sprites" / "a.svg") << "<svg/>";
-    std::ofstream(root.string() + "-outside/secret.svg") << "<svg/>";
-    fs::create_symlink(root.string() + "-outside/secret.svg", root / "Sprites" / "early_link.svg");
-    Assets assets(root);
-    std::string why;
-    EXPECT_TRUE(assets.Exists("Sprites/a.svg"));
-    EXPECT_FALSE(assets.Exists("Sprites/b.svg"));
-    EXPECT_FALSE(assets.CheckName("Sprites/early_link.svg", why)) << "a link listed at the start is still followed";
-    std::ofstream(root / "Sprites" / "b.svg") << "<svg/>";
-    fs::create_symlink(root.string() + "-outside/secret.svg", root / "Sprites" / "late_link.svg");
-    EXPECT_TRUE(assets.Exists("Sprites/b.svg")) << "added after the listing";
-    EXPECT_TRUE(assets.CheckName("Sprites/b.svg", why));
-    EXPECT_FALSE(assets.CheckName("Sprites/late_link.svg", why));
-    EXPECT_FALSE(assets.Exists("../" + root.filename().string() + "-outside/secret.svg"));
-    fs::remove_all(root);
-    fs::remove_all(root.string() + "-outside");
+    // Listed when first asked, or ahead on a thread (as a start does); the
+    // folder named with or without its trailing slash.
+    for (const bool ahead : {false, true})
+        for (const bool slash : {false, true}) {
+            SCOPED_TRACE(std::string(ahead ? "listed ahead" : "listed when asked") + (slash ? ", root/" : ""));
+            const fs::path root = fs::temp_directory_path() / ("wriggle-assets-" + std::to_string(::getpid()));
+            fs::remove_all(root);
+            fs::remove_all(root.string() + "-outside");
+            fs::create_directories(root / "Sprites" / "deep");
+            fs::create_directories(root.string() + "-outside");
+            std::ofstream(root / "Sprites" / "a.svg") << "<svg/>";
+            std::ofstream(root / "Sprites" / "deep" / "c.svg") << "<svg/>";
+            std::ofstream(root.string() + "-outside/secret.svg") << "<svg/>";
+            fs::create_symlink(root.string() + "-outside/secret.svg", root / "Sprites" / "early_link.svg");
+            Assets assets(slash ? fs::path(root.string() + "/") : root);
+            if (ahead) {
+                assets.ListAhead();
+                assets.SetRoot(assets.Root());  // as a game given the same folder again does
+            }
+            std::string why;
+            EXPECT_TRUE(assets.Exists("Sprites/a.svg"));
+            EXPECT_TRUE(assets.Exists("Sprites/deep/c.svg"));
+            EXPECT_FALSE(assets.Exists("Sprites/b.svg"));
+            EXPECT_FALSE(assets.CheckName("Sprites/early_link.svg", why)) << "a link listed at the start is still followed";
+            std::ofstream(root / "Sprites" / "b.svg") << "<svg/>";
+            fs::create_symlink(root.string() + "-outside/secret.svg", root / "Sprites" / "late_link.svg");
+            EXPECT_TRUE(assets.Exists("Sprites/b.svg")) << "added after the listing";
+            EXPECT_TRUE(assets.CheckName("Sprites/b.svg", why));
+            EXPECT_FALSE(assets.CheckName("Sprites/late_link.svg", why));
+            EXPECT_FALSE(assets.Exists("../" + root.filename().string() + "-outside/secret.svg"));
+            fs::remove_all(root);
+            fs::remove_all(root.string() + "-outside");
+        }
 }

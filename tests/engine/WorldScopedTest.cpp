@@ -55,4 +55,54 @@ TEST(WorldScoped, AWorldEndedBeforeTheOneMadeInsideItLeavesThatOneCurrent) {
     EXPECT_EQ(Manager::Instance, nullptr);
 }
 
+// A component counts its frames and its routine's.
+struct Counter : engine::ComponentT<Counter> {
+    int updates = 0, routineSteps = 0;
+    void Update(float) override { ++updates; }
+    engine::Routine CountIE() {
+        for (;;) {
+            ++routineSteps;
+            co_await engine::WaitNextFrame{};
+        }
+    }
+};
+
+TEST(WorldScoped, AComponentBelongsToItsNodesWorldWhicheverIsCurrent) {
+    engine::World outer;
+    engine::Node& here = outer.Root().AddChild("Here");
+    Counter& early = here.AddChild("Early").AddComponent<Counter>();
+    Counter* late = nullptr;
+    {
+        engine::World inner;
+        const size_t innerComponents = inner.ComponentCount();
+        // Made, started and ended in the outer game while the inner one is current.
+        late = &here.AddChild("Late").AddComponent<Counter>();
+        EXPECT_EQ(late->OwningWorld(), &outer);
+        late->StartCoroutine(late->CountIE());
+        inner.StepFrames(3);
+        EXPECT_EQ(late->updates, 0) << "the inner game's frames run only its own components";
+        EXPECT_EQ(late->routineSteps, 1) << "the routine runs in the outer game's frames";
+        EXPECT_EQ(inner.ComponentCount(), innerComponents);
+        const size_t outerComponents = outer.ComponentCount();
+        early.node().Destroy();
+        EXPECT_EQ(outer.ComponentCount(), outerComponents - 1) << "it left the outer game's lists";
+        EXPECT_EQ(inner.ComponentCount(), innerComponents);
+    }
+    // The outer game's frames run what it has, and nothing that is gone.
+    outer.StepFrames(2);
+    EXPECT_EQ(late->updates, 2);
+    EXPECT_EQ(late->routineSteps, 3);
+}
+
+TEST(WorldScoped, AComponentOnALooseNodeOutlivesItsWorldSafely) {
+    auto loose = std::make_unique<engine::Node>("Loose");
+    {
+        engine::World world;
+        Counter& c = loose->AddComponent<Counter>();
+        EXPECT_EQ(c.OwningWorld(), &world);
+    }
+    EXPECT_EQ(loose->GetComponent<Counter>()->OwningWorld(), nullptr);
+    loose.reset();  // reaches no world that is gone
+}
+
 }  // namespace

@@ -63,8 +63,17 @@ TEST(RasterCache, AWholeFileReadsBackAndAnythingElseReadsAsEmptyWithItsReason) {
         EXPECT_EQ(back[key].h, c.h);
         EXPECT_EQ(back[key].format, c.format);
         EXPECT_EQ(back[key].opaque, c.opaque);
-        EXPECT_EQ(back[key].pixels, c.pixels);
+        ASSERT_NE(back[key].Pixels(), nullptr);
+        EXPECT_EQ(std::vector<uint8_t>(back[key].Pixels(), back[key].Pixels() + back[key].Bytes()), c.pixels);
     }
+
+    // What was read is written again as it was (a start keeps what it used).
+    const fs::path again = dir.path / "again.bin";
+    ASSERT_TRUE(raster_cache::Write(again, 7, {back.begin(), back.end()}));
+    auto twice = raster_cache::Read(again, 7);
+    ASSERT_EQ(twice.size(), 2u);
+    for (const auto& [key, c] : written)
+        EXPECT_EQ(std::vector<uint8_t>(twice[key].Pixels(), twice[key].Pixels() + twice[key].Bytes()), c.pixels) << key;
 
     struct Case {
         const char* what;
@@ -171,4 +180,63 @@ TEST(RasterCache, TheNextStartDrawsTheSamePixelsWithoutRasterisingWhateverBecame
     const StartRun edited = FirstFrame(assets.path, data.path);
     EXPECT_EQ(edited.rasterised, 1);
     EXPECT_NE(edited.pixels, first.pixels);
+}
+
+TEST(RasterCache, TheFirstFrameRasterisedTogetherLooksAsPicturesRasterisedOneByOne) {
+    TempDir assets("together");
+    // A backdrop big enough to be cut into bands, with a gradient and edges
+    // across every band, and small pictures beside it.
+    std::ofstream(assets.path / "back.svg")
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"540\" height=\"960\" viewBox=\"0 0 540 960\">"
+        << "<defs><linearGradient id=\"g\" x1=\"0%\" y1=\"0%\" x2=\"0%\" y2=\"100%\"><stop offset=\"0%\" stop-color=\"#1040a0\"/>"
+        << "<stop offset=\"100%\" stop-color=\"#f0c060\"/></linearGradient></defs><rect width=\"540\" height=\"960\" fill=\"url(#g)\"/>"
+        << "<polygon points=\"10,5 530,470 20,955\" fill=\"#ffffff\" fill-opacity=\"0.5\"/></svg>";
+    WriteSvg(assets.path / "pic.svg", "#c03030");
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_RENDER_DRIVER", "software", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    World world;
+    world.GetAssets().SetRoot(assets.path);
+    Options o;
+    o.hidden = true;
+    o.sound = false;
+    Backend backend(world, o);
+    world.Root().AddChild("Camera").AddComponent<Camera>();
+    Node& canvas = world.Root().AddChild("Canvas");
+    canvas.AddComponent<Canvas>();
+    auto picture = [&](const char* sprite, Vec2 at, Vec2 size) {
+        Node& n = canvas.AddChild("Pic");
+        n.transform.localPosition = {at.x, at.y, 0};
+        n.AddComponent<RectTransform>().size = size;
+        n.AddComponent<Image>().sprite = sprite;
+    };
+    picture("back.svg", {0, 0}, {1080, 1920});
+    for (int i = 0; i < 5; ++i) picture("pic.svg", {-400.f + 200 * i, 300}, {100.f + 20 * i, 100.f + 20 * i});
+    std::vector<uint32_t> together, oneByOne;
+    int w = 0, h = 0;
+    world.Step();
+    EXPECT_EQ(backend.LastFrameStats().rasterised, 6);
+    ASSERT_TRUE(backend.ReadPixels(together, w, h));
+
+    // Off screen past a budget of nothing, the pictures go; back, they are rasterised one by one.
+    backend.SetTextureBudget(0);
+    canvas.SetActive(false);
+    world.StepFrames(2);
+    canvas.SetActive(true);
+    world.Step();
+    EXPECT_EQ(backend.LastFrameStats().rasterised, 6);
+    ASSERT_TRUE(backend.ReadPixels(oneByOne, w, h));
+    ASSERT_EQ(together.size(), oneByOne.size());
+    // Cut into bands, a long slanted edge may round a hair differently, a
+    // pixel a row; a band out of place would change whole rows.
+    size_t differ = 0;
+    int worstRow = 0;
+    for (int y = 0; y < h; ++y) {
+        int row = 0;
+        for (int x = 0; x < w; ++x) row += together[size_t(y) * size_t(w) + size_t(x)] != oneByOne[size_t(y) * size_t(w) + size_t(x)];
+        worstRow = std::max(worstRow, row);
+        differ += size_t(row);
+    }
+    EXPECT_LE(worstRow, 8);
+    EXPECT_LE(differ, together.size() / 100);
 }
