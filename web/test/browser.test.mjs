@@ -267,6 +267,24 @@ test('PASTE CODE in My levels opens a level from the browser clipboard', async (
   });
 });
 
+// The check runs in the page itself, a slice of search a frame.
+test('CHECK in the level editor solves a new level in the browser', async (t) => {
+  const browser = await launch();
+  t.after(() => browser.close());
+  const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
+  const page = await context.newPage();
+  const errors = watchErrors(page);
+  let s = await open(page, () => page.goto(url));
+  await click(page, s, 'Button_MyLevels');
+  s = await until(page, 'My levels', (s) => pressable(s, 'Button_New'));
+  await click(page, s, 'Button_New');
+  s = await until(page, 'the editor', (s) => pressable(s, 'Button_Check'));
+  await click(page, s, 'Button_Check');
+  s = await until(page, 'the check\'s answer', (s) => labelText(s, '/Status').some((t) => t.startsWith('Solvable in 5 moves')));
+  assert.match(labelText(s, '/Status')[0], /difficulty/);
+  assert.deepEqual(errors, []);
+});
+
 // The win is written the moment the worm reaches the exit, before the win sequence.
 test('a tab closed right after the winning move keeps the level', async (t) => {
   const browser = await launch();
