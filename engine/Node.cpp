@@ -24,6 +24,13 @@ Component::~Component() {
     }
 }
 
+void* detail::SavedValueOf(const Component& c, const void* slot) {
+    World* w = c.OwningWorld();
+    if (!w || w == World::Current()) return nullptr;
+    WorldScoped::Saved* saved = w->SavedValues();
+    return saved ? WorldScoped::Find(*saved, slot) : nullptr;
+}
+
 RoutineRunner* Component::Runner() const { return world_ ? &world_->Routines() : RoutineRunner::Current(); }
 
 bool Component::IsActiveAndEnabled() const { return enabled && node_ && node_->ActiveInHierarchy(); }

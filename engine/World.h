@@ -136,6 +136,9 @@ public:
     // Its node's shown state in the hierarchy changed (Node tells us).
     void ShownChanged(Component* c, bool shown);
     size_t ComponentCount() const;
+    // Its scoped values while a world made inside it is current (they wait
+    // there until that one ends); nullptr while it is current itself.
+    WorldScoped::Saved* SavedValues();
 
 private:
     std::unique_ptr<Node> root_;
