@@ -27,6 +27,7 @@
 #include "game/Game.h"
 #include "game/PlayableLevel.h"
 #include "services/ads/Purchases.h"
+#include "shop/SkinManager.h"
 #include "flow/Controller.h"
 #include "ui/FocusNavigator.h"
 #include "ui/HomeUI.h"
@@ -276,6 +277,8 @@ int RunGame(int argc, char** argv) {
         game.prepareWorld(*viewer);
         world = viewer.get();
     } else {
+        // Parsed while the window opens.
+        SkinManager::ReadShippedArtAhead(game.assets);
         scene = std::make_unique<Game>(game);
         world = &scene->world;
     }

@@ -13,7 +13,6 @@ using GC = GameplayController_Zindle;
 bool GC::IsOpenDoor(char16_t val) { return Z::Matches(Z::VALS_DOOR1, val); }
 bool GC::IsButton_OpenDoor(char16_t val) { return Z::Matches(Z::VALS_BUTTON1, val); }
 bool GC::IsButtonSlideBar(char16_t val) { return Z::Matches(Z::VALS_BUTTON2, val); }
-bool GC::IsOpenDoorBlock(Vec2Int pos) const { return CurrentMapData.Get(pos) == Z::VAL_BLOCK_DOOR; }
 
 void GC::SetBlock(Vec2Int pos) {
     if (!CurrentMapData.Set(pos, Z::VAL_BLOCK_DOOR)) return;

@@ -27,14 +27,6 @@ bool GC::IsRockBlocked(char16_t val) {
 bool GC::IsBomb(char16_t val) { return val == Z::VAL_BOMB; }
 bool GC::IsBombRemote(Vec2Int pos) const { return CurrentMapData.Get(pos) == Z::VAL_BOMB_REMOTE; }
 
-bool GC::CheckRockMove(Vec2Int pos, int direction) {
-    Vec2Int step = GetPlus({0, 0}, direction);
-    Vec2Int target = pos + step;
-    if (!CurrentMapData.InBounds(target)) return false;
-    if (MapPreviewer::Instance && !MapPreviewer::Instance->CheckMove(target, step)) return false;
-    return !IsRockBlocked(CurrentMapData.Get(target));
-}
-
 void GC::UpdateNewPosRock(Vec2Int currentPosRock, Vec2Int newPosRock, bool isRock) {
     const MapData& m = CurrentMapData;
     // The open edge is the last row in the direction of gravity, for rocks and bombs alike.

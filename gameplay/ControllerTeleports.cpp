@@ -1,5 +1,4 @@
-// The controller's teleport rules: predicates, the crossing state of the
-// worm and carrying a rock or bomb through a teleport.
+// The controller's teleport predicates and the crossing state of the worm.
 #include "gameplay/GameplayController_Zindle.h"
 #include "mechanisms/BombObject.h"
 #include "mechanisms/RockObject.h"
@@ -21,30 +20,3 @@ void GC::CheckTeleporting() {
     isTeleporting = hasTeleport && spans;
 }
 
-bool GC::CanRockTeleport(Teleport* tele) const {
-    if (!tele || !tele->IsActive() || !tele->other || !tele->other->IsActive()) return false;
-    Vec2Int exit = tele->other->CurrentPosInMap;
-    if (!CurrentMapData.InBounds(exit) || IsRockBlocked(CurrentMapData.Get(exit))) return false;
-    return !MapPreviewer::Instance || MapPreviewer::Instance->CheckMove(exit, -tele->other->Direction);
-}
-
-void GC::CheckRockTeleport(Teleport* tele) {
-    auto* mp = MapPreviewer::Instance;
-    if (!mp || !CanRockTeleport(tele)) return;
-    Vec2Int c = tele->CurrentPosInMap;
-    Vec2Int exit = tele->other->CurrentPosInMap;
-    for (RockObject* r : mp->listRockObject)
-        if (r->isUsing && r->CurrentPosInMap == c) {
-            listMovableObj.push_back(r);
-            r->SetupMoveNewPos(exit, tele);
-            UpdateNewPosRock(c, exit, true);
-            break;
-        }
-    for (BombObject* b : mp->listBombObject)
-        if (b->isUsing && b->CurrentPosInMap == c) {
-            listMovableObj.push_back(b);
-            b->SetupMoveNewPos(exit, tele);
-            UpdateNewPosRock(c, exit, false);
-            break;
-        }
-}

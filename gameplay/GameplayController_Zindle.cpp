@@ -1,8 +1,6 @@
 #include "gameplay/GameplayController_Zindle.h"
 
 #include <algorithm>
-#include <set>
-#include <unordered_set>
 
 #include "audio/SoundManager.h"
 #include "engine/Log.h"
@@ -397,6 +395,7 @@ void GC::Move(const MoveRequest& m) {
     }
     lastMoveDirection = m.step;
     ruleNext_ = ruleState;
+    fallCursor_ = 0;
     const bool accepted = rules::Step(ruleLevel, ruleNext_, rules::Move(m.hintDirection), &ruleEvents_);
     const rules::Event first = ruleEvents_.empty() ? rules::Event{rules::EventKind::Refused, -1} : ruleEvents_.front();
     bool pastTeleport = first.kind == rules::EventKind::Refused  ? first.c != 0
@@ -575,15 +574,6 @@ void GC::CheckAppleEaten(Vec2Int pos) {
     }
 }
 
-bool GC::IsJumpIdle() const {
-    if (listSnakePosition.size() < 2) return false;
-    if (MapPreviewer::Instance && MapPreviewer::Instance->CheckSpiderNet(listSnakePosition)) return false;
-    for (size_t i = 1; i < listSnakePosition.size(); ++i)
-        if (listSnakePosition[i].x != listSnakePosition[i - 1].x) return false;
-    const Vec2Int head = listSnakePosition[0], second = listSnakePosition[1];
-    return CurrentMapData.IsGravityReversed ? head.y >= second.y : second.y >= head.y;
-}
-
 void GC::JumpIdleCompleted() { isMoving = false; }
 
 Vec2Int GC::GetPlus(Vec2Int input, int direction) const {
@@ -645,144 +635,52 @@ engine::Routine GC::WaitMove() {
     PlayHost::Get().HudCheckButtons();
 }
 
-// Rocks in list order, each that falls starting a fresh pass over all of them
-// at once (what it held may now fall, as a group of its own), then bombs in
-// list order; a pass that dropped anything starts its group when it ends, so
-// the innermost group starts first. Kept as an explicit stack of passes, not
-// as calls: its depth is the number of falling rocks. A pass does not scan
-// every rock again: the objects that can fall are kept in two ordered sets,
-// and a grid write only changes whether the object just above the written cell
-// can fall, so each write re-checks that one object.
+// The falls the rules found at this look at loose objects, shown: rocks and
+// bombs in the rules' order, each pass of them falling as one group that
+// starts when the rules started it (the innermost first).
 bool GC::CheckDropObjects() {
     MapPreviewer* mp = MapPreviewer::Instance;
     if (!mp) return false;
-    const Vec2Int g = Gravity();
-    const auto& rocks = mp->listRockObject;
-    const auto& bombs = mp->listBombObject;
-    const int rockCount = int(rocks.size());
-    const int objectCount = rockCount + int(bombs.size());
-    auto object = [&](int id) -> LooseObject* {
-        return id < rockCount ? static_cast<LooseObject*>(rocks[size_t(id)]) : bombs[size_t(id - rockCount)];
-    };
-    std::unordered_set<const IMovable*> falling;
-    if (!listDropObj.empty()) falling.insert(listDropObj.begin(), listDropObj.end());
     if (dropRoutines_.size() > 64) RunningDropGroups();  // forgets the groups that ended
-
-    // Free cells below `from`, one at a time, until something stops the object.
-    auto fallCount = [&](Vec2Int from) {
-        int n = 0;
-        Vec2Int cand = from + g;
-        while (CurrentMapData.InBounds(cand) && !IsRockBlocked(CurrentMapData.Get(cand)) && mp->CheckMove(cand, g) &&
-               !mp->CheckSpiderNet(cand - g)) {
-            ++n;
-            cand = cand + g;
-        }
-        return n;
-    };
-    // Whether the object would fall one cell or more now.
-    auto canFall = [&](int id) {
-        LooseObject* o = object(id);
-        if (!o || !o->IsShown() || mp->CheckSpiderNet(o->CurrentPosInMap)) return false;
-        const Vec2Int below = o->CurrentPosInMap + g;
-        if (!CurrentMapData.InBounds(below) || IsRockBlocked(CurrentMapData.Get(below)) || !mp->CheckMove(below, g))
-            return false;
-        return !falling.count(o);
-    };
-
-    std::set<int> rocksThatFall, bombsThatFall;  // bombs by their own index
-    auto recheck = [&](int id) {
-        const bool fall = canFall(id);
-        auto& set = id < rockCount ? rocksThatFall : bombsThatFall;
-        const int key = id < rockCount ? id : id - rockCount;
-        if (fall) set.insert(key);
-        else set.erase(key);
-    };
-    for (int id = 0; id < objectCount; ++id)
-        if (canFall(id)) (id < rockCount ? rocksThatFall : bombsThatFall).insert(id < rockCount ? id : id - rockCount);
-    if (rocksThatFall.empty() && bombsThatFall.empty()) return false;
-    // Objects by the cell they stand on, to find the one above a written cell.
-    const int cells = CurrentMapData.SizeX * CurrentMapData.SizeY;
-    std::vector<int> firstAt(size_t(std::max(cells, 0)), -1), nextAt(size_t(objectCount), -1);
-    std::vector<int> offGrid;
-    for (int id = objectCount - 1; id >= 0; --id) {
-        LooseObject* o = object(id);
-        if (!o) continue;
-        if (CurrentMapData.InBounds(o->CurrentPosInMap)) {
-            const size_t at = size_t(CurrentMapData.Index(o->CurrentPosInMap));
-            nextAt[size_t(id)] = firstAt[at];
-            firstAt[at] = id;
-        } else {
-            offGrid.push_back(id);
-        }
+    using K = rules::EventKind;
+    size_t i = fallCursor_;
+    while (i < ruleEvents_.size() && ruleEvents_[i].kind != K::FallCheck) ++i;
+    if (i == ruleEvents_.size()) {
+        fallCursor_ = i;
+        return false;
     }
-
-    std::vector<int> written;
-    struct Listening {
-        MapData& grid;
-        std::vector<int>* before;
-        ~Listening() { grid.writeLog.cells = before; }
-    } listening{CurrentMapData, CurrentMapData.writeLog.cells};
-    CurrentMapData.writeLog.cells = &written;
-    auto followWrites = [&] {
-        for (size_t k = 0; k < written.size(); ++k) {
-            const Vec2Int above = CurrentMapData.PosOf(written[k]) - g;
-            if (!CurrentMapData.InBounds(above)) continue;
-            for (int id = firstAt[size_t(CurrentMapData.Index(above))]; id >= 0; id = nextAt[size_t(id)]) recheck(id);
-        }
-        written.clear();
-        for (int id : offGrid) recheck(id);
-    };
-
-    struct Pass {
-        std::vector<IMovable*> group;
-        int max = -1;
-        int nextRock = 0, nextBomb = 0;
-        bool rocksDone = false;
-    };
-    auto drop = [&](Pass& pass, LooseObject* o, bool isRock, int index) {
-        posTemp1 = o->CurrentPosInMap;
-        const int n = fallCount(posTemp1);
-        pass.max = std::max(pass.max, n);
-        o->SetupDrop(n);
-        UpdateNewPosRock(posTemp1, o->CurrentPosInMap, isRock);
-        listDropObj.push_back(o);
-        falling.insert(o);
-        pass.group.push_back(o);
-        (isRock ? rocksThatFall : bombsThatFall).erase(index);
-        followWrites();
-    };
-
     bool dropped = false;
-    std::vector<Pass> passes(1);
-    while (!passes.empty()) {
-        Pass& pass = passes.back();
-        if (!pass.rocksDone) {
-            auto it = rocksThatFall.lower_bound(pass.nextRock);
-            if (it != rocksThatFall.end()) {
-                const int i = *it;
-                pass.nextRock = i + 1;
-                drop(pass, rocks[size_t(i)], true, i);
-                passes.emplace_back();  // what the rock held, from the first rock on
-                continue;
+    for (++i; i < ruleEvents_.size() && ruleEvents_[i].kind != K::FallCheck; ++i) {
+        const rules::Event& e = ruleEvents_[i];
+        if (e.kind == K::ObjectFell) {
+            const Vec2Int from = ruleLevel.PosOf(e.a), to = ruleLevel.PosOf(e.b);
+            const bool isRock = e.c < int(ruleState.rocks.size());
+            LooseObject* o = nullptr;
+            if (isRock) {
+                for (RockObject* r : mp->listRockObject)
+                    if (r && r->isUsing && r->CurrentPosInMap == from) { o = r; break; }
+            } else {
+                for (BombObject* b : mp->listBombObject)
+                    if (b && b->isUsing && b->CurrentPosInMap == from) { o = b; break; }
             }
-            pass.rocksDone = true;
-        }
-        for (auto it = bombsThatFall.lower_bound(pass.nextBomb); it != bombsThatFall.end();
-             it = bombsThatFall.lower_bound(pass.nextBomb)) {
-            const int i = *it;
-            pass.nextBomb = i + 1;
-            drop(pass, bombs[size_t(i)], false, i);
-        }
-        if (pass.max > 0) {
+            if (fallPasses_.size() <= size_t(e.d)) fallPasses_.resize(size_t(e.d) + 1);
+            if (o) {
+                o->SetupDrop(std::abs(to.y - from.y));
+                listDropObj.push_back(o);
+                fallPasses_[size_t(e.d)].push_back(o);
+            }
+            UpdateNewPosRock(from, to, isRock);
+        } else if (e.kind == K::FallGroup) {
+            if (fallPasses_.size() <= size_t(e.d)) fallPasses_.resize(size_t(e.d) + 1);
             ++lastDropID;
-            auto h = StartCoroutine(
-                DropObjects(std::move(pass.group), float(pass.max - 1) * 0.1f + Zindle_Settings::Time_Move, lastDropID));
+            auto h = StartCoroutine(DropObjects(std::move(fallPasses_[size_t(e.d)]),
+                                                float(e.b - 1) * 0.1f + Zindle_Settings::Time_Move, lastDropID));
+            fallPasses_[size_t(e.d)].clear();
             if (h) dropRoutines_.push_back(h);
-            followWrites();  // a beam the group's start re-traced may have lit or freed cells
+            if (e.d == 0) dropped = true;
         }
-        if (passes.size() == 1) dropped = pass.max > 0;
-        passes.pop_back();
     }
+    fallCursor_ = i;
     return dropped;
 }
 

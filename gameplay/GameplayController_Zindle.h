@@ -127,7 +127,6 @@ public:
     void MoveRight();
     void MoveWormAndUpdateMap();
     void CheckAppleEaten(Vec2Int pos);
-    bool IsJumpIdle() const;
     void JumpIdleCompleted();
     Vec2Int GetPlus(Vec2Int input, int direction) const;
 
@@ -175,13 +174,7 @@ public:
     static bool IsOpenDoor(char16_t val);
     static bool IsButton_OpenDoor(char16_t val);
     static bool IsButtonSlideBar(char16_t val);
-    bool IsOpenDoorBlock(Vec2Int pos) const;
-    // direction index: 0 Right, 1 Left, 2 Up, 3 Down.
-    bool CheckRockMove(Vec2Int pos, int direction);
     void UpdateNewPosRock(Vec2Int currentPosRock, Vec2Int newPosRock, bool isRock);
-    void CheckRockTeleport(Teleport* tele);
-    // The loose object on `tele` can be carried to its partner.
-    bool CanRockTeleport(Teleport* tele) const;
     void CheckTeleporting();
     void CheckButtonOpenDoor();
     void SetLaser(Vec2Int pos) override;
@@ -222,6 +215,8 @@ private:
     rules::RuleState ruleNext_;
     rules::Events ruleEvents_;
     int hintDirection_ = 0;
+    size_t fallCursor_ = 0;  // the step's events shown so far by the looks at loose objects
+    std::vector<std::vector<IMovable*>> fallPasses_;
     int vipTail_ = -1;  // the tail cell before the previous move: where a VIP apple's segment goes
     mutable std::vector<engine::RoutineHandle> dropRoutines_;
 };

@@ -151,8 +151,8 @@ public:
         S.grid[size_t(L.Index(p))] = c;
         return true;
     }
-    void Emit(EventKind k, int a = 0, int b = 0, int c = 0) {
-        if (ev) ev->push_back({k, a, b, c});
+    void Emit(EventKind k, int a = 0, int b = 0, int c = 0, int d = 0) {
+        if (ev) ev->push_back({k, a, b, c, d});
     }
     bool Ended() const { return S.outcome != Outcome::Playing; }
     void Lose(Death why) {
@@ -495,7 +495,7 @@ public:
         return n;
     }
     int lastDropID = 0;
-    void DropOne(int id, int& max) {
+    void DropOne(int id, int& max, int pass) {
         const Vec2Int from = L.PosOf(ObjectCell(id));
         const int n = FallCount(from);
         max = std::max(max, n);
@@ -504,7 +504,7 @@ public:
         const bool isRock = id < int(S.rocks.size());
         ObjectCell(id) = L.Index(to);
         UpdateNewPosRock(from, to, isRock);
-        Emit(EventKind::ObjectFell, L.Index(from), L.Index(to), id);
+        Emit(EventKind::ObjectFell, L.Index(from), L.Index(to), id, pass);
         if (OnOpenEdge(to)) ObjectCell(id) = -1;
         X.falling[size_t(id)] = 1;
         X.inDropList[size_t(id)] = 1;
@@ -513,6 +513,7 @@ public:
     // (what it held may now fall, as a group of its own), then bombs in order;
     // a pass that dropped anything starts its group when it ends.
     bool CheckDropObjects() {
+        Emit(EventKind::FallCheck);
         const int n = ObjectCount();
         if (n == 0) return false;
         std::fill(X.falling.begin(), X.falling.end(), 0);
@@ -533,7 +534,7 @@ public:
                     }
                 if (found >= 0) {
                     pass.nextRock = found + 1;
-                    DropOne(found, pass.max);
+                    DropOne(found, pass.max, int(passes.size()) - 1);
                     passes.push_back(DropPass{});
                     continue;
                 }
@@ -542,11 +543,12 @@ public:
             for (int i = pass.nextBomb; i < n - rocks; ++i)
                 if (CanFall(rocks + i)) {
                     pass.nextBomb = i + 1;
-                    DropOne(rocks + i, pass.max);
+                    DropOne(rocks + i, pass.max, int(passes.size()) - 1);
                 }
             pass.nextBomb = n - rocks;
             if (pass.max > 0) {
                 ++lastDropID;
+                Emit(EventKind::FallGroup, lastDropID, pass.max, 0, int(passes.size()) - 1);
                 Start(TimerKind::DropGroup, lastDropID, float(pass.max - 1) * 0.1f + kTimeMove);
                 CheckObjects();  // the group's start traces the beams again
             }

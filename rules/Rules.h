@@ -44,7 +44,7 @@ enum class EventKind : uint8_t {
     Grew,           // a: new length
     Pushed,         // a: from, b: to, c: object (rocks first, then bombs: rockCount + bomb)
     Teleported,     // a: entry teleport, b: exit teleport
-    ObjectFell,     // a: from, b: to, c: object
+    ObjectFell,     // a: from, b: to, c: object, d: its pass (each falling rock opens one more)
     WormFell,       // a: cells the pictures fall (10 more out of the open edge), b: cells to the ground,
                     // c: bit 0 onto a hazard, bit 1 out of the open edge, bits 2-3 the hazard (1 spikes,
                     // 2 toxic water, 3 a beam), bits 4- how far down it lies
@@ -55,11 +55,13 @@ enum class EventKind : uint8_t {
     Exploded,       // a: bomb's cell, c: bomb
     Died,           // a: Death
     Won,
+    FallCheck,      // loose objects are looked at: the falls found follow, in their passes
+    FallGroup,      // the objects of pass d fall together from now: a: its number, b: the longest fall
 };
 
 struct Event {
     EventKind kind;
-    int a = 0, b = 0, c = 0;
+    int a = 0, b = 0, c = 0, d = 0;
 };
 using Events = std::vector<Event>;
 

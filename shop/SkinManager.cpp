@@ -1,6 +1,8 @@
 #include "shop/SkinManager.h"
 
+#include <future>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 
 #include "engine/Assets.h"
@@ -109,8 +111,12 @@ std::vector<Entry> ReadList(const json& doc, const char* key, const std::string&
 
 SkinCatalogue SkinCatalogue::Read(const std::string& catalogueText, const std::string& artText,
                                   const std::function<bool(const std::string&)>& exists, const std::string& file) {
+    return Read(catalogueText, SkinArt::FromText(artText), exists, file);
+}
+
+SkinCatalogue SkinCatalogue::Read(const std::string& catalogueText, const SkinArt& art,
+                                  const std::function<bool(const std::string&)>& exists, const std::string& file) {
     SkinCatalogue c;
-    const SkinArt art = SkinArt::FromText(artText);
     std::string why;
     json doc = engine::ParseDataJson(catalogueText, why);
     if (doc.is_discarded() || !doc.is_object()) {
@@ -214,6 +220,31 @@ void SkinManager::SetCatalogue(SkinCatalogue c) {
     listBlockDataSO = std::move(c.blocks);
 }
 
+namespace {
+struct ArtAhead {
+    std::filesystem::path assets;
+    std::string text;
+    SkinArt art;
+};
+std::future<ArtAhead>& Ahead() {
+    static std::future<ArtAhead> ahead;
+    return ahead;
+}
+}  // namespace
+
+void SkinManager::ReadShippedArtAhead(const std::filesystem::path& assets) {
+#ifndef __EMSCRIPTEN__
+    if (assets.empty()) return;
+    Ahead() = std::async(std::launch::async, [assets] {
+        ArtAhead a{assets, {}, {}};
+        std::string error;
+        if (engine::ReadDataFile(assets / "skins.json", engine::Assets::kMaxAssetBytes, a.text, error))
+            a.art = SkinArt::FromText(a.text);
+        return a;
+    });
+#endif
+}
+
 void SkinManager::LoadShipped() {
     auto* w = engine::World::Current();
     if (!w || w->GetAssets().Root().empty() || !w->GetAssets().Exists("shop_catalogue.json")) {
@@ -223,8 +254,11 @@ void SkinManager::LoadShipped() {
     }
     auto& assets = w->GetAssets();
     const auto catalogue = assets.LoadText("shop_catalogue.json");
-    const auto art = assets.LoadText("skins.json");
-    SetCatalogue(SkinCatalogue::Read(catalogue.value_or(""), art.value_or(""),
+    const auto artText = assets.LoadText("skins.json");
+    std::optional<ArtAhead> ahead;
+    if (Ahead().valid()) ahead = Ahead().get();
+    const bool same = ahead && artText && ahead->assets == assets.Root() && ahead->text == *artText;
+    SetCatalogue(SkinCatalogue::Read(catalogue.value_or(""), same ? ahead->art : SkinArt::FromText(artText.value_or("")),
                                      [&](const std::string& p) {
                                          // A link in the folder that leads out of it counts as missing.
                                          std::string why;

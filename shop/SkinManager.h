@@ -7,6 +7,7 @@
 // art file (skins.json). Ids are positions: the shop pages by position and
 // the store keys go by id, so a catalogue where the two disagree is refused
 // and the game keeps only its default entry.
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,6 +70,8 @@ struct Skin {
     int id = 0;
 };
 
+struct SkinArt;
+
 // The catalogue as read from its files.
 struct SkinCatalogue {
     std::vector<SkinData> skins;
@@ -79,6 +82,9 @@ struct SkinCatalogue {
     // error line naming the file and the entry; a faulty list keeps its entry
     // 0 alone (or an empty default when entry 0 itself is faulty).
     static SkinCatalogue Read(const std::string& catalogueText, const std::string& artText,
+                              const std::function<bool(const std::string&)>& exists,
+                              const std::string& fileName = "shop_catalogue.json");
+    static SkinCatalogue Read(const std::string& catalogueText, const SkinArt& art,
                               const std::function<bool(const std::string&)>& exists,
                               const std::string& fileName = "shop_catalogue.json");
 };
@@ -106,6 +112,10 @@ public:
     void SetCatalogue(SkinCatalogue catalogue);
     // Reads assets/shop_catalogue.json and assets/skins.json of the live world.
     void LoadShipped();
+    // Reads and parses <assets>/skins.json on a thread of its own (a start
+    // does it while the window opens: 3 ms of JSON); LoadShipped takes what
+    // it made when it read the same text.
+    static void ReadShippedArtAhead(const std::filesystem::path& assets);
 
     int TotalSkinCount() const { return int(listSkinDataSO.size()); }
     int TotalBackgroundCount() const { return int(listBackgroundSO.size()); }

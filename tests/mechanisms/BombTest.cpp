@@ -90,7 +90,9 @@ TEST(Bomb, InOneFallGroupAShortFallEndsOnItsCellEvenWhenTheFrameOverstepsIt) {
     BombObject* shortFall = p.mp().listBombObject[0];
     BombObject* longFall = p.mp().listBombObject[1];
     p.game.world.Step();
-    ASSERT_TRUE(p.gc().CheckDropObjects());
+    p.gc().MoveUp();  // the bombs are looked at once the step has been shown
+    for (int i = 0; i < 60 && p.gc().RunningDropGroups() == 0; ++i) p.game.world.Step();
+    ASSERT_GT(p.gc().RunningDropGroups(), 0);
     EXPECT_EQ(p.gc().lastDropID, 1);  // bombs fall as one group
     p.game.world.Step(1.f);           // one long frame: past both falls
     p.game.world.Step();

@@ -198,7 +198,9 @@ TEST_P(DoorPairing, TheGameAndThePureStepAgree) {
             ASSERT_EQ(p.gc().CurrentMapData.Data, s.grid) << letters << ": " << p.Rows();
         }
     }
-    if (!c.doors.empty()) EXPECT_GT(doorChanges, 10) << "the buttons were hardly pressed";
+    if (!c.doors.empty()) {
+        EXPECT_GT(doorChanges, 10) << "the buttons were hardly pressed";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -65,7 +65,9 @@ TEST(Rock, TwoStackedRocksFallAsTwoGroupsAndTheGridHoldsBothLandingCellsFirst) {
     RockObject* upper = p.mp().listRockObject[0];
     RockObject* lower = p.mp().listRockObject[1];
     p.game.world.Step();  // an ordinary frame, so the fall starts at the normal frame time
-    ASSERT_TRUE(p.gc().CheckDropObjects());
+    p.gc().MoveUp();      // the rocks are looked at once the step has been shown
+    for (int i = 0; i < 60 && p.gc().RunningDropGroups() == 0; ++i) p.game.world.Step();
+    ASSERT_GT(p.gc().RunningDropGroups(), 0);
     EXPECT_EQ(p.At(2, 1), '0');
     EXPECT_EQ(p.At(2, 2), '0');
     EXPECT_EQ(p.At(2, 3), '5');

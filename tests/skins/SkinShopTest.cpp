@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 #include "../support/Levels.h"
 #include "engine/Log.h"
@@ -63,16 +66,26 @@ TEST(SkinCatalogue, AFaultyEntryIsRefusedByNameAndOnlyTheDefaultStays) {
 }
 
 TEST(SkinCatalogue, TheShippedOneLoadsWholeWithEveryPicture) {
-    engine::LogCapture log;
-    Game game{testing_support::TestGameOptions()};
-    auto* m = SkinManager::Instance;
-    ASSERT_NE(m, nullptr);
-    EXPECT_GE(m->TotalSkinCount(), 6);
-    EXPECT_GE(m->TotalBackgroundCount(), 3);
-    EXPECT_GE(m->TotalBlockCount(), 3);
-    for (const auto& e : log.error) EXPECT_EQ(e.find("SKINS"), std::string::npos) << e;
-    auto& assets = game.world.GetAssets();
-    for (int i = 0; i < m->TotalBlockCount(); ++i) EXPECT_TRUE(assets.Exists(m->GetBlockData(i, false)->shopIcon));
+    // Parsed when the scene is made, or ahead while a window opens; art read
+    // ahead from another folder is not taken for the shipped one.
+    const auto other = std::filesystem::temp_directory_path() / ("wriggle-art-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(other);
+    std::ofstream(other / "skins.json") << kArt;
+    for (const std::filesystem::path& ahead : {std::filesystem::path(), std::filesystem::path(WRIGGLE_ASSETS), other}) {
+        SCOPED_TRACE("read ahead from '" + ahead.string() + "'");
+        if (!ahead.empty()) SkinManager::ReadShippedArtAhead(ahead);
+        engine::LogCapture log;
+        Game game{testing_support::TestGameOptions()};
+        auto* m = SkinManager::Instance;
+        ASSERT_NE(m, nullptr);
+        EXPECT_GE(m->TotalSkinCount(), 6);
+        EXPECT_GE(m->TotalBackgroundCount(), 3);
+        EXPECT_GE(m->TotalBlockCount(), 3);
+        for (const auto& e : log.error) EXPECT_EQ(e.find("SKINS"), std::string::npos) << e;
+        auto& assets = game.world.GetAssets();
+        for (int i = 0; i < m->TotalBlockCount(); ++i) EXPECT_TRUE(assets.Exists(m->GetBlockData(i, false)->shopIcon));
+    }
+    std::filesystem::remove_all(other);
 }
 
 struct Shop : ::testing::Test {
