@@ -10,6 +10,7 @@ namespace engine {
 
 void Animator::Play(const std::string& state) {
     current_ = state;
+    if (current_.empty()) WakeUpdates();  // its Update plays the default state
     if (history.size() >= 2 * kHistoryKept) history.erase(history.begin(), history.begin() + long(kHistoryKept));
     history.push_back("play:" + state);
     if (auto it = onState.find(state); it != onState.end() && it->second) {
@@ -39,12 +40,15 @@ void Animator::OnEnable() {
 
 void Animator::Update(float) {
     if (current_.empty() && !defaultState.empty()) Play(defaultState);
+    // Nothing to do once a state plays, until Play("") clears it.
+    if (!current_.empty()) SleepUpdates();
 }
 
 SkeletonAnimation::Entry& SkeletonAnimation::SetAnimation(int track, const std::string& animation, bool loop) {
     auto& t = tracks_[track];
     t.clear();
     t.push_back({animation, loop, 0, 0, nullptr});
+    WakeUpdates();
     return t.back();
 }
 
@@ -52,6 +56,7 @@ SkeletonAnimation::Entry& SkeletonAnimation::AddAnimation(int track, const std::
                                                           float delay) {
     auto& t = tracks_[track];
     t.push_back({animation, loop, std::max(0.f, delay), 0, nullptr});
+    WakeUpdates();
     return t.back();
 }
 
@@ -72,6 +77,7 @@ float SkeletonAnimation::Duration(const std::string& animation) const {
 
 void SkeletonAnimation::Update(float dt) {
     dt *= timeScale;
+    bool playing = false;
     for (auto& [track, queue] : tracks_) {
         float left = dt;
         while (!queue.empty() && left > 0) {
@@ -97,10 +103,14 @@ void SkeletonAnimation::Update(float dt) {
             if (!queue.empty()) queue.front().time = -queue.front().delay;
             if (done) done();  // may set new animations
         }
+        playing = playing || !queue.empty();
     }
+    // Every track empty: nothing to do until an animation is set.
+    if (!playing) SleepUpdates();
 }
 
 void ParticleSystem::Play() {
+    WakeUpdates();
     emitting_ = true;
     elapsed_ = 0;
     owed_ = 0;
@@ -115,6 +125,7 @@ void ParticleSystem::Stop(bool clear) {
 void ParticleSystem::Emit(int count) {
     World* w = OwningWorld() ? OwningWorld() : World::Current();
     if (!w || !nodePtr()) return;
+    if (count > 0) WakeUpdates();
     Random& rnd = w->Rand();
     Vec3 origin = node().WorldPosition();
     for (int i = 0; i < count && particles_.size() < maxParticles; ++i) {
@@ -136,7 +147,11 @@ void ParticleSystem::Update(float dt) {
         p.position = p.position + p.velocity * dt;
     }
     std::erase_if(particles_, [](const Particle& p) { return p.age >= p.life; });
-    if (!emitting_) return;
+    if (!emitting_) {
+        // Nothing left to move or emit until the next Play or Emit.
+        if (particles_.empty()) SleepUpdates();
+        return;
+    }
     elapsed_ += dt;
     owed_ += rate * dt;
     int n = int(owed_);

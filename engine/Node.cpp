@@ -31,9 +31,22 @@ void* detail::SavedValueOf(const Component& c, const void* slot) {
     return saved ? WorldScoped::Find(*saved, slot) : nullptr;
 }
 
-RoutineRunner* Component::Runner() const { return world_ ? &world_->Routines() : RoutineRunner::Current(); }
+void Component::SleepUpdates(Sleep until) {
+    if (until == Sleep::Awake) return WakeUpdates();
+    if (!world_ || registryIndex_ < 0) return;
+    const Sleep before = sleep_;
+    sleep_ = until;
+    world_->SleepChanged(this, int(before));
+}
 
-bool Component::IsActiveAndEnabled() const { return enabled && node_ && node_->ActiveInHierarchy(); }
+void Component::WakeUpdates() {
+    if (sleep_ == Sleep::Awake) return;
+    const Sleep before = sleep_;
+    sleep_ = Sleep::Awake;
+    if (world_ && registryIndex_ >= 0) world_->SleepChanged(this, int(before));
+}
+
+RoutineRunner* Component::Runner() const { return world_ ? &world_->Routines() : RoutineRunner::Current(); }
 
 RoutineHandle Component::StartCoroutine(Routine routine) {
     if (node_ && !node_->ActiveInHierarchy()) {
@@ -207,21 +220,23 @@ void Node::NotifyActiveChanged(bool wasActive) {
         shown_ = now;
         return;
     }
+    // One stack for every such walk, as the notices may show and hide nodes
+    // (a walk started meanwhile works above this one's part of it).
+    static thread_local std::vector<Node*> stack;
+    const size_t base = stack.size();
     // The subtree's shown state first, so what the notices below do sees it
     // whole; nodes hidden by themselves did not change.
-    {
-        std::vector<Node*> stack{this};
-        while (!stack.empty()) {
-            Node* n = stack.back();
-            stack.pop_back();
-            if (n != this && !n->active_) continue;
-            n->shown_ = now;
-            for (auto& ch : n->children_) stack.push_back(ch.get());
-        }
+    stack.push_back(this);
+    while (stack.size() > base) {
+        Node* n = stack.back();
+        stack.pop_back();
+        if (n != this && !n->active_) continue;
+        n->shown_ = now;
+        for (auto& ch : n->children_) stack.push_back(ch.get());
     }
     World* const w = OwningWorld();
-    std::vector<Node*> stack{this};
-    while (!stack.empty()) {
+    stack.push_back(this);
+    while (stack.size() > base) {
         Node* n = stack.back();
         stack.pop_back();
         if (n != this && !n->active_) continue;

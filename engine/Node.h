@@ -63,6 +63,8 @@ public:
 
     Node& node() const { return *node_; }
     Node* nodePtr() const { return node_; }
+    // Where its node's shown state lies (for the frame loop's prefetch).
+    const void* NodeAddress() const;
     bool enabled = true;
     bool IsActiveAndEnabled() const;
 
@@ -86,6 +88,19 @@ public:
     // The world it is registered with: its node's, whichever is current.
     World* OwningWorld() const { return world_; }
 
+    // Brings a component that slept back to the frame loop (see SleepUpdates).
+    void WakeUpdates();
+    bool UpdatesAsleep() const { return sleep_ != Sleep::Awake; }
+
+protected:
+    // Takes this component off the frame loop until WakeUpdates, for one
+    // whose Update has nothing to do until something it is told of happens:
+    // the loop then does not touch it at all. Call it only where an Update
+    // now would change nothing. UntilPointer also wakes it once the pointer
+    // is held, UntilResize once the screen's size changes.
+    enum class Sleep : uint8_t { Awake, UntilWoken, UntilPointer, UntilResize };
+    void SleepUpdates(Sleep until = Sleep::UntilWoken);
+
 private:
     friend class Node;
     friend class World;
@@ -99,6 +114,7 @@ private:
     int updateIndex_ = -1;   // in the world's list of components with an Update
     uint64_t updateOrder_ = 0;  // when it joined that list: the order of Updates
     bool inShownUpdaters_ = false;
+    Sleep sleep_ = Sleep::Awake;
 };
 
 // A component type's one `Instance`, where it has one, is its world's
@@ -274,6 +290,10 @@ private:
     // are shown, hidden and moved, as the frame loop asks it of every shown
     // component every frame.
     bool shown_ = true;
+    friend class Component;
 };
+
+inline const void* Component::NodeAddress() const { return node_ ? &node_->shown_ : nullptr; }
+inline bool Component::IsActiveAndEnabled() const { return enabled && node_ && node_->ActiveInHierarchy(); }
 
 }  // namespace engine

@@ -119,6 +119,7 @@ void RoutineRunner::Stop(RoutineHandle handle) {
 }
 
 void RoutineRunner::StopAll(const void* owner) {
+    if (tasks_.empty()) return;
     if (auto it = perOwner_.find(owner); it == perOwner_.end() || it->second == 0) return;
     for (auto& t : tasks_)
         if (t && t->owner == owner) { t->done = true; t->wait = WaitKind::None; anyDone_ = true; }

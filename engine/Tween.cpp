@@ -9,8 +9,23 @@
 
 namespace engine {
 
+namespace {
+// sin and cos of a quarter turn times q, q in [0, 1], to float precision by
+// their series (the library's calls cost more than the rest of a tween's step).
+float QuarterSin(float q) {
+    const float x = q * (std::numbers::pi_v<float> / 2), x2 = x * x;
+    return x * (1 + x2 * (-1.f / 6 + x2 * (1.f / 120 + x2 * (-1.f / 5040 + x2 * (1.f / 362880 + x2 * (-1.f / 39916800))))));
+}
+float QuarterCos(float q) {
+    const float x = q * (std::numbers::pi_v<float> / 2), x2 = x * x;
+    return 1 + x2 * (-1.f / 2 + x2 * (1.f / 24 + x2 * (-1.f / 720 + x2 * (1.f / 40320 + x2 * (-1.f / 3628800 + x2 * (1.f / 479001600))))));
+}
+}  // namespace
+
 float Evaluate(Ease ease, float t) {
     t = Clamp01(t);
+    // The ends exactly, whatever the curve's rounding: a tween lands on its target.
+    if (t == 0 || t == 1) return t;
     constexpr float pi = std::numbers::pi_v<float>;
     constexpr float c1 = 1.70158f, c2 = c1 * 1.525f, c3 = c1 + 1;
     switch (ease) {
@@ -21,9 +36,12 @@ float Evaluate(Ease ease, float t) {
         case Ease::InCubic: return t * t * t;
         case Ease::OutCubic: return 1 - std::pow(1 - t, 3.f);
         case Ease::InOutCubic: return t < 0.5f ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3.f) / 2;
-        case Ease::InSine: return 1 - std::cos(t * pi / 2);
-        case Ease::OutSine: return std::sin(t * pi / 2);
-        case Ease::InOutSine: return -(std::cos(pi * t) - 1) / 2;
+        case Ease::InSine: return 1 - QuarterCos(t);
+        case Ease::OutSine: return QuarterSin(t);
+        case Ease::InOutSine: {  // (1 - cos(pi t)) / 2 = sin(pi t / 2) squared
+            const float s = QuarterSin(t);
+            return s * s;
+        }
         case Ease::InBack: return c3 * t * t * t - c1 * t * t;
         case Ease::OutBack: return 1 + c3 * std::pow(t - 1, 3.f) + c1 * std::pow(t - 1, 2.f);
         case Ease::InOutBack:
@@ -38,7 +56,6 @@ float Evaluate(Ease ease, float t) {
             return n1 * t * t + 0.984375f;
         }
         case Ease::OutElastic:
-            if (t == 0 || t == 1) return t;
             return std::pow(2.f, -10 * t) * std::sin((t * 10 - 0.75f) * (2 * pi / 3)) + 1;
     }
     return t;
@@ -46,19 +63,20 @@ float Evaluate(Ease ease, float t) {
 
 namespace detail {
 struct TweenState {
-    const void* target = nullptr;
+    // What every frame's step reads comes first, on as few cache lines as may be.
+    double elapsed = 0;  // double: a long run of 1/60 s frames must land on its end frame
     float duration = 0;
     float delay = 0;
-    Ease ease = Ease::OutQuad;
     int loops = 1;
+    Ease ease = Ease::OutQuad;
     LoopType loopType = LoopType::Restart;
-    std::function<tween::Applier()> begin;
-    tween::Applier apply;
-    std::function<void()> onComplete;
-    double elapsed = 0;  // double: a long run of 1/60 s frames must land on its end frame
     bool started = false, completed = false, killed = false, inSequence = false;
     // Sequence parts: start time on the sequence's timeline.
     bool isSequence = false;
+    tween::Applier apply;
+    const void* target = nullptr;
+    std::function<tween::Applier()> begin;
+    std::function<void()> onComplete;
     std::vector<std::pair<float, std::shared_ptr<TweenState>>> parts;
     float lastAppendStart = 0;
     float end = 0;
@@ -96,9 +114,10 @@ void Advance(TweenState& s, double time) {
     if (s.isSequence) {
         // Index loop: a callback may add parts while we walk them.
         for (size_t i = 0; i < s.parts.size(); ++i) {
-            auto part = s.parts[i];
-            if (e + kTimeEpsilon >= part.first)
-                Advance(*part.second, std::clamp(e - double(part.first), 0.0, double(part.second->Total())));
+            // Parts are only ever added, so the sequence keeps this one alive.
+            const float at = s.parts[i].first;
+            TweenState& part = *s.parts[i].second;
+            if (e + kTimeEpsilon >= at) Advance(part, std::clamp(e - double(at), 0.0, double(part.Total())));
             if (!s.Live()) return;
         }
         if (e + kTimeEpsilon >= s.end) Finish(s);
@@ -202,22 +221,30 @@ void TweenRunner::Add(std::shared_ptr<TweenState> s) { tweens_.push_back(std::mo
 void TweenRunner::Step(float dt) {
     stepping_ = true;
     // Tweens added by callbacks this step wait for the next one.
+    // Nothing leaves the list while it is stepped, so it keeps each one alive.
     const size_t n = tweens_.size();
+    bool ended = false;
     for (size_t i = 0; i < n; ++i) {
-        auto s = tweens_[i];
-        if (s->inSequence || !s->Live()) continue;
-        detail::Advance(*s, s->elapsed + double(dt));
+        TweenState* s = tweens_[i].get();
+        if (!s->inSequence && s->Live()) detail::Advance(*s, s->elapsed + double(dt));
+        ended = ended || s->inSequence || !s->Live();
     }
     stepping_ = false;
-    std::erase_if(tweens_, [](auto& s) { return s->inSequence || !s->Live(); });
+    if (ended || n < tweens_.size()) std::erase_if(tweens_, [](auto& s) { return s->inSequence || !s->Live(); });
 }
 
 int TweenRunner::KillTarget(const void* target, bool complete) {
     if (!target) return 0;
     int n = 0;
     for (size_t i = 0; i < tweens_.size(); ++i) {
-        auto s = tweens_[i];
-        if (!s->inSequence) n += detail::KillMatching(*s, target, complete);
+        if (tweens_[i]->inSequence) continue;
+        if (!complete) {
+            // Nothing runs when a tween is killed without completing.
+            n += detail::KillMatching(*tweens_[i], target, false);
+            continue;
+        }
+        auto s = tweens_[i];  // its callbacks may change the list
+        n += detail::KillMatching(*s, target, complete);
     }
     if (!stepping_) std::erase_if(tweens_, [](auto& s) { return s->inSequence || !s->Live(); });
     return n;

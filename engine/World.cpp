@@ -92,6 +92,8 @@ void World::Unregister(Component* c) {
     drop(updaters_, c->updateIndex_);
     drop(pending_, c->pendingIndex_);
     DropShownUpdater(c);
+    if (c->sleep_ == Component::Sleep::UntilPointer) std::erase(pointerSleepers_, c);
+    if (c->sleep_ == Component::Sleep::UntilResize) std::erase(resizeSleepers_, c);
 }
 
 void World::ShownChanged(Component* c, bool shown) {
@@ -100,26 +102,43 @@ void World::ShownChanged(Component* c, bool shown) {
     else DropShownUpdater(c);
 }
 
+void World::SleepChanged(Component* c, int before) {
+    using Sleep = Component::Sleep;
+    if (Sleep(before) == Sleep::UntilPointer) std::erase(pointerSleepers_, c);
+    if (Sleep(before) == Sleep::UntilResize) std::erase(resizeSleepers_, c);
+    if (c->sleep_ == Sleep::UntilPointer) pointerSleepers_.push_back(c);
+    if (c->sleep_ == Sleep::UntilResize) resizeSleepers_.push_back(c);
+    if (c->updateIndex_ < 0) return;
+    if (c->sleep_ != Sleep::Awake) DropShownUpdater(c);
+    else if (c->node_ && c->node_->ActiveInHierarchy()) AddShownUpdater(c);
+}
+
+void World::WakeAll(std::vector<Component*>& sleepers) {
+    // Waking takes each off the list.
+    while (!sleepers.empty()) sleepers.back()->WakeUpdates();
+}
+
 void World::AddShownUpdater(Component* c) {
-    auto EarlierUpdate = [](const Component* a, uint64_t order) { return a->updateOrder_ < order; };
-    if (c->inShownUpdaters_) return;
+    auto EarlierUpdate = [](const ShownUpdater& a, uint64_t order) { return a.order < order; };
+    if (c->inShownUpdaters_ || c->sleep_ != Component::Sleep::Awake) return;
     c->inShownUpdaters_ = true;
     ++shownVersion_;
-    if (shownUpdaters_.empty() || shownUpdaters_.back()->updateOrder_ < c->updateOrder_) {
-        shownUpdaters_.push_back(c);
+    const ShownUpdater entry{c, c->updateOrder_};
+    if (shownUpdaters_.empty() || shownUpdaters_.back().order < entry.order) {
+        shownUpdaters_.push_back(entry);
         return;
     }
-    auto at = std::lower_bound(shownUpdaters_.begin(), shownUpdaters_.end(), c->updateOrder_, EarlierUpdate);
-    shownUpdaters_.insert(at, c);
+    auto at = std::lower_bound(shownUpdaters_.begin(), shownUpdaters_.end(), entry.order, EarlierUpdate);
+    shownUpdaters_.insert(at, entry);
 }
 
 void World::DropShownUpdater(Component* c) {
-    auto EarlierUpdate = [](const Component* a, uint64_t order) { return a->updateOrder_ < order; };
+    auto EarlierUpdate = [](const ShownUpdater& a, uint64_t order) { return a.order < order; };
     if (!c->inShownUpdaters_) return;
     c->inShownUpdaters_ = false;
     ++shownVersion_;
     auto at = std::lower_bound(shownUpdaters_.begin(), shownUpdaters_.end(), c->updateOrder_, EarlierUpdate);
-    if (at != shownUpdaters_.end() && *at == c) shownUpdaters_.erase(at);
+    if (at != shownUpdaters_.end() && at->c == c) shownUpdaters_.erase(at);
 }
 
 size_t World::ComponentCount() const { return liveComponents_; }
@@ -174,6 +193,11 @@ void World::Step(float dt) {
     time_ += deltaTime_;
     ++frame_;
     routines_.BeginFrame(frame_, time_);
+    if (const Vec2 screen = platform_->ScreenSize(); screen.x != screenSize_.x || screen.y != screenSize_.y) {
+        screenSize_ = screen;
+        WakeAll(resizeSleepers_);
+    }
+    if (input_.PointerHeld() || input_.PointerDown()) WakeAll(pointerSleepers_);
     StartPending();
     ProcessPointer();
     iterating_ = true;
@@ -181,14 +205,18 @@ void World::Step(float dt) {
     // shown during an Update gets its own this frame if it comes later.
     const uint64_t newer = nextUpdateOrder_;
     for (size_t i = 0; i < shownUpdaters_.size();) {
-        Component* c = shownUpdaters_[i];
-        const uint64_t order = c->updateOrder_;
-        if (order >= newer) break;
+        const ShownUpdater u = shownUpdaters_[i];
+        if (u.order >= newer) break;
+        // The components and their nodes lie all over memory: fetch the one
+        // after next, and the next one's node (its component came last time).
+        if (i + 2 < shownUpdaters_.size()) __builtin_prefetch(shownUpdaters_[i + 2].c);
+        if (i + 1 < shownUpdaters_.size()) __builtin_prefetch(shownUpdaters_[i + 1].c->NodeAddress());
         const uint64_t version = shownVersion_;
+        Component* c = u.c;
         if (c->started && c->IsActiveAndEnabled()) c->Update(deltaTime_);
         if (shownVersion_ == version) ++i;
-        else i = size_t(std::upper_bound(shownUpdaters_.begin(), shownUpdaters_.end(), order,
-                                         [](uint64_t o, const Component* x) { return o < x->updateOrder_; }) -
+        else i = size_t(std::upper_bound(shownUpdaters_.begin(), shownUpdaters_.end(), u.order,
+                                         [](uint64_t o, const ShownUpdater& x) { return o < x.order; }) -
                         shownUpdaters_.begin());
     }
     iterating_ = false;

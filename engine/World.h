@@ -135,6 +135,10 @@ public:
     void MarkPending(Component* c);
     // Its node's shown state in the hierarchy changed (Node tells us).
     void ShownChanged(Component* c, bool shown);
+    // It went to sleep or woke (Component tells us).
+    void SleepChanged(Component* c, int before);
+    // The screen's size, as the platform said at the start of this frame.
+    Vec2 ScreenSize() const { return screenSize_; }
     size_t ComponentCount() const;
     // Its scoped values while a world made inside it is current (they wait
     // there until that one ends); nullptr while it is current itself.
@@ -149,7 +153,16 @@ private:
     // Of those, every one whose node is shown in the hierarchy (and maybe a few
     // hidden since), in the order of updaters_: most pooled objects are hidden,
     // and the frame loop need not look at them.
-    std::vector<Component*> shownUpdaters_;
+    // Each with its order, so the loop reaches a component only to update it.
+    struct ShownUpdater {
+        Component* c;
+        uint64_t order;
+    };
+    std::vector<ShownUpdater> shownUpdaters_;
+    // Asleep until the pointer is held, or until the screen's size changes.
+    std::vector<Component*> pointerSleepers_, resizeSleepers_;
+    void WakeAll(std::vector<Component*>& sleepers);
+    Vec2 screenSize_{0, 0};
     uint64_t nextUpdateOrder_ = 0;
     uint64_t shownVersion_ = 0;  // changes whenever shownUpdaters_ does
     void AddShownUpdater(Component* c);

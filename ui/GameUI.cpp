@@ -428,14 +428,14 @@ void GameUI::CheckButtonAvailable() {
     ++checkCalls;
     const int m = maxLevelAtSetup < 0 ? MaxNormalLevel() : maxLevelAtSetup, c = CurrentLevel();
     if (m == 1 && hintTut1 == -1 && c == 1) {
-        if (handTutAnimator) {
-            handTutAnimator->Play("in");
-        }
+        // Once pointing, the hand bobs on: starting it again at every move made it jump back.
+        if (handTutAnimator && handTutAnimator->CurrentState() != "in") handTutAnimator->Play("in");
         LockBooster();
         SetOn(tutLevel2, true);
         return;
     }
-    Play(handTutAnimator, "idle");
+    // At rest already: nothing else moves the hand.
+    if (handTutAnimator && handTutAnimator->CurrentState() != "idle") handTutAnimator->Play("idle");
     // The bulb is pointed at only when it has a hint to give.
     SetOn(tutLevel60, c == 7 && m <= 7 && BulbHasHint());
     if (c >= 2) SetOn(tutLevel2, false);

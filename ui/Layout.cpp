@@ -65,6 +65,7 @@ void ScaleCustom2::Update(float) {
     engine::World* world = engine::World::Current();
     if (!world) return;
     if (int band = BandOf(world->GetPlatform().ScreenSize()); band != appliedBand) Apply(band);
+    SleepUpdates(Sleep::UntilResize);
 }
 
 ScaleCustom2& ScaleCustom2::Edge(engine::Node& n, const std::array<float, 5>& dy) {

@@ -68,6 +68,8 @@ void PressLook::Update(float) {
     engine::World* world = engine::World::Current();
     if (!world || !content) return;
     auto& in = world->GetInput();
+    // Up and not held: nothing changes until the pointer is held again.
+    if (!down_ && !in.PointerHeld()) return SleepUpdates(Sleep::UntilPointer);
     bool down = false;
     if (in.PointerHeld()) {
         auto* b = node().GetComponent<engine::Button>();
@@ -104,10 +106,10 @@ ButtonParts AddButton(engine::Node& parent, const std::string& name, const std::
 }
 
 void LabelShadow::Update(float) {
-    // A copy made by Instantiate carries the original's pointer: check it is ours.
-    if (!own_ || own_->nodePtr() != nodePtr()) own_ = node().GetComponent<engine::Label>();
-    if (own_ && source && own_->text != source->text) own_->text = source->text;
-    if (own_ && source) own_->translate = source->translate;
+    if (!own_) own_ = node().GetComponent<engine::Label>();
+    if (!own_ || !source) return;
+    if (own_->text != source->text) own_->text = source->text;
+    own_->translate = source->translate;
 }
 
 std::string Format(std::string text, const std::string& a, const std::string& b) {
