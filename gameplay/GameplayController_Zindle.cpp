@@ -429,6 +429,7 @@ void GC::Move(const MoveRequest& m) {
     for (const rules::Event& e : ruleEvents_) {
         if (e.kind == rules::EventKind::Moved) {
             posTemp = ruleLevel.PosOf(e.b);
+            enteredType_ = e.c;
             break;
         }
         if (e.kind == rules::EventKind::Teleported) {
@@ -483,18 +484,10 @@ void GC::MoveWormAndUpdateMap() {
         if (worm && worm->head) worm->head->Anim_Start();
     }
     PlayHost::Get().HintStep(hintCell_, hintDirection_);
-    moveType = 0;
+    // What the head entered, as the rules classed it: it decides how the step ends.
+    moveType = enteredType_;
     isMoving = true;
     Sfx(SFX::slide, 1);
-
-    const char16_t target = CurrentMapData.Get(posTemp);
-    if (target == Z::VAL_APPLE) moveType = 1;
-    else if (target == Z::VAL_APPLEVIP) moveType = 2;
-    else if (target == Z::VAL_BOMB_REMOTE) moveType = 3;
-    else if (IsSpike(target)) moveType = 4;
-    else if (target == Z::VAL_TOXIC) moveType = 5;
-    else if (target == Z::VAL_LASERBLOCK) moveType = 6;
-    else if (target == Z::VAL_DESTINATION) moveType = 10;
 
     if (MapPreviewer::Instance) MapPreviewer::Instance->CheckSpiderNetEffect(listSnakePosition);
 

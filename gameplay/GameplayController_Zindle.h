@@ -217,6 +217,7 @@ private:
     int hintDirection_ = 0;
     size_t fallCursor_ = 0;  // the step's events shown so far by the looks at loose objects
     std::vector<std::vector<IMovable*>> fallPasses_;
-    int vipTail_ = -1;  // the tail cell before the previous move: where a VIP apple's segment goes
+    int vipTail_ = -1;
+    int enteredType_ = 0;  // the move type of the step being shown  // the tail cell before the previous move: where a VIP apple's segment goes
     mutable std::vector<engine::RoutineHandle> dropRoutines_;
 };

@@ -848,7 +848,7 @@ public:
         S.worm[0] = target;
         for (size_t i = n; i < S.worm.size(); ++i) Set(S.worm[i], Z::VAL_SNAKE);
         S.prevTail = tailBefore;
-        Emit(EventKind::Moved, L.Index(headBefore), L.Index(target));
+        Emit(EventKind::Moved, L.Index(headBefore), L.Index(target), S.moveType);
         if (S.worm.size() != n) Emit(EventKind::Grew, int(S.worm.size()));
         CheckButtonOpenDoor();
         CheckTeleporting();

@@ -37,7 +37,7 @@ enum class Outcome : uint8_t { Playing, Won, Lost };
 enum class RefusedBy : uint8_t { Blocked = 0, Object = 1 };
 
 enum class EventKind : uint8_t {
-    Moved,          // a: head cell before, b: head cell after
+    Moved,          // a: head cell before, b: head cell after, c: what the head entered (the move type)
     Refused,        // a: the cell the head would have entered, b: RefusedBy, c: 1 when met past a teleport
     Jumped,         // a hop on the spot (the worm stands upright); a: 1 when met past a teleport
     Ate,            // a: cell, b: the code eaten (apple, VIP apple, remote trigger)

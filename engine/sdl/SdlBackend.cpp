@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -1908,8 +1909,18 @@ void Backend::SetWindowSize(int width, int height) {
 
 void Backend::Draw() { impl_->Draw(); }
 namespace {
+// This thread's processor time in ms (what a start costs whatever else the
+// machine runs); 0 where it cannot be told.
+double ThreadCpuMs() {
+#ifdef __linux__
+    timespec t{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) == 0) return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+#endif
+    return 0;
+}
 // Set as the program loads, before main: the start of the player's wait.
 const auto kProgramStart = std::chrono::steady_clock::now();
+const double kProgramStartCpuMs = ThreadCpuMs();
 }  // namespace
 
 void Backend::Present() {
@@ -1919,7 +1930,9 @@ void Backend::Present() {
         impl_->presented = true;
         if (DebugLogOn()) {
             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kProgramStart).count();
-            Log("FIRST FRAME " + std::to_string(int(std::lround(ms))) + " MS AFTER START, " +
+            const double cpu = ThreadCpuMs() - kProgramStartCpuMs;
+            Log("FIRST FRAME " + std::to_string(int(std::lround(ms))) + " MS AFTER START (" +
+                std::to_string(int(std::lround(cpu))) + " MS OF PROCESSOR ON THE GAME'S THREAD), " +
                 std::to_string(impl_->textures.Bytes() >> 10) + " KB OF TEXTURES");
         }
     }

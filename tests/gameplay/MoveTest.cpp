@@ -1,6 +1,8 @@
 // Moves: the body trace, refusals, eating and growth, the jump in place.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "../support/Levels.h"
 #include "audio/SoundManager.h"
 #include "engine/Log.h"
@@ -231,6 +233,26 @@ TEST(Jump, WithReversedGravityTheHeadBelowJumps) {
     EXPECT_TRUE(r.refused.empty());
     EXPECT_EQ(r.rows, before.rows);
     EXPECT_TRUE(Played(f.game, SFX::jump));
+}
+
+}  // namespace
+
+namespace {
+
+// The rules' state is the level: a scene grid that no longer shows it (a
+// stray write) is put back with one error line, and the move is decided by
+// the rules, not by what the scene showed.
+TEST(Move, ASceneGridThatDriftedFromTheRulesIsPutBackAndTheRulesDecide) {
+    PlayFixture f({"1111111", "1339001", "1111111"});
+    auto* gc = f.game.controller;
+    gc->CurrentMapData.Set(4, 1, u'1');  // a wall only the scene shows
+    engine::LogCapture log;
+    EXPECT_TRUE(f.player.Play('R'));
+    EXPECT_EQ(std::count(log.error.begin(), log.error.end(), "MoveRight: THE SCENE DRIFTED FROM THE RULES"), 1);
+    EXPECT_EQ(gc->listSnakePosition[0], (Vec2Int{4, 1}));
+    EXPECT_EQ(gc->CurrentMapData.Data, gc->ruleState.grid);
+    EXPECT_TRUE(f.player.Play('R'));
+    EXPECT_EQ(std::count(log.error.begin(), log.error.end(), "MoveRight: THE SCENE DRIFTED FROM THE RULES"), 1);
 }
 
 }  // namespace

@@ -344,7 +344,7 @@ test('on a phone, by touch alone', async (t) => {
     assert.deepEqual(labelText(s, 'Button_PlayNow/LevelText'), ['LEVEL 1']);
     // Drawn at a capped size: sharp, and few enough pixels to keep the frame rate.
     const canvas = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
-    assert.ok(canvas[0] * canvas[1] <= 1.45e6 && canvas[0] >= 390 * 2, `canvas ${canvas}`);
+    assert.ok(canvas[0] * canvas[1] <= 1.05e6 && canvas[0] >= 390 * 1.7, `canvas ${canvas}`);
     await assertFullscreenButtonCoversNothing(page, 'home in portrait');
     await page.waitForFunction(() => getComputedStyle(document.getElementById('loading')).display === 'none');
     await shot(page, 'phone-1-home-portrait');

@@ -108,25 +108,38 @@ console.log(`first frame, served locally: median ${median(local).toFixed(0)} ms 
 }
 
 // The frame rate on the busiest level, a phone at 1x and at 3x density (and
-// at 3x without the page's cap on the canvas's pixels, for comparison).
-for (const [density, maxPixels] of [[1, 0], [3, 0], [3, 1e9]]) {
-  const context = await browser.newContext({ ...phone, deviceScaleFactor: density });
-  const page = await context.newPage();
-  await page.addInitScript(([level, maxPixels]) => {
-    window.wriggleArguments = ['--assets', '/assets', '--level', '/assets/' + level, '--play'];
-    if (maxPixels) window.wriggleMaxPixels = maxPixels;
-  }, [busiest, maxPixels]);
-  await page.goto(url);
-  await page.waitForFunction(() => window.Module && Module.frames > 0, null, { timeout: 30000 });
-  await page.waitForTimeout(4000);  // past the level's opening
-  const [f0, w0, t0] = await page.evaluate(() => [Module.frames, Module.workMs, performance.now()]);
-  await page.waitForTimeout(5000);
-  const [f1, w1, t1] = await page.evaluate(() => [Module.frames, Module.workMs, performance.now()]);
-  const canvas = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
-  const fps = (f1 - f0) / ((t1 - t0) / 1000);
-  console.log(`busiest level ${busiest} (${most} cells), ${density}x density${maxPixels ? ', uncapped' : ''}, canvas ${canvas.join(' x ')}: ` +
-              `${fps.toFixed(1)} frames per second, ${((w1 - w0) / (f1 - f0)).toFixed(2)} ms of game work per frame`);
-  if (!maxPixels) await page.screenshot({ path: path.join(process.env.WRIGGLE_ARTEFACTS, `busiest-level-${density}x.png`) });
-  await context.close();
+// at 3x without the page's cap on the canvas's pixels, for comparison): three
+// runs of each, taken in turn so that the machine's load falls on all alike.
+const runs = { '1': [], '3': [], '3u': [] };
+let canvases = {};
+for (let round = 0; round < 3; ++round) {
+  for (const [density, maxPixels] of [[1, 0], [3, 0], [3, 1e9]]) {
+    const key = `${density}${maxPixels ? 'u' : ''}`;
+    const context = await browser.newContext({ ...phone, deviceScaleFactor: density });
+    const page = await context.newPage();
+    await page.addInitScript(([level, maxPixels]) => {
+      window.wriggleArguments = ['--assets', '/assets', '--level', '/assets/' + level, '--play'];
+      if (maxPixels) window.wriggleMaxPixels = maxPixels;
+    }, [busiest, maxPixels]);
+    await page.goto(url);
+    await page.waitForFunction(() => window.Module && Module.frames > 0, null, { timeout: 30000 });
+    await page.waitForTimeout(4000);  // past the level's opening
+    const [f0, w0, t0] = await page.evaluate(() => [Module.frames, Module.workMs, performance.now()]);
+    await page.waitForTimeout(5000);
+    const [f1, w1, t1] = await page.evaluate(() => [Module.frames, Module.workMs, performance.now()]);
+    canvases[key] = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
+    runs[key].push({ fps: (f1 - f0) / ((t1 - t0) / 1000), work: (w1 - w0) / (f1 - f0) });
+    if (!maxPixels && round === 0)
+      await page.screenshot({ path: path.join(process.env.WRIGGLE_ARTEFACTS, `busiest-level-${density}x.png`) });
+    await context.close();
+  }
 }
+const load = fs.readFileSync('/proc/loadavg', 'utf8').split(' ')[0];
+for (const [key, label] of [['1', '1x density'], ['3', '3x density'], ['3u', '3x density, uncapped']]) {
+  const fps = runs[key].map((r) => r.fps), work = runs[key].map((r) => r.work);
+  console.log(`busiest level ${busiest} (${most} cells), ${label}, canvas ${canvases[key].join(' x ')}: ` +
+              `median ${median(fps).toFixed(1)} frames per second (of ${fps.map((f) => f.toFixed(1)).join(', ')}), ` +
+              `${median(work).toFixed(2)} ms of game work per frame`);
+}
+console.log(`(the machine's load average at the end: ${load})`);
 await browser.close();
