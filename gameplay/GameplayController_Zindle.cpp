@@ -751,22 +751,19 @@ void GC::DropCompleted() {
     std::vector<Vec2Int> parts;
     parts.reserve(listSnakePosition.size());
     for (Vec2Int c : listSnakePosition) parts.push_back(c + Gravity() * wormDropCount_);
-    const bool reversed = CurrentMapData.IsGravityReversed;
-    for (Vec2Int c : parts)
-        if (reversed ? c.y <= 0 : c.y >= CurrentMapData.SizeY - 1) {
-            isAlive = false;
-            worm->Dead();
-            Lose();
-            return;
+    // The rules decided how the fall ends: out of the open edge or onto a
+    // hazard kills, else the worm rests where it fell.
+    bool rests = true;
+    for (const rules::Event& e : ruleEvents_)
+        if (e.kind == rules::EventKind::WormLanded) {
+            rests = e.a != 0;
+            break;
         }
-    for (Vec2Int c : parts) {
-        const char16_t code = CurrentMapData.Get(c);
-        if (IsSpike(code) || code == Z::VAL_TOXIC) {
-            isAlive = false;
-            worm->Dead();
-            Lose();
-            return;
-        }
+    if (!rests) {
+        isAlive = false;
+        worm->Dead();
+        Lose();
+        return;
     }
     for (Vec2Int c : listSnakePosition) CurrentMapData.Set(c, Z::VAL_FREE);
     for (size_t k = 0; k < listSnakePosition.size() && k < parts.size(); ++k) {

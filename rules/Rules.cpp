@@ -645,16 +645,19 @@ public:
         for (Vec2Int c : S.worm) X.parts.push_back(c + g * wormDropCount);
         for (Vec2Int c : X.parts)
             if (L.reversed ? c.y <= 0 : c.y >= L.sizeY - 1) {
+                Emit(EventKind::WormLanded, 0);
                 Kill(DeathOfMoveType());
                 return;
             }
         for (Vec2Int c : X.parts) {
             const Code code = Get(c);
             if (IsSpike(code) || code == Z::VAL_TOXIC) {
+                Emit(EventKind::WormLanded, 0);
                 Kill(DeathOfMoveType());
                 return;
             }
         }
+        Emit(EventKind::WormLanded, 1);
         for (Vec2Int c : S.worm) Set(c, Z::VAL_FREE);
         for (size_t k = 0; k < S.worm.size(); ++k) {
             S.worm[k] = X.parts[k];

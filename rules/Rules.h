@@ -57,6 +57,7 @@ enum class EventKind : uint8_t {
     Won,
     FallCheck,      // loose objects are looked at: the falls found follow, in their passes
     FallGroup,      // the objects of pass d fall together from now: a: its number, b: the longest fall
+    WormLanded,     // the worm's fall ended; a: 1 it came to rest, 0 the open edge or a hazard below killed it
 };
 
 struct Event {
