@@ -47,7 +47,7 @@ void Animator::Update(float) {
 SkeletonAnimation::Entry& SkeletonAnimation::SetAnimation(int track, const std::string& animation, bool loop) {
     auto& t = tracks_[track];
     t.clear();
-    t.push_back({animation, loop, 0, 0, nullptr});
+    t.push_back({animation, loop, 0, 0, nullptr, 0, false, 0});
     WakeUpdates();
     return t.back();
 }
@@ -55,7 +55,7 @@ SkeletonAnimation::Entry& SkeletonAnimation::SetAnimation(int track, const std::
 SkeletonAnimation::Entry& SkeletonAnimation::AddAnimation(int track, const std::string& animation, bool loop,
                                                           float delay) {
     auto& t = tracks_[track];
-    t.push_back({animation, loop, std::max(0.f, delay), 0, nullptr});
+    t.push_back({animation, loop, std::max(0.f, delay), 0, nullptr, 0, false, 0});
     WakeUpdates();
     return t.back();
 }
@@ -71,8 +71,19 @@ std::string SkeletonAnimation::Current(int track) const {
 }
 
 float SkeletonAnimation::Duration(const std::string& animation) const {
-    auto it = durations.find(animation);
-    return it != durations.end() ? it->second : defaultDuration;
+    const float* d = durations.Find(animation);
+    return d ? *d : defaultDuration;
+}
+
+float SkeletonAnimation::DurationOf(Entry& e) const {
+    if (e.knownVersion != durations.Version()) {
+        const float* d = durations.Find(e.animation);
+        e.knownInTable = d != nullptr;
+        e.knownDuration = d ? *d : 0;
+        e.knownVersion = durations.Version();
+    }
+    // One missing from the table follows defaultDuration as it is now.
+    return e.knownInTable ? e.knownDuration : defaultDuration;
 }
 
 void SkeletonAnimation::Update(float dt) {
@@ -89,7 +100,7 @@ void SkeletonAnimation::Update(float dt) {
                 e.time = 0;
                 continue;
             }
-            float d = Duration(e.animation);
+            float d = DurationOf(e);
             if (e.loop && queue.size() == 1) {
                 e.time = d > 0 ? std::fmod(e.time + left, d) : 0;
                 break;

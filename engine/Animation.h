@@ -3,7 +3,9 @@
 // and triggers, a skeletal-animation player with tracks and skins, and a
 // simple particle emitter. None draws by itself except particles; their
 // states are what game code and tests look at.
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -54,8 +56,35 @@ public:
         float delay = 0;
         float time = 0;
         std::function<void()> onComplete;
+        // Its duration as last looked up, and the table's version then.
+        float knownDuration = 0;
+        bool knownInTable = false;
+        uint32_t knownVersion = 0;
     };
-    std::map<std::string, float> durations;
+    // Seconds by animation name. It counts its changes, so what plays looks
+    // its duration up again only after one (not by name every frame).
+    class Durations {
+    public:
+        using Table = std::map<std::string, float>;
+        Durations() = default;
+        Durations(std::initializer_list<Table::value_type> list) : table_(list) {}
+        Durations& operator=(std::initializer_list<Table::value_type> list) { return Replace(Table(list)); }
+        Durations& operator=(Table table) { return Replace(std::move(table)); }
+        void Set(const std::string& animation, float seconds) { table_[animation] = seconds; ++version_; }
+        const float* Find(const std::string& animation) const {
+            auto it = table_.find(animation);
+            return it == table_.end() ? nullptr : &it->second;
+        }
+        const Table& All() const { return table_; }
+        // Never 0, so an entry that never looked is always out of date.
+        uint32_t Version() const { return version_; }
+
+    private:
+        Durations& Replace(Table table) { table_ = std::move(table); ++version_; return *this; }
+        Table table_;
+        uint32_t version_ = 1;
+    };
+    Durations durations;
     float defaultDuration = 1;
     float timeScale = 1;
     std::string skin;
@@ -76,6 +105,7 @@ public:
     void Update(float dt) override;
 
 private:
+    float DurationOf(Entry& e) const;
     std::map<int, std::vector<Entry>> tracks_;
 };
 

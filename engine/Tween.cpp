@@ -10,15 +10,24 @@
 namespace engine {
 
 namespace {
-// sin and cos of a quarter turn times q, q in [0, 1], to float precision by
-// their series (the library's calls cost more than the rest of a tween's step).
+// sin and cos on [-pi/4, pi/4] to float precision by short polynomials (the
+// library's calls, and the full series, cost more than the rest of a step).
+float SinNear0(float x) {
+    const float z = x * x;
+    return x + x * z * ((-1.9515295891e-4f * z + 8.3321608736e-3f) * z - 1.6666654611e-1f);
+}
+float CosNear0(float x) {
+    const float z = x * x;
+    return 1 - 0.5f * z + z * z * ((2.443315711809948e-5f * z - 1.388731625493765e-3f) * z + 4.166664568298827e-2f);
+}
+// sin and cos of a quarter turn times q, q in [0, 1].
 float QuarterSin(float q) {
-    const float x = q * (std::numbers::pi_v<float> / 2), x2 = x * x;
-    return x * (1 + x2 * (-1.f / 6 + x2 * (1.f / 120 + x2 * (-1.f / 5040 + x2 * (1.f / 362880 + x2 * (-1.f / 39916800))))));
+    constexpr float quarter = std::numbers::pi_v<float> / 2;
+    return q <= 0.5f ? SinNear0(q * quarter) : CosNear0((1 - q) * quarter);
 }
 float QuarterCos(float q) {
-    const float x = q * (std::numbers::pi_v<float> / 2), x2 = x * x;
-    return 1 + x2 * (-1.f / 2 + x2 * (1.f / 24 + x2 * (-1.f / 720 + x2 * (1.f / 40320 + x2 * (-1.f / 3628800 + x2 * (1.f / 479001600))))));
+    constexpr float quarter = std::numbers::pi_v<float> / 2;
+    return q <= 0.5f ? CosNear0(q * quarter) : SinNear0((1 - q) * quarter);
 }
 }  // namespace
 
@@ -132,8 +141,9 @@ void Advance(TweenState& s, double time) {
         done = true;
         loop = std::max(s.loops, 1) - 1;
     } else if (s.loops < 0) {
-        loop = int(e / d);
-        p = (e - loop * d) / d;
+        const double q = e / d;  // one division: they are most of a step's cost
+        loop = int(q);
+        p = q - loop;
     } else {
         int loops = std::max(s.loops, 1);
         if (e + kTimeEpsilon >= d * loops) {
@@ -141,8 +151,9 @@ void Advance(TweenState& s, double time) {
             loop = loops - 1;
             p = 1;
         } else {
-            loop = int(e / d);
-            p = (e - loop * d) / d;
+            const double q = e / d;
+            loop = int(q);
+            p = q - loop;
         }
     }
     if (s.loopType == LoopType::Yoyo && loop % 2 == 1) p = 1 - p;

@@ -242,6 +242,8 @@ void SkinManager::ReadShippedArtAhead(const std::filesystem::path& assets) {
             a.art = SkinArt::FromText(a.text);
         return a;
     });
+#else
+    (void)assets;  // the page has no threads to spare: parsed when the scene is made
 #endif
 }
 
