@@ -24,6 +24,13 @@ Component::~Component() {
     }
 }
 
+void* detail::SavedValueOf(const Component& c, const void* slot) {
+    World* w = c.OwningWorld();
+    if (!w || w == World::Current()) return nullptr;
+    WorldScoped::Saved* saved = w->SavedValues();
+    return saved ? WorldScoped::Find(*saved, slot) : nullptr;
+}
+
 void Component::SleepUpdates(Sleep until) {
     if (until == Sleep::Awake) return WakeUpdates();
     if (!world_ || registryIndex_ < 0) return;

@@ -129,11 +129,34 @@ void ScopeInstanceToWorld() {
     }
 }
 
+namespace detail {
+// Where the world of `c`, when it is not the current one, keeps the scoped
+// value at `slot`; nullptr otherwise.
+void* SavedValueOf(const Component& c, const void* slot);
+}  // namespace detail
+
+// A component going while its world is not current (a game's, while one made
+// inside it runs) leaves its `Instance` where its own world keeps it: that
+// world would otherwise get it back, gone, when the inner one ends.
+template <class T>
+void ForgetSavedInstance(const Component* c) {
+    if constexpr (requires { T::Instance; }) {
+        using P = std::remove_cvref_t<decltype(T::Instance)>;
+        if constexpr (std::is_pointer_v<P> && std::is_convertible_v<P, const Component*>) {
+            if (void* saved = detail::SavedValueOf(*c, &T::Instance)) {
+                P& held = *static_cast<P*>(saved);
+                if (held && static_cast<const Component*>(held) == c) held = nullptr;
+            }
+        }
+    }
+}
+
 // Gives a component type its Clone().
 template <class Derived, class Base = Component>
 class ComponentT : public Base {
 public:
     using Base::Base;
+    ~ComponentT() override { ForgetSavedInstance<Derived>(this); }
     std::unique_ptr<Component> Clone() const override {
         ScopeInstanceToWorld<Derived>();
         return std::make_unique<Derived>(static_cast<const Derived&>(*this));

@@ -143,6 +143,12 @@ void World::DropShownUpdater(Component* c) {
 
 size_t World::ComponentCount() const { return liveComponents_; }
 
+WorldScoped::Saved* World::SavedValues() {
+    for (World* w = g_world; w; w = w->previous_)
+        if (w->previous_ == this) return &w->outer_;
+    return nullptr;
+}
+
 void World::StartPending() {
     // A Start that leads here again is served by the pass already running,
     // which also reaches components added meanwhile.

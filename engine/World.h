@@ -140,6 +140,9 @@ public:
     // The screen's size, as the platform said at the start of this frame.
     Vec2 ScreenSize() const { return screenSize_; }
     size_t ComponentCount() const;
+    // Its scoped values while a world made inside it is current (they wait
+    // there until that one ends); nullptr while it is current itself.
+    WorldScoped::Saved* SavedValues();
 
 private:
     std::unique_ptr<Node> root_;

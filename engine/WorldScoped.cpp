@@ -22,6 +22,13 @@ WorldScoped::Saved WorldScoped::TakeAll() {
     return saved;
 }
 
+void* WorldScoped::Find(Saved& saved, const void* value) {
+    const auto& slots = Slots();
+    for (size_t i = 0; i < slots.size() && i < saved.values.size(); ++i)
+        if (slots[i].value == value) return saved.values[i].get();
+    return nullptr;
+}
+
 void WorldScoped::PutAll(Saved& saved) {
     const auto& slots = Slots();
     for (size_t i = 0; i < slots.size(); ++i) {

@@ -20,6 +20,8 @@ public:
     };
     static Saved TakeAll();               // saves every value and empties it
     static void PutAll(Saved& saved);     // puts saved values back; later ones empty
+    // Where `saved` keeps the registered value at `value`; nullptr when it does not.
+    static void* Find(Saved& saved, const void* value);
 
     struct Slot {
         void* value;

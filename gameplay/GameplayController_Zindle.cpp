@@ -396,6 +396,7 @@ void GC::Move(const MoveRequest& m) {
     lastMoveDirection = m.step;
     ruleNext_ = ruleState;
     fallCursor_ = 0;
+    doorCursor_ = 0;
     const bool accepted = rules::Step(ruleLevel, ruleNext_, rules::Move(m.hintDirection), &ruleEvents_);
     const rules::Event first = ruleEvents_.empty() ? rules::Event{rules::EventKind::Refused, -1} : ruleEvents_.front();
     bool pastTeleport = first.kind == rules::EventKind::Refused  ? first.c != 0

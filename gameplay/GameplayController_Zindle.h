@@ -177,6 +177,9 @@ public:
     void UpdateNewPosRock(Vec2Int currentPosRock, Vec2Int newPosRock, bool isRock);
     void CheckTeleporting();
     void CheckButtonOpenDoor();
+    // The button and door events of the rules' next look at the buttons, shown.
+    void ShowDoorEvents();
+    void ShowDoorChange(const rules::Event& e);
     void SetLaser(Vec2Int pos) override;
     void FreeBlock(Vec2Int pos, bool isLaser) override;
     void BombExplore(Vec2Int pos) override;
@@ -215,6 +218,7 @@ private:
     rules::RuleState ruleNext_;
     rules::Events ruleEvents_;
     int hintDirection_ = 0;
+    size_t doorCursor_ = 0;  // the step's events shown so far by the looks at the buttons
     size_t fallCursor_ = 0;  // the step's events shown so far by the looks at loose objects
     std::vector<std::vector<IMovable*>> fallPasses_;
     int vipTail_ = -1;

@@ -78,38 +78,8 @@ void OpenDoor::Setup(engine::Vec3 position, Vec2Int pos, char16_t val, bool isCl
     isOpen = !isClose;
 }
 
-void OpenDoor::Triggered() {
-    MechanismPlay* gc = LevelSides::Get().play;
-    // The grid decides what is closed: an undo may have written back cells
-    // this door had already opened. Only door blocks are freed; cells beyond
-    // them may hold the worm or an object.
-    bool freed = false;
-    for (const auto& cell : listBlock)
-        if (gc && gc->PlayGrid().Get(cell) == ZindleData::VAL_BLOCK_DOOR) {
-            gc->FreeBlock(cell, false);
-            freed = true;
-        }
-    if (!freed && blockCount == 0) return;
-    blockCount = 0;
-    RestartChange();
-}
-
-void OpenDoor::Cooled() {
-    MechanismPlay* gc = LevelSides::Get().play;
-    if (!gc) return;
-    int closed = 0;
-    for (const auto& cell : listBlock) {
-        char16_t code = gc->PlayGrid().Get(cell);
-        // A closing door stops at the worm, and at a rock or bomb that moved into
-        // the open bar, so nothing is swallowed by the door.
-        if (code == ZindleData::VAL_SNAKE || code == ZindleData::VAL_SNAKEHEAD || rules::IsRockCode(code) ||
-            code == ZindleData::VAL_BOMB)
-            break;
-        gc->SetBlock(cell);
-        ++closed;
-    }
-    if (closed == blockCount) return;
-    blockCount = closed;
+void OpenDoor::ShowChange(int closedCells) {
+    blockCount = std::clamp(closedCells, 0, int(listBlock.size()));
     RestartChange();
 }
 
@@ -189,17 +159,7 @@ void OpenDoor_Button::RestoreState(bool inUse, bool destroyed, bool pressed) {
     ShowPressed(isTriggered);
 }
 
-void OpenDoor_Button::OnTrigger_Triggered() {
-    if (isTriggered) return;
-    isTriggered = true;
-    ShowPressed(true);
-    if (openDoor)
-        if (auto* t = openDoor->GetComponent<ITriggerable>()) t->OnTrigger_Triggered();
-}
-
-void OpenDoor_Button::OnTrigger_Cooled() {
-    ShowPressed(false);
-    if (openDoor)
-        if (auto* t = openDoor->GetComponent<ITriggerable>()) t->OnTrigger_Cooled();
-    isTriggered = false;
+void OpenDoor_Button::ShowPress(bool pressed) {
+    isTriggered = pressed;
+    ShowPressed(pressed);
 }

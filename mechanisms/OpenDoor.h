@@ -2,14 +2,14 @@
 // A door: a bar of up to five cells reaching from its own cell in one
 // direction. Closed cells hold "p" in the runtime grid. Each door belongs to
 // one floor button; it takes its other state while the button is pressed.
+// The rules open and close it; the door shows the change.
 #include <string>
 #include <vector>
 
 #include "engine/Routine.h"
 #include "mechanisms/BaseObject.h"
-#include "mechanisms/ITriggerable.h"
 
-class OpenDoor : public engine::ComponentT<OpenDoor, BaseObject>, public ITriggerable {
+class OpenDoor : public engine::ComponentT<OpenDoor, BaseObject> {
 public:
     Vec2Int PosInMap{0, 0};
     bool isTriggered = false;
@@ -29,10 +29,8 @@ public:
     static constexpr int kMaxCells = 5;
 
     void Setup(engine::Vec3 position, Vec2Int pos, char16_t val, bool isClose);
-    void Triggered();  // open
-    void Cooled();     // close
-    void OnTrigger_Triggered() override { isOpen ? Cooled() : Triggered(); }
-    void OnTrigger_Cooled() override { isOpen ? Triggered() : Cooled(); }
+    // The bar glides to `closedCells` closed cells (the rules wrote the grid).
+    void ShowChange(int closedCells);
     engine::Routine DoChangeIE();
     void SetDoorForButton() { isUsed = true; }
     // Undo: `closedCells` of the bar closed, drawn at once.
@@ -61,7 +59,7 @@ private:
     float barWidth_ = 0;
 };
 
-class OpenDoor_Button : public engine::ComponentT<OpenDoor_Button, BaseObject>, public ITriggerable {
+class OpenDoor_Button : public engine::ComponentT<OpenDoor_Button, BaseObject> {
 public:
     Vec2Int PosInMap{0, 0};
     bool isTriggered = false;
@@ -75,13 +73,13 @@ public:
     // The letter names the wall the button is fixed to: up the ceiling, down the floor.
     static constexpr engine::Vec2 pUp{0, 0}, pDown{0, 0}, pLeft{0, 0}, pRight{0, 0};
     static constexpr engine::Vec3 eulerUp{0, 0, 180}, eulerDown{0, 0, 0}, eulerLeft{0, 0, -90}, eulerRight{0, 0, 90};
-    engine::Node* openDoor = nullptr;  // the door's node; its ITriggerable is looked up at each use
+    engine::Node* openDoor = nullptr;  // the door's node
     bool IsDeactiveByBomb = false;
 
     void Setup(engine::Vec3 position, Vec2Int pos, char16_t val);
     void SetupOpenDoor(engine::Node* door) { openDoor = door; }
-    void OnTrigger_Triggered() override;
-    void OnTrigger_Cooled() override;
+    // Shows the button pressed or up, as the rules found it.
+    void ShowPress(bool pressed);
     // Undo: in use or destroyed by a blast, and whether something presses it.
     void RestoreState(bool inUse, bool destroyed, bool pressed);
     void DeactiveByBomb() {

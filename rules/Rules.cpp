@@ -343,22 +343,28 @@ public:
             }
         if (!freed && S.doorBlocks[size_t(d)] == 0) return;
         S.doorBlocks[size_t(d)] = 0;
-        DoorChanged(d);
+        DoorChanged(d, true);
     }
     void DoorCooled(int d) {
         int closed = 0;
+        bool wrote = false;
         for (Vec2Int c : L.doors[size_t(d)].cells) {
             const Code code = Get(c);
             if (code == Z::VAL_SNAKE || code == Z::VAL_SNAKEHEAD || IsRock(code) || code == Z::VAL_BOMB) break;
+            wrote |= code != Z::VAL_BLOCK_DOOR;
             Set(c, Z::VAL_BLOCK_DOOR);
             ++closed;
         }
-        if (closed == S.doorBlocks[size_t(d)]) return;
+        if (closed == S.doorBlocks[size_t(d)]) {
+            // A blast freed a cell of the closed bar: it is blocked again, with no change to show.
+            if (wrote) Emit(EventKind::DoorChanged, d, closed, 0, 1);
+            return;
+        }
         S.doorBlocks[size_t(d)] = closed;
-        DoorChanged(d);
+        DoorChanged(d, false);
     }
-    void DoorChanged(int d) {
-        Emit(EventKind::DoorChanged, d, S.doorBlocks[size_t(d)]);
+    void DoorChanged(int d, bool opened) {
+        Emit(EventKind::DoorChanged, d, S.doorBlocks[size_t(d)], opened ? 1 : 0);
         Restart(TimerKind::Door, d, kTimeMove);
     }
     void DoorPress(int d, bool pressed) {
@@ -373,6 +379,7 @@ public:
                c == Z::VAL_LASERBLOCK;
     }
     void CheckButtonOpenDoor() {
+        if (!L.doorButtons.empty()) Emit(EventKind::ButtonsLooked);
         for (size_t k = 0; k < L.doorButtons.size(); ++k) {
             uint8_t& f = S.doorButtons[k];
             if (!(f & 1)) continue;

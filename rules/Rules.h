@@ -49,7 +49,9 @@ enum class EventKind : uint8_t {
                     // c: bit 0 onto a hazard, bit 1 out of the open edge, bits 2-3 the hazard (1 spikes,
                     // 2 toxic water, 3 a beam), bits 4- how far down it lies
     ButtonPressed,  // a: button index (door buttons first, then bar buttons), b: 1 pressed / 0 released
-    DoorChanged,    // a: door, b: closed cells now
+    DoorChanged,    // a: door, b: closed cells now, c: 1 opened (every door block of its bar freed), 0 closed
+                    // (its first b cells blocked), d: 1 only cells an outside cause had freed were blocked
+                    // again (nothing to show moving)
     BarMoved,       // a: bar, b: position (1 or 2)
     BeamChanged,    // a: laser, b: lit cells now
     Exploded,       // a: bomb's cell, c: bomb
@@ -58,6 +60,8 @@ enum class EventKind : uint8_t {
     FallCheck,      // loose objects are looked at: the falls found follow, in their passes
     FallGroup,      // the objects of pass d fall together from now: a: its number, b: the longest fall
     WormLanded,     // the worm's fall ended; a: 1 it came to rest, 0 the open edge or a hazard below killed it
+    ButtonsLooked,  // the buttons are looked at (only in levels with door buttons): the button and door
+                    // events up to the next look follow from this one
 };
 
 struct Event {

@@ -55,6 +55,19 @@ TEST(WorldScoped, AWorldEndedBeforeTheOneMadeInsideItLeavesThatOneCurrent) {
     EXPECT_EQ(Manager::Instance, nullptr);
 }
 
+TEST(WorldScoped, AManagerGoneWhileAnotherWorldRunsIsNotGivenBackToItsOwn) {
+    engine::World outer;
+    engine::Node& node = outer.Root().AddChild("Manager");
+    node.AddComponent<Manager>();
+    {
+        engine::World inner;
+        Manager& theirs = inner.Root().AddChild("Manager").AddComponent<Manager>();
+        node.Destroy();
+        EXPECT_EQ(Manager::Instance, &theirs) << "the inner world's own stays";
+    }
+    EXPECT_EQ(Manager::Instance, nullptr);
+}
+
 // A component counts its frames and its routine's.
 struct Counter : engine::ComponentT<Counter> {
     int updates = 0, routineSteps = 0;

@@ -98,13 +98,14 @@ namespace {
 TEST(Door, OpeningFreesTheDoorBlocksTheGridHoldsEvenAfterTheyWereWrittenBack) {
     Play p(kDoor, DoorLists);
     OpenDoor* door = p.mp().listOpenDoor[0];
-    door->Triggered();
+    const rules::Event opened{rules::EventKind::DoorChanged, 0, 0, 1};
+    p.gc().ShowDoorChange(opened);
     ASSERT_EQ(p.At(5, 1), '0');
     ASSERT_EQ(door->blockCount, 0);
     // An older grid comes back (as an undo does) with the door closed.
     p.gc().CurrentMapData.Set(5, 1, u'p');
     p.gc().CurrentMapData.Set(5, 2, u'p');
-    door->Triggered();
+    p.gc().ShowDoorChange(opened);
     EXPECT_EQ(p.At(5, 1), '0');
     EXPECT_EQ(p.At(5, 2), '0');
 }
