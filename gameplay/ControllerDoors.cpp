@@ -3,6 +3,7 @@
 
 #include "engine/Log.h"
 #include "gameplay/GameplayController_Zindle.h"
+#include "mechanisms/LooseObject.h"
 #include "mechanisms/OpenDoor.h"
 #include "mechanisms/SlideBar.h"
 #include "scene/MapPreviewer.h"
@@ -19,23 +20,7 @@ void GC::SetBlock(Vec2Int pos) {
     if (engine::DebugLogOn()) engine::Log("BLOCK SET (" + std::to_string(pos.x) + ", " + std::to_string(pos.y) + "): p");
 }
 
-void GC::CheckButtonOpenDoor() {
-    auto* mp = MapPreviewer::Instance;
-    if (!mp) return;
-    ShowDoorEvents();
-    auto pressed = [&](Vec2Int cell) {
-        if (std::find(listSnakePosition.begin(), listSnakePosition.end(), cell) != listSnakePosition.end())
-            return true;
-        char16_t c = CurrentMapData.Get(cell);
-        return c == Z::VAL_BOMB || c == Z::VAL_ROCK || c == Z::VAL_ROCKNSPIKE || c == Z::VAL_ROCKNTOXIC ||
-               c == Z::VAL_LASERBLOCK;
-    };
-    for (SlideBar_Button* b : mp->listSlideBarBtn) {
-        if (!b->isUsing) continue;
-        if (pressed(b->PosInMap)) b->OnTrigger_Triggered();
-        else b->OnTrigger_Cooled();
-    }
-}
+void GC::CheckButtonOpenDoor() { ShowDoorEvents(); }
 
 // The scene looks at the buttons when the rules did (after the worm's step,
 // after each fall, after a slide bar): each look shows the events of the
@@ -50,11 +35,13 @@ void GC::ShowDoorEvents() {
         doorCursor_ = i;
         return;
     }
+    const int doorButtons = int(ruleLevel.doorButtons.size());
+    size_t pushesFrom = i + 1;  // the pushes of the bar that moves next
     for (++i; i < n && ruleEvents_[i].kind != K::ButtonsLooked; ++i) {
         const rules::Event& e = ruleEvents_[i];
         if (e.kind == K::DoorChanged) {
             ShowDoorChange(e);
-        } else if (e.kind == K::ButtonPressed && size_t(e.a) < ruleLevel.doorButtons.size()) {
+        } else if (e.kind == K::ButtonPressed && e.a < doorButtons) {
             // The buttons by their number among those the level placed, as the state lists them.
             int k = 0;
             for (OpenDoor_Button* b : mp->listButtonOpenDoor) {
@@ -64,8 +51,52 @@ void GC::ShowDoorEvents() {
                     break;
                 }
             }
+        } else if (e.kind == K::ButtonPressed) {
+            int k = 0;
+            for (SlideBar_Button* b : mp->listSlideBarBtn) {
+                if (!b->isUsing) continue;
+                if (k++ == e.a - doorButtons) {
+                    b->ShowPress(e.b != 0);
+                    break;
+                }
+            }
+            pushesFrom = i + 1;
+        } else if (e.kind == K::BarMoved) {
+            SlideBar* bar = nullptr;
+            int k = 0;
+            for (SlideBar* s : mp->listSlideBar) {
+                if (!s->isUsing) continue;
+                if (k++ == e.a) {
+                    bar = s;
+                    break;
+                }
+            }
+            if (bar) bar->FinishCarried();
+            // The objects the bar pushes ride along with it.
+            std::vector<IMovable*> carried;
+            for (size_t j = pushesFrom; j < i; ++j) {
+                const rules::Event& p = ruleEvents_[j];
+                if (p.kind != K::Pushed || p.b < 0) continue;
+                const Vec2Int from = ruleLevel.PosOf(p.a), to = ruleLevel.PosOf(p.b);
+                const bool isRock = p.c < int(ruleState.rocks.size());
+                if (LooseObject* o = mp->ObjectHeldAt(from, nullptr)) {
+                    o->SetupMoveNewPos(to);
+                    carried.push_back(o);
+                }
+                UpdateNewPosRock(from, to, isRock);
+            }
+            if (bar) bar->ShowSlide(e.b, std::move(carried));
+            pushesFrom = i + 1;
         }
     }
+    // Whether a bar or its button may switch again is the rules' memory, not a picture.
+    int k = 0;
+    for (SlideBar* s : mp->listSlideBar)
+        if (s->isUsing && size_t(k) < ruleState.bars.size()) s->canChangeState = ruleState.bars[size_t(k++)] & 2;
+    k = 0;
+    for (SlideBar_Button* b : mp->listSlideBarBtn)
+        if (b->isUsing && size_t(k) < ruleState.barButtons.size())
+            b->canChangeState = ruleState.barButtons[size_t(k++)] & 2;
     doorCursor_ = i;
 }
 

@@ -81,11 +81,16 @@ void SlideBar::Deactive() {
     BaseObject::Deactive();
 }
 
-void SlideBar::OnTrigger_Triggered() {
-    if (!canChangeState) return;
+void SlideBar::FinishCarried() {
+    for (IMovable* o : pushed_.value) o->MoveToPos(1);
+    pushed_.value.clear();
+}
+
+void SlideBar::ShowSlide(int pos, std::vector<IMovable*> carried) {
     canChangeState = false;
-    CheckPushRock();
-    currentPos = currentPos == 2 ? 1 : 2;
+    FinishCarried();
+    pushed_.value = std::move(carried);
+    currentPos = pos == 2 ? 2 : 1;
     if (moveRoutine_.value) StopCoroutine(moveRoutine_.value);
     moveRoutine_.value = StartCoroutine(MoveIE());
 }
@@ -97,49 +102,6 @@ void SlideBar::RestoreState(int pos, bool _canChangeState) {
     currentPos = pos == 2 ? 2 : 1;
     canChangeState = _canChangeState;
     if (barTransform) barTransform->SetLocalPosition(currentPos == 1 ? pos1 : pos2);
-}
-
-void SlideBar::PushAt(Vec2Int cell, Vec2Int to) {
-    const MechanismScene* mp = LevelSides::Get().scene;
-    MechanismPlay* gc = LevelSides::Get().play;
-    if (!mp || !gc) return;
-    bool isRock = false;
-    if (LooseObject* o = mp->ObjectHeldAt(cell, &isRock); o && gc->SlidebarPushRock(o, to, cell, isRock))
-        pushed_.value.push_back(o);
-}
-
-void SlideBar::CheckPushSlideBarHorizontalMoveHorizontal(Vec2Int Pos1, Vec2Int Pos2, Vec2Int Direction1,
-                                                         Vec2Int Direction2) {
-    const MechanismScene* mp = LevelSides::Get().scene;
-    if (!mp) return;
-    // An object lying on the bar rides along; the one on the bar's first cell wins.
-    Vec2Int a = Pos1 + Direction1, b = Pos1 + Direction1 + Direction2;
-    auto occupied = [&](Vec2Int c) { return mp->ObjectHeldAt(c, nullptr) != nullptr; };
-    if (occupied(a)) PushAt(a, Pos2 + Direction1);
-    else if (occupied(b)) PushAt(b, Pos2 + Direction1 + Direction2);
-}
-
-void SlideBar::CheckPushRock() {
-    // A slide cut short by a new switch puts what it carried in place first.
-    for (IMovable* o : pushed_.value) o->MoveToPos(1);
-    pushed_.value.clear();
-    Vec2Int from = Anchor();
-    Vec2Int to = currentPos == 1 ? NextPos : PosInMap;
-    int d = std::abs(to.x - from.x) + std::abs(to.y - from.y);
-    if (isMoveHorizontal) {
-        if (isSlideBarHorizontal) {
-            CheckPushSlideBarHorizontalMoveHorizontal(from, to, GC::Up, GC::Left);
-        } else if (to.x < from.x) {
-            PushAt(from + GC::Left, from + GC::Left + GC::Left * d);
-            PushAt(from + GC::Left + GC::Down, from + GC::Left + GC::Down + GC::Left * d);
-        } else {
-            PushAt(from, from + GC::Right * d);
-            PushAt(from + GC::Down, from + GC::Down + GC::Right * d);
-        }
-    } else if (isSlideBarHorizontal && to.y < from.y) {
-        PushAt(from + GC::Up, from + GC::Up + GC::Up * d);
-        PushAt(from + GC::Up + GC::Left, from + GC::Up + GC::Left + GC::Up * d);
-    }
 }
 
 engine::Routine SlideBar::MoveIE() {
@@ -216,19 +178,11 @@ void SlideBar_Button::SetupSlideBar(engine::Node* bar) {
         ListSlideBar.push_back(bar);
 }
 
-void SlideBar_Button::OnTrigger_Triggered() {
-    if (!canChangeState) return;
-    canChangeState = false;
+void SlideBar_Button::ShowPress(bool pressed) {
+    canChangeState = !pressed;
+    if (!pressed) return;
     isOn = !isOn;
     ShowPicture();
-    for (engine::Node* n : ListSlideBar)
-        if (auto* t = n->GetComponent<ITriggerable>()) t->OnTrigger_Triggered();
-}
-
-void SlideBar_Button::OnTrigger_Cooled() {
-    canChangeState = true;
-    for (engine::Node* n : ListSlideBar)
-        if (auto* t = n->GetComponent<ITriggerable>()) t->OnTrigger_Cooled();
 }
 
 void SlideBar_Button::RestoreState(bool _isOn, bool _canChangeState) {

@@ -7,11 +7,10 @@
 
 #include "engine/Routine.h"
 #include "mechanisms/BaseObject.h"
-#include "mechanisms/ITriggerable.h"
 
 class IMovable;
 
-class SlideBar : public engine::ComponentT<SlideBar, BaseObject>, public ITriggerable {
+class SlideBar : public engine::ComponentT<SlideBar, BaseObject> {
 public:
     engine::SpriteRenderer* groundImage = nullptr;  // the rail, child "Rail"
     engine::Node* barTransform = nullptr;           // child "Bar"
@@ -38,12 +37,11 @@ public:
     // False when this bar stops a movement in `direction` into `posTemp`.
     bool CheckMove(Vec2Int posTemp, Vec2Int direction) const;
     void Setup(Vec2Int PosMap, Vec2Int PosNext, bool slideBarHorizontal);
-    void OnTrigger_Triggered() override;
-    void OnTrigger_Cooled() override { canChangeState = true; }
     void RestoreState(int pos, bool _canChangeState);
-    void CheckPushRock();
-    void CheckPushSlideBarHorizontalMoveHorizontal(Vec2Int Pos1, Vec2Int Pos2, Vec2Int Direction1,
-                                                   Vec2Int Direction2);
+    // The rules moved the bar: a slide cut short puts what it carried in place
+    // first, then the bar glides to `pos` (1 or 2) carrying `carried`.
+    void FinishCarried();
+    void ShowSlide(int pos, std::vector<IMovable*> carried);
     engine::Routine MoveIE();
     void ClearBlock() { listLaserBlock.clear(); }
     void UpdateVisual(float, int) {}
@@ -57,13 +55,12 @@ public:
 
 private:
     void Bind();
-    void PushAt(Vec2Int cell, Vec2Int to);
     PerInstance<engine::RoutineHandle> moveRoutine_;
     // Objects this bar's current slide carries; the slide draws them.
     PerInstance<std::vector<IMovable*>> pushed_;
 };
 
-class SlideBar_Button : public engine::ComponentT<SlideBar_Button, BaseObject>, public ITriggerable {
+class SlideBar_Button : public engine::ComponentT<SlideBar_Button, BaseObject> {
 public:
     Vec2Int PosInMap{0, 0};
     engine::SpriteRenderer* mainImage = nullptr;  // child "Button"
@@ -80,8 +77,8 @@ public:
 
     void Setup(engine::Vec3 position, Vec2Int pos, char16_t val);
     void SetupSlideBar(engine::Node* bar);
-    void OnTrigger_Triggered() override;
-    void OnTrigger_Cooled() override;
+    // A press switches the button's picture; it takes no press again until it was up.
+    void ShowPress(bool pressed);
     void RestoreState(bool _isOn, bool _canChangeState);
     void Clear() { Deactive(); }
 

@@ -379,7 +379,7 @@ public:
                c == Z::VAL_LASERBLOCK;
     }
     void CheckButtonOpenDoor() {
-        if (!L.doorButtons.empty()) Emit(EventKind::ButtonsLooked);
+        if (!L.doorButtons.empty() || !L.barButtons.empty()) Emit(EventKind::ButtonsLooked);
         for (size_t k = 0; k < L.doorButtons.size(); ++k) {
             uint8_t& f = S.doorButtons[k];
             if (!(f & 1)) continue;

@@ -60,8 +60,8 @@ enum class EventKind : uint8_t {
     FallCheck,      // loose objects are looked at: the falls found follow, in their passes
     FallGroup,      // the objects of pass d fall together from now: a: its number, b: the longest fall
     WormLanded,     // the worm's fall ended; a: 1 it came to rest, 0 the open edge or a hazard below killed it
-    ButtonsLooked,  // the buttons are looked at (only in levels with door buttons): the button and door
-                    // events up to the next look follow from this one
+    ButtonsLooked,  // the buttons are looked at (only in levels with buttons): the button, door, bar and
+                    // push events up to the next look follow from this one
 };
 
 struct Event {
