@@ -69,3 +69,34 @@ TEST(ParticleSystem, BurstAndRateEmitDeterministicallyAndParticlesDie) {
     };
     EXPECT_EQ(run(), run());
 }
+
+// Idle particles and finished skeleton tracks leave the frame loop, and come
+// back the moment they are given something to do.
+TEST(SleepingUpdates, IdleAnimationsWakeWhenPlayedAgain) {
+    engine::World w;
+    auto& node = w.Root().AddChild("p");
+    auto& ps = node.AddComponent<engine::ParticleSystem>();
+    auto& sk = node.AddComponent<engine::SkeletonAnimation>();
+    ps.burst = 3;
+    ps.lifeMin = ps.lifeMax = 0.1f;
+    ps.duration = 0.05f;
+    sk.durations = {{"eat", 0.1f}};
+    w.StepFrames(30);
+    EXPECT_TRUE(ps.UpdatesAsleep());
+    EXPECT_TRUE(sk.UpdatesAsleep());
+    ps.Play();
+    sk.SetAnimation(0, "eat", false);
+    EXPECT_FALSE(ps.UpdatesAsleep());
+    EXPECT_EQ(ps.Particles().size(), 3u);
+    w.StepFrames(3);
+    EXPECT_EQ(sk.Current(0), "eat");
+    w.StepFrames(30);
+    EXPECT_TRUE(ps.Particles().empty());
+    EXPECT_EQ(sk.Current(0), "");
+    EXPECT_TRUE(ps.UpdatesAsleep() && sk.UpdatesAsleep());
+    // A table changed while an animation plays is seen by it.
+    sk.SetAnimation(0, "eat", false);
+    sk.durations.Set("eat", 10.f);
+    w.StepFrames(30);
+    EXPECT_EQ(sk.Current(0), "eat");
+}

@@ -86,3 +86,31 @@ TEST(Routine, HidingTheNodeStopsItsRoutinesAndAHiddenNodeStartsNone) {
     owner.StartCoroutine(tick());
     EXPECT_EQ(ticks, 4);
 }
+
+// A routine started within a frame has had none of its time: a long step that
+// starts a fall must not also carry it to its end. Started between frames, it
+// runs as at the end of the last one.
+TEST(Routine, OneStartedWithinAFrameFirstRunsWithNoTime) {
+    World w;
+    auto& owner = w.Root().AddChild("o").AddComponent<Owner>();
+    std::vector<float> seen;
+    auto timed = [&]() -> Routine {
+        for (int i = 0; i < 3; ++i) {
+            seen.push_back(w.DeltaTime());
+            co_await WaitNextFrame();
+        }
+    };
+    auto starter = [&]() -> Routine {
+        co_await WaitNextFrame();
+        owner.StartCoroutine(timed());
+        seen.push_back(w.DeltaTime());  // the starter's own frame time is untouched
+    };
+    w.Step(0.5f);
+    owner.StartCoroutine(starter());
+    w.Step(10.f);
+    w.Step(0.25f);
+    EXPECT_EQ(seen, (std::vector<float>{0.f, 10.f, 0.25f}));
+    seen.clear();
+    owner.StartCoroutine(timed());
+    EXPECT_EQ(seen, (std::vector<float>{0.25f}));
+}

@@ -46,3 +46,21 @@ TEST_F(FlowTest, StartUpOpensNormalLevelOneAndInitSeesRandomModeFromTheUnlockedT
     EXPECT_TRUE(PrefInfo::IsLevelOpenned(1, GameMode::RoridAdove));
     EXPECT_EQ(lm.GetMaxLevelCanPlay(GameMode::RoridAdove), 1);
 }
+
+// The furthest open level of a mode: gaps, the other mode, levels past the
+// mode's count and values of the wrong kind do not count.
+TEST_F(FlowTest, TheFurthestOpenLevelIsTheHighestOpenOneOfItsMode) {
+    auto& lm = world.Root().AddChild("Levels").AddComponent<LevelManager>();
+    auto& store = PrefInfo::Store();
+    EXPECT_EQ(lm.GetMaxLevelCanPlay(GameMode::Challenge), 0);
+    PrefInfo::PassLevel(1, GameMode::RoridAdove);
+    PrefInfo::OpenLevel(7, GameMode::RoridAdove);  // a gap: opened by a skip or a purchase
+    PrefInfo::OpenLevel(9, GameMode::Challenge);
+    store.SetInt("LOCK_" + std::to_string(lm.GetTotalLevel(GameMode::RoridAdove) + 1) + "_RoridAdove", 1);
+    store.SetString("LOCK_12_RoridAdove", "1");
+    store.SetInt("LOCK_11_RoridAdove", 0);
+    store.SetInt("LOCK_010_RoridAdove", 1);
+    store.SetInt("LOCK_x_RoridAdove", 1);
+    EXPECT_EQ(lm.GetMaxLevelCanPlay(GameMode::RoridAdove), 7);
+    EXPECT_EQ(lm.GetMaxLevelCanPlay(GameMode::Challenge), 9);
+}
