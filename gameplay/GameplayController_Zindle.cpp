@@ -43,6 +43,7 @@ bool Contains(const std::vector<Vec2Int>& list, Vec2Int p) { return std::find(li
 
 GC::~GameplayController_Zindle() {
     if (LevelSides::Get().play == this) LevelSides::Get().play = nullptr;
+    if (MapPreviewer* mp = MapPreviewer::Instance; mp && mp->stepEvents == &ruleEvents_) mp->stepEvents = nullptr;
     if (Instance != this) return;
     Instance = nullptr;
     ScenePlay::Get() = ScenePlay{};
@@ -397,6 +398,10 @@ void GC::Move(const MoveRequest& m) {
     ruleNext_ = ruleState;
     fallCursor_ = 0;
     doorCursor_ = 0;
+    if (MapPreviewer* mp = MapPreviewer::Instance) {
+        mp->stepEvents = &ruleEvents_;
+        mp->beamCursor = 0;
+    }
     const bool accepted = rules::Step(ruleLevel, ruleNext_, rules::Move(m.hintDirection), &ruleEvents_);
     const rules::Event first = ruleEvents_.empty() ? rules::Event{rules::EventKind::Refused, -1} : ruleEvents_.front();
     bool pastTeleport = first.kind == rules::EventKind::Refused  ? first.c != 0
@@ -681,8 +686,9 @@ bool GC::CheckDropObjects() {
 engine::Routine GC::DropObjects(std::vector<IMovable*> listDrop, float timeMax, int id) {
     engine::LogError("START DROP OBJECT");
     float elapsed = 0;
-    for (IMovable* o : listDrop)
-        if (MapPreviewer::Instance) MapPreviewer::Instance->CheckObjects(o->GetInstanceID());
+    // The group's start is one look at the beams, whose change the first object's fall shows.
+    if (MapPreviewer* mp = MapPreviewer::Instance)
+        listDrop.empty() ? mp->CheckObjectsDropCompleted() : mp->CheckObjects(listDrop[0]->GetInstanceID());
     while (elapsed < timeMax) {
         elapsed += FrameTime();
         for (IMovable* o : listDrop) o->DropToPos(std::min(elapsed, timeMax));

@@ -48,7 +48,7 @@ void Laser::Setup(engine::Vec3 pos, Vec2Int PosMap, char16_t val) {
     Check(true, -1);
 }
 
-int Laser::CheckDirection() {
+int Laser::CheckDirection(int count) {
     MechanismPlay* gc = LevelSides::Get().play;
     MechanismScene* mp = LevelSides::Get().scene;
     if (!gc) return 0;
@@ -59,7 +59,10 @@ int Laser::CheckDirection() {
     for (int k = 0;; ++k) {
         Vec2Int cell = PosInMap + Direction * k;
         v2Temp = cell;
-        if (!grid.InBounds(cell) || rules::IsBlockCode(grid.Get(cell)) || (mp && !mp->CheckMove(cell, Direction))) {
+        const bool ends = count >= 0 ? k >= count
+                                     : !grid.InBounds(cell) || rules::IsBlockCode(grid.Get(cell)) ||
+                                           (mp && !mp->CheckMove(cell, Direction));
+        if (ends) {
             sizeDefault = Direction.x != 0 ? sizeDefaultHorizontal : sizeDefaultVertical;
             return k;
         }
@@ -78,10 +81,10 @@ bool Laser::EndsAgainstSlideBar() const {
     return !mp->CheckMove(last + Direction, Direction);
 }
 
-void Laser::Check(bool isFirstTime, int source) {
+void Laser::Check(bool isFirstTime, int source, int count) {
     if (!isUsing) return;
     Bind();
-    count1 = CheckDirection();
+    count1 = CheckDirection(count);
     bool againstBar = EndsAgainstSlideBar();
     auto shorten = [&](float w) { return againstBar ? std::max(0.f, w - 0.5f) : w; };
     if (isFirstTime) {

@@ -35,8 +35,10 @@ public:
 
     void Setup(engine::Vec3 pos, Vec2Int PosMap, char16_t val);
     void ClearBlock() { listLaserBlock.clear(); }
-    int CheckDirection();
-    void Check(bool isFirstTime, int source);
+    // Lights `count` cells from the gun (the rules' count), or traces the beam
+    // to its first obstacle when `count` is negative (the level being built).
+    int CheckDirection(int count = -1);
+    void Check(bool isFirstTime, int source, int count = -1);
     void UpdateVisual(float t, int source);
 
     // The beam picture's current width (its height is always 1).

@@ -262,6 +262,7 @@ public:
     }
     // Every beam traced again from its gun, then crossings lit again.
     void CheckObjects() {
+        if (!L.lasers.empty()) Emit(EventKind::BeamsLooked);
         for (size_t i = 0; i < L.lasers.size(); ++i) {
             const RuleLevel::Laser& l = L.lasers[i];
             const int before = S.laserCount[i];

@@ -63,6 +63,8 @@ enum class EventKind : uint8_t {
     WormLanded,     // the worm's fall ended; a: 1 it came to rest, 0 the open edge or a hazard below killed it
     ButtonsLooked,  // the buttons are looked at (only in levels with buttons): the button, door, bar and
                     // push events up to the next look follow from this one
+    BeamsLooked,    // the beams are traced again (only in levels with lasers): the beam events up to the
+                    // next trace follow from this one
 };
 
 // A cell of a blast's 3 x 3 square, by its offset from the bomb, as a bit.

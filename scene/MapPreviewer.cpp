@@ -226,7 +226,7 @@ void MapPreviewer::PreviewMap(const MapData& data) {
         hasOpenDoor = true;
     }
     // Doors and slide bars placed after a laser change its beam: trace once more.
-    CheckObjects(-1);
+    TraceBeams(-1);
     ShowLevelFrame(data);
     if (const ScenePlay& play = ScenePlay::Get(); play.Attached()) play.previewCompleted(teleports, hasOpenDoor);
 }
@@ -317,7 +317,7 @@ void MapPreviewer::PreviewMapNoChangeSprite(const MapData& data, bool isUndo) {
         }
     if (!isUndo && !data.listOpenDoorPos.empty()) PlaceDoorsAndButtons(data);
     if (!data.listOpenDoorPos.empty()) PlaceAgainAboveDoors();
-    CheckObjects(-1);
+    TraceBeams(-1);
 }
 
 void MapPreviewer::ShowState(const MapData& data, const rules::RuleLevel& L, const rules::RuleState& S) {
@@ -396,7 +396,7 @@ void MapPreviewer::ShowState(const MapData& data, const rules::RuleLevel& L, con
         ++k;
     }
     if (!data.listOpenDoorPos.empty()) PlaceAgainAboveDoors();
-    CheckObjects(-1);
+    TraceBeams(-1);
 }
 
 void MapPreviewer::Clear(bool all, bool isUndo) {
@@ -845,15 +845,43 @@ void MapPreviewer::NoteObjectCell(LooseObject* object) {
     if (netHolderSet_.insert(object).second) netHolders_.push_back(object);
 }
 
-void MapPreviewer::CheckObjects(int source) {
+void MapPreviewer::TraceBeams(int source) {
     for (auto* l : listLaser) l->Check(source == -1, source);
     RelightCrossings();
 }
 
-void MapPreviewer::CheckObjectsDropCompleted() {
-    for (auto* l : listLaser) l->Check(false, -1);
+void MapPreviewer::ShowBeams(bool isFirstTime, int source) {
+    using K = rules::EventKind;
+    if (!stepEvents) {
+        for (auto* l : listLaser) l->Check(isFirstTime, source);
+        RelightCrossings();
+        return;
+    }
+    const rules::Events& ev = *stepEvents;
+    size_t i = beamCursor;
+    while (i < ev.size() && ev[i].kind != K::BeamsLooked) ++i;
+    if (i == ev.size()) {
+        beamCursor = i;
+        return;
+    }
+    const size_t look = i;
+    for (++i; i < ev.size() && ev[i].kind != K::BeamsLooked; ++i) {}
+    beamCursor = i;
+    int k = 0;
+    for (auto* l : listLaser) {
+        if (!l->isUsing) continue;
+        int count = int(l->listLaserBlock.size());
+        for (size_t j = look + 1; j < i; ++j)
+            if (ev[j].kind == K::BeamChanged && ev[j].a == k) count = ev[j].b;
+        ++k;
+        l->Check(isFirstTime, source, count);
+    }
     RelightCrossings();
 }
+
+void MapPreviewer::CheckObjects(int source) { ShowBeams(source == -1, source); }
+
+void MapPreviewer::CheckObjectsDropCompleted() { ShowBeams(false, -1); }
 
 void MapPreviewer::RelightCrossings() {
     // Where two beams cross, a later beam going dark must not darken the cell

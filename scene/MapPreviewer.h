@@ -135,8 +135,15 @@ public:
     void NoteObjectCell(LooseObject* object) override;
 
     // Laser fan-outs.
+    // The play's looks at the beams: each shows the rules' trace of the same
+    // turn from `stepEvents` (none: the beams are traced here).
     void CheckObjects(int source);
     void CheckObjectsDropCompleted() override;
+    const rules::Events* stepEvents = nullptr;
+    size_t beamCursor = 0;
+    // The beams traced from the grid, as the level is built or put back.
+    void TraceBeams(int source);
+    void ShowBeams(bool isFirstTime, int source);
     void MoveObjects(float t);
     void DropObject(float t, int source) override;
 
