@@ -561,7 +561,7 @@ void GC::CheckAppleEaten(Vec2Int pos) {
         if (a->IsActivated && a->PositionInMap == pos) { a->DoEaten(); break; }
     if (MapPreviewer::Instance)
         for (auto* r : MapPreviewer::Instance->listBombRemote)
-            if (r && r->isUsing && r->CurrentPosInMap == pos) { r->DoExplore(); break; }
+            if (r && r->isUsing && r->CurrentPosInMap == pos) { r->DoExplore(ruleEvents_); break; }
     if (IsFirstLevelTutorial()) {
         if (Tut1_1) Tut1_1->SetActive(false);
         if (Tut1_2) Tut1_2->SetActive(true);

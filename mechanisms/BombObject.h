@@ -6,8 +6,7 @@
 class BombObject : public engine::ComponentT<BombObject, LooseObject> {
 public:
     int check[3] = {0, 1, -1};  // blast offsets
-    void DoExplore();
-
-private:
-    bool OtherBombAt(Vec2Int cell) const;
+    // Shows the blast the rules decided: `freed` the cells of its square whose
+    // blocks go, `hit` those where it hits the worm (by rules::BlastBit).
+    void DoExplore(int freed, int hit);
 };

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "mechanisms/BaseObject.h"
+#include "rules/Rules.h"
 
 class BombObject;
 
@@ -14,6 +15,7 @@ public:
     std::vector<BombObject*> bombObjects;
 
     void SetupPos(engine::Vec3 pos, Vec2Int posMap);
-    void DoExplore();
+    // The worm took the remote: the step's blasts (`events`), shown in order.
+    void DoExplore(const rules::Events& events);
     void DeActive() { Deactive(); }
 };

@@ -13,27 +13,32 @@ void BombRemote::SetupPos(engine::Vec3 pos, Vec2Int posMap) {
     Active();
 }
 
-void BombRemote::DoExplore() {
+void BombRemote::DoExplore(const rules::Events& events) {
     Deactive();
     if (bombObjects.empty()) {
         engine::LogError("Bomb Remote: bomb object is null");
         return;
     }
-    // Copy: a blast may relink nothing, but never let the list change under us.
-    auto bombs = bombObjects;
     MechanismScene* mp = LevelSides::Get().scene;
+    MechanismPlay* gc = LevelSides::Get().play;
     if (mp) mp->BeginBlasts();
-    for (BombObject* bomb : bombs)
-        if (bomb && bomb->isUsing) bomb->DoExplore();
+    for (const rules::Event& e : events) {
+        if (e.kind != rules::EventKind::Exploded || !gc) continue;
+        const int w = gc->PlayGrid().SizeX;
+        if (w <= 0) break;
+        const Vec2Int cell{e.a % w, e.a / w};
+        BombObject* found = nullptr;
+        for (BombObject* bomb : bombObjects)
+            if (bomb && bomb->isUsing && bomb->CurrentPosInMap == cell) { found = bomb; break; }
+        if (!found)
+            for (BombObject* bomb : bombObjects)
+                if (bomb && bomb->isUsing && bomb->NextPosInMap == cell) { found = bomb; break; }
+        if (found) found->DoExplore(e.b, e.d);
+    }
     if (mp) mp->EndBlasts();
 }
 
-bool BombObject::OtherBombAt(Vec2Int cell) const {
-    MechanismScene* mp = LevelSides::Get().scene;
-    return mp && mp->BombOtherThanAt(this, cell);
-}
-
-void BombObject::DoExplore() {
+void BombObject::DoExplore(int freed, int hit) {
     MechanismPlay* gc = LevelSides::Get().play;
     MechanismScene* mp = LevelSides::Get().scene;
     if (!gc) return;
@@ -44,14 +49,11 @@ void BombObject::DoExplore() {
             Vec2Int cell = CurrentPosInMap + Vec2Int{dx, dy};
             if (!grid.InBounds(cell)) continue;
             if (mp) mp->ShowExplore(cell);
-            char16_t code = grid.Get(cell);
-            if (code == ZindleData::VAL_BOMB && cell != CurrentPosInMap && OtherBombAt(cell)) {
-                // Another bomb keeps its cell: it goes off in its own turn, or
-                // stays a bomb if this remote does not set it off.
-            } else if (rules::IsBlockCode(code)) {
+            const int bit = rules::BlastBit({dx, dy});
+            if (freed & bit) {
                 if (mp) mp->RemoveBlock(cell);
                 gc->FreeBlock(cell, false);
-            } else {
+            } else if (hit & bit) {
                 gc->BombExplore(cell);
             }
             if (mp) mp->CheckExplore(cell);

@@ -300,6 +300,8 @@ public:
         const int id = int(S.rocks.size()) + b;
         const Vec2Int at = L.PosOf(S.bombs[size_t(b)]);
         Emit(EventKind::Exploded, L.Index(at), 0, id);
+        const size_t slot = ev ? ev->size() - 1 : 0;
+        int freed = 0, hit = 0;
         static constexpr int check[3] = {0, 1, -1};
         for (int dx : check)
             for (int dy : check) {
@@ -311,13 +313,19 @@ public:
                                        X.bombAt[size_t(L.Index(cell))] != b;
                 if (otherBomb) {
                 } else if (IsBlock(code)) {
+                    freed |= BlastBit({dx, dy});
                     FreeBlock(cell, false);
                 } else {
+                    if (Contains(S.worm, cell)) hit |= BlastBit({dx, dy});
                     BombExplore(cell);
                 }
                 for (size_t k = 0; k < L.doorButtons.size(); ++k)
                     if ((S.doorButtons[k] & 1) && L.doorButtons[k].pos == cell) S.doorButtons[k] = 2;
             }
+        if (ev) {
+            (*ev)[slot].b = freed;
+            (*ev)[slot].d = hit;
+        }
         X.bombAt[size_t(L.Index(at))] = -1;
         S.bombs[size_t(b)] = -1;
         FreeBlock(at, false);

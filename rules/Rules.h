@@ -54,7 +54,8 @@ enum class EventKind : uint8_t {
                     // again (nothing to show moving)
     BarMoved,       // a: bar, b: position (1 or 2)
     BeamChanged,    // a: laser, b: lit cells now
-    Exploded,       // a: bomb's cell, c: bomb
+    Exploded,       // a: bomb's cell, b: the cells around it whose blocks it freed, d: the cells where it hit
+                    // the worm (both by BlastBit), c: bomb
     Died,           // a: Death
     Won,
     FallCheck,      // loose objects are looked at: the falls found follow, in their passes
@@ -63,6 +64,9 @@ enum class EventKind : uint8_t {
     ButtonsLooked,  // the buttons are looked at (only in levels with buttons): the button, door, bar and
                     // push events up to the next look follow from this one
 };
+
+// A cell of a blast's 3 x 3 square, by its offset from the bomb, as a bit.
+constexpr int BlastBit(Vec2Int offset) { return 1 << ((offset.y + 1) * 3 + offset.x + 1); }
 
 struct Event {
     EventKind kind;

@@ -126,16 +126,31 @@ TEST(Bomb, RocksInTheBlastSurviveWithTheirCellsAlsoOnSpikesAndInToxicWater) {
 namespace {
 
 TEST(Bomb, ABombCaughtInABlastKeepsItsCellUntilItGoesOff) {
-    Play p({"11111111", "10000001", "100KK001", "13900001", "11111111"});
-    BombObject* first = p.mp().listBombObject[0];
-    BombObject* second = p.mp().listBombObject[1];
-    first->DoExplore();
-    EXPECT_EQ(p.At(3, 2), '0');
-    EXPECT_EQ(p.At(4, 2), 'K');  // not set off by this blast: still a bomb
-    EXPECT_TRUE(second->isUsing);
-    second->DoExplore();
-    EXPECT_EQ(p.At(4, 2), '0');
-    EXPECT_FALSE(second->isUsing);
+    // Two bombs side by side on a shelf; the remote is the worm's third step.
+    const std::vector<std::string> rows = {"11111111", "100KK001", "10011001", "10000001", "13900k01", "11111111"};
+    const LevelFile level = testing_support::LevelFromRows(rows);
+    rules::RuleLevel L;
+    rules::RuleState s;
+    ASSERT_TRUE(rules::SetUp(level.mapData, L, s));
+    rules::Events events;
+    ASSERT_TRUE(rules::Step(L, s, rules::Move::Right));
+    ASSERT_TRUE(rules::Step(L, s, rules::Move::Right));
+    ASSERT_TRUE(rules::Step(L, s, rules::Move::Right, &events));
+    std::vector<rules::Event> blasts;
+    for (const rules::Event& e : events)
+        if (e.kind == rules::EventKind::Exploded) blasts.push_back(e);
+    ASSERT_EQ(blasts.size(), 2u);
+    // The first blast leaves the second bomb's cell to the second bomb.
+    const Vec2Int first = L.PosOf(blasts[0].a), second = L.PosOf(blasts[1].a);
+    EXPECT_FALSE(blasts[0].b & rules::BlastBit(second - first));
+    EXPECT_FALSE(blasts[0].d);
+    // The game shows both blasts: both cells are empty, no bomb is left.
+    Play p(rows);
+    EXPECT_EQ(p.Moves("RRR"), "playing");
+    EXPECT_EQ(p.At(3, 1), '0');
+    EXPECT_EQ(p.At(4, 1), '0');
+    for (BombObject* b : p.mp().listBombObject) EXPECT_FALSE(b->isUsing);
+    EXPECT_TRUE(p.gc().CurrentMapData.Data == s.grid);
 }
 
 }  // namespace
