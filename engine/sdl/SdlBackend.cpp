@@ -1,5 +1,8 @@
 #include "engine/sdl/SdlBackend.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -559,6 +562,11 @@ struct Backend::Impl {
         for (int t = 1; t < std::min<int>(cores, int(bands.size())); ++t) helpers.emplace_back(work);
         work();
         for (auto& t : helpers) t.join();
+#ifdef __GLIBC__
+        // Each helper's small allocations went to an arena of its own; hand
+        // their freed pages back rather than carry them through the run.
+        if (!helpers.empty()) malloc_trim(0);
+#endif
         // Bands back into whole pictures; one that failed leaves its picture to be rasterised as usual.
         for (size_t b = 0; b < bands.size();) {
             size_t e = b;
