@@ -185,7 +185,6 @@ public:
     void BombExplore(Vec2Int pos) override;
     void SetBlock(Vec2Int pos) override;
     // True when the bar pushed the object, false when it was left in place.
-    bool SlidebarPushRock(IMovable* rock, Vec2Int newPos, Vec2Int startPos, bool isRock) override;
     void MoveSlideBar(float time);
     void MoveSlideBarCompleted() override;
     MapData& PlayGrid() override { return CurrentMapData; }

@@ -27,8 +27,6 @@ public:
     virtual void SetBlock(engine::Vec2Int pos) = 0;
     virtual void SetLaser(engine::Vec2Int pos) = 0;
     virtual void BombExplore(engine::Vec2Int pos) = 0;
-    // True when the bar pushed the object, false when it was left in place.
-    virtual bool SlidebarPushRock(IMovable* rock, engine::Vec2Int newPos, engine::Vec2Int startPos, bool isRock) = 0;
     virtual void MoveSlideBarCompleted() = 0;
     // The worm's turns by its direction entries (none without a worm).
     virtual const std::vector<float>* WormTurns() const = 0;
@@ -46,7 +44,6 @@ public:
     virtual void NetsChanged() = 0;
     virtual void BeginBlasts() = 0;
     virtual void EndBlasts() = 0;
-    virtual bool BombOtherThanAt(const BombObject* bomb, engine::Vec2Int cell) const = 0;
     virtual void ShowExplore(engine::Vec2Int cell) = 0;
     virtual void RemoveBlock(engine::Vec2Int pos) = 0;
     virtual void CheckExplore(engine::Vec2Int pos) = 0;

@@ -696,13 +696,10 @@ void MapPreviewer::RemoveBlockDone() {
 void MapPreviewer::BeginBlasts() {
     blasting_ = true;
     boxesAt_.clear();
-    bombsAt_.clear();
     bombedBoxes_.clear();
     shownBlasts_.clear();
     for (auto* b : listBoxObject)
         if (b->isUsing) boxesAt_[CellKey(b->CurrentPosInMap)].push_back(b);
-    for (auto* b : listBombObject)
-        if (b->isUsing) bombsAt_[CellKey(b->NextPosInMap)].push_back(b);
 }
 
 void MapPreviewer::EndBlasts() {
@@ -711,22 +708,8 @@ void MapPreviewer::EndBlasts() {
     for (auto* b : bombedBoxes_)
         for (Vec2Int d : around) SetupSpriteAgain(b->CurrentPosInMap + d);
     boxesAt_.clear();
-    bombsAt_.clear();
     bombedBoxes_.clear();
     shownBlasts_.clear();
-}
-
-bool MapPreviewer::BombOtherThanAt(const BombObject* bomb, Vec2Int cell) const {
-    if (blasting_) {
-        auto it = bombsAt_.find(CellKey(cell));
-        if (it == bombsAt_.end()) return false;
-        for (BombObject* b : it->second)
-            if (b != bomb && b->isUsing && b->NextPosInMap == cell) return true;
-        return false;
-    }
-    for (BombObject* b : listBombObject)
-        if (b != bomb && b->isUsing && b->NextPosInMap == cell) return true;
-    return false;
 }
 
 void MapPreviewer::CheckExplore(Vec2Int pos) {

@@ -115,7 +115,6 @@ public:
     // costs its nine cells however many objects the level holds.
     void BeginBlasts() override;
     void EndBlasts() override;
-    bool BombOtherThanAt(const BombObject* bomb, Vec2Int cell) const override;
     void CheckExplore(Vec2Int pos) override;
     void ShowExplore(Vec2Int cell) override;
 
@@ -164,7 +163,6 @@ public:
 private:
     bool blasting_ = false;
     std::unordered_map<uint64_t, std::vector<BoxObject*>> boxesAt_;
-    std::unordered_map<uint64_t, std::vector<BombObject*>> bombsAt_;
     std::vector<BoxObject*> bombedBoxes_;
     std::unordered_set<uint64_t> shownBlasts_;
     static uint64_t CellKey(Vec2Int c) { return uint64_t(uint32_t(c.x)) << 32 | uint32_t(c.y); }
