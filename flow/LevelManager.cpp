@@ -1,8 +1,6 @@
 #include "flow/LevelManager.h"
 
-#include <algorithm>
 #include <nlohmann/json.hpp>
-#include <string>
 #include <variant>
 
 #include "engine/DataFile.h"
@@ -83,20 +81,13 @@ int LevelManager::GetTotalLevel(GameMode mode) const {
 // One read of the store rather than one (or two) per level: the home screen
 // asks at start, and 345 reads of the store took about 4 ms of it.
 int LevelManager::GetMaxLevelCanPlay(GameMode mode) const {
-    const int total = GetTotalLevel(mode);
-    const std::string prefix = "LOCK_", suffix = "_" + GameModeName(mode);
-    int best = 0;
-    for (const auto& [key, value] : PrefInfo::Store().All()) {
-        if (key.size() <= prefix.size() + suffix.size() || key.compare(0, prefix.size(), prefix) != 0 ||
-            key.compare(key.size() - suffix.size(), suffix.size(), suffix) != 0)
-            continue;
-        const std::string digits = key.substr(prefix.size(), key.size() - prefix.size() - suffix.size());
-        if (digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
-        const int n = std::stoi(digits);
-        const int* state = std::get_if<int>(&value);
-        if (n >= 1 && n <= total && state && *state > 0 && std::to_string(n) == digits) best = std::max(best, n);
+    const auto stored = PrefInfo::Store().All();
+    for (int n = GetTotalLevel(mode); n >= 1; --n) {
+        auto it = stored.find(PrefInfo::LevelKey(n, mode));
+        const int* state = it == stored.end() ? nullptr : std::get_if<int>(&it->second);
+        if (state && *state > 0) return n;
     }
-    return best;
+    return 0;
 }
 
 void LevelManager::CheckRandom(GameMode mode) {
