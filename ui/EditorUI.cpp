@@ -154,7 +154,7 @@ void EditorUI::Build(engine::Node& manager) {
                       {"Button_Door", "DOOR", Tool::Door}};
     for (int i = 0; i < 4; ++i) {
         const Tool t = list[i].tool;
-        auto b = ui::AddButton(tools, list[i].name, ui::art::kSquareBlue, {-450 + float(i) * 125, 0}, {118, 110},
+        auto b = ui::AddButton(tools, list[i].name, ui::art::kSquareBlue, {-435 + float(i) * 156, 0}, {150, 110},
                                list[i].caption, 32, [t] { if (Instance) Instance->SelectTool(t); });
         ed.toolButtons_.push_back(b.node);
     }
@@ -171,7 +171,7 @@ void EditorUI::Build(engine::Node& manager) {
     for (int i = 0; i < 4; ++i) {
         const int side = sizes[i].side;
         const bool grow = sizes[i].grow;
-        ui::AddButton(tools, sizes[i].name, ui::art::kSquareGreen, {80 + float(i) * 120, 0}, {110, 110},
+        ui::AddButton(tools, sizes[i].name, ui::art::kSquareGreen, {170 + float(i) * 98, 0}, {92, 110},
                       sizes[i].caption, 36, [side, grow] { if (Instance) Instance->Button_Resize(side, grow); });
     }
 
