@@ -126,14 +126,15 @@ LEVELS += [
         "11093f1e020",
         "11111111111"]),
     # 36: two teleport pairs. The ring on the left wall leads right, to its
-    # own twin; the diamond there leads back over to the portal's side.
-    dict(mode=N, number=36, moves="LLRRRLUULL", rows=[
+    # own twin; the diamond under the block there leads up and back over to
+    # the portal's side.
+    dict(mode=N, number=36, moves="LLRRULUULL", rows=[
         "000010001000",
         "000010001000",
         "000010001000",
         "X00010001000",
-        "110010001000",
-        "000F1e931e2F",
+        "110010001001",
+        "000F1e931e2C",
         "111111111111"]),
     # 41: the first door: it is open only while the button is held, and it
     # cannot shut on the worm. Too short to hold the button from the doorway,
