@@ -821,11 +821,13 @@ void MapPreviewer::DropObject(float t, int source) {
 }
 
 bool MapPreviewer::IsBusy() const {
-    for (auto* d : listOpenDoor)
-        if (d->isUsing && d->IsChanging()) return true;
-    for (auto* s : listSlideBar)
-        if (s->isUsing && s->IsSliding()) return true;
-    return false;
+    // Each list drops what has ended; the pooled objects live as long as the scene.
+    auto busy = [](auto& list, auto changing) {
+        std::erase_if(list, [&](auto* o) { return !(o->isUsing && changing(*o)); });
+        return !list.empty();
+    };
+    return busy(changingDoors_, [](const OpenDoor& d) { return d.IsChanging(); }) ||
+           busy(changingBars_, [](const SlideBar& s) { return s.IsSliding(); });
 }
 
 // ---- Skins ----------------------------------------------------------------

@@ -2,6 +2,7 @@
 // The level scene builder: turns a level description into its visible scene
 // (wall tiles, the portal, every mechanism object) from pools it reuses from
 // level to level, and hosts the scene-wide queries the rules use.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <unordered_set>
@@ -155,7 +156,10 @@ public:
     void OnBackgroundChanged();
 
     // True while a door or slide-bar routine is running (tools wait for it).
+    // Asked every frame: it looks only at those whose change was shown.
     bool IsBusy() const;
+    void ShowingChange(OpenDoor* door) { Note(changingDoors_, door); }
+    void ShowingChange(SlideBar* bar) { Note(changingBars_, bar); }
 
     // Local position of a cell: (mapOffset.x + x, mapOffset.y + SizeY - y).
     engine::Vec3 CellToLocal(Vec2Int cell) const override;
@@ -165,6 +169,13 @@ public:
     BoxObject* TileAt(Vec2Int cell) const;
 
 private:
+    // Pooled doors and bars told to show a change, until it has ended.
+    mutable std::vector<OpenDoor*> changingDoors_;
+    mutable std::vector<SlideBar*> changingBars_;
+    template <class T>
+    static void Note(std::vector<T*>& list, T* o) {
+        if (o && std::find(list.begin(), list.end(), o) == list.end()) list.push_back(o);
+    }
     bool blasting_ = false;
     std::unordered_map<uint64_t, std::vector<BoxObject*>> boxesAt_;
     std::vector<BoxObject*> bombedBoxes_;
