@@ -108,7 +108,6 @@ TEST(Opening, SettlingLetsEachObjectComeToRestWhereTheRulesWould) {
 // they are taken off the list.
 const std::set<std::string> kStillHanging = {
     "RoridAdove/Easy/Level 51.json",
-    "RoridAdove/Easy/Level 118.json",
 };
 
 TEST(Opening, NoShippedLevelOpensWithAnObjectHangingInTheAir) {
