@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -104,12 +103,6 @@ TEST(Opening, SettlingLetsEachObjectComeToRestWhereTheRulesWould) {
     }
 }
 
-// Levels still waiting for their objects to be settled, not checked until
-// they are taken off the list.
-const std::set<std::string> kStillHanging = {
-    "RoridAdove/Easy/Level 51.json",
-};
-
 TEST(Opening, NoShippedLevelOpensWithAnObjectHangingInTheAir) {
     std::ifstream scene(fs::path(WRIGGLE_ASSETS) / "scene.json");
     const auto totals = nlohmann::json::parse(scene).at("totalLevels").get<std::vector<int>>();
@@ -122,7 +115,6 @@ TEST(Opening, NoShippedLevelOpensWithAnObjectHangingInTheAir) {
                 ADD_FAILURE() << error;
                 continue;
             }
-            if (kStillHanging.count(name)) continue;
             const std::string loose = Cells(levelgen::LooseAtTheStart(l.mapData));
             EXPECT_TRUE(loose.empty()) << name << ": " << loose << " hangs in the air at the start";
         }
