@@ -19,6 +19,7 @@
 #include "flow/GameController.h"
 #include "flow/LevelManager.h"
 #include "flow/PrefInfo.h"
+#include "engine/Captions.h"
 #include "engine/Components.h"
 #include "engine/Desktop.h"
 #include "engine/Log.h"
@@ -317,7 +318,7 @@ int RunGame(int argc, char** argv) {
                     return;
                 }
                 if (auto* m = MessageUI::Instance)
-                    m->SetupChoice("SOLVED", "You solved " + name + "!", "REPLAY", [] {
+                    m->SetupChoice("SOLVED", engine::FillIn("You solved \"{0}\"!", {name}), "REPLAY", [] {
                         if (auto* g = GameController::Instance) g->Replay();
                     }, "QUIT", [b] { b->RequestQuit(); });
             };

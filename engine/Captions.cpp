@@ -518,6 +518,19 @@ std::string Captions::TrN(std::string_view singular, std::string_view plural, lo
     return FillIn(s ? *s : std::string(n == 1 ? singular : plural), {std::to_string(n)});
 }
 
+// A hole in quotes ("\"{0}\"") or on lines of its own ("{0}<br><br>Copied")
+// holds data shown as it is: a file name, a cell code, a level code.
+static bool Verbatim(const auto& p, size_t h) {
+    const std::string& before = p.pieces[h];
+    const std::string& after = p.pieces[h + 1];
+    auto endsWith = [](const std::string& s, std::string_view e) {
+        return s.size() >= e.size() && s.compare(s.size() - e.size(), e.size(), e) == 0;
+    };
+    if (endsWith(before, "\"") && after.rfind("\"", 0) == 0) return true;
+    return (before.empty() || endsWith(before, "<br>")) && (after.empty() || after.rfind("<br>", 0) == 0) &&
+           !(before.empty() && after.empty());
+}
+
 std::optional<std::string> Captions::MatchPattern(const std::string& text) {
     for (const Pattern& p : patterns_) {
         const std::string& first = p.pieces.front();
@@ -538,13 +551,15 @@ std::optional<std::string> Captions::MatchPattern(const std::string& text) {
             }
             if (!ok) break;
             std::string arg = text.substr(at, end - at);
-            // A hole is a number or an amount, never words: "LEVEL {0}" is not "LEVEL SELECT".
-            if (arg.empty() || (HasLetters(arg) && !p.named[h])) { ok = false; break; }
-            // A name the game gave ("My level 3") is shown in the player's
-            // language inside the sentence too; a player's own name stays.
-            if (p.named[h] && HasLetters(arg)) {
+            if (arg.empty()) { ok = false; break; }
+            if (HasLetters(arg) && !Verbatim(p, h)) {
+                // Words in a hole are shown in the player's language when they
+                // are a caption themselves ("3 moves", "My level 3", "rock");
+                // other words fill only a hole a sentence surrounds (a player's
+                // level name), so "LEVEL {0}" is never "LEVEL SELECT".
                 if (const std::string* s = cat_->Find(arg)) arg = *s;
                 else if (auto m = MatchPattern(arg)) arg = *m;
+                else if (!p.named[h]) { ok = false; break; }
             }
             args[size_t(p.holes[h])] = arg;
             at = end + next.size();
@@ -573,6 +588,10 @@ const std::string& Captions::Show(const std::string& text) {
     else if (HasWords(text)) Missing(text);
     if (shown_.size() > 4096) shown_.clear();  // counters change every frame
     return shown_.emplace(text, std::move(out)).first->second;
+}
+
+std::string Counted(std::string_view singular, std::string_view plural, long long n) {
+    return FillIn(std::string(n == 1 ? singular : plural), {std::to_string(n)});
 }
 
 std::string FillIn(std::string text, const std::vector<std::string>& args) {

@@ -122,5 +122,8 @@ private:
 
 // "{0}" and "{1}" in text replaced.
 std::string FillIn(std::string text, const std::vector<std::string>& args);
+// An English count ("1 move", "12 moves") for a label: shown, it finds its
+// plural entry, so other languages get their own forms.
+std::string Counted(std::string_view singular, std::string_view plural, long long n);
 
 }  // namespace engine

@@ -235,6 +235,7 @@ void Node::NotifyActiveChanged(bool wasActive) {
         for (auto& ch : n->children_) stack.push_back(ch.get());
     }
     World* const w = OwningWorld();
+    if (now && w) w->Tweens().NodesShown();
     stack.push_back(this);
     while (stack.size() > base) {
         Node* n = stack.back();

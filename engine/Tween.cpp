@@ -82,8 +82,13 @@ struct TweenState {
     bool started = false, completed = false, killed = false, inSequence = false;
     // Sequence parts: start time on the sequence's timeline.
     bool isSequence = false;
+    // Set while it loops forever on a hidden node: its time goes on, its
+    // value is put on the node when the node is shown again.
+    bool parked = false;
     tween::Applier apply;
     const void* target = nullptr;
+    // The node it moves, scales or turns, when it was made for one.
+    const Node* node = nullptr;
     std::function<tween::Applier()> begin;
     std::function<void()> onComplete;
     std::vector<std::pair<float, std::shared_ptr<TweenState>>> parts;
@@ -229,19 +234,54 @@ TweenRunner::~TweenRunner() = default;
 
 void TweenRunner::Add(std::shared_ptr<TweenState> s) { tweens_.push_back(std::move(s)); }
 
+namespace {
+// A pulse that loops forever on a node nobody sees need not be drawn each
+// frame: only its time runs on. A tween aimed elsewhere may outlive the node.
+bool MayPark(const TweenState& s) {
+    return s.node && s.loops < 0 && s.started && !s.isSequence && s.target == s.node && !s.node->ActiveInHierarchy();
+}
+}  // namespace
+
 void TweenRunner::Step(float dt) {
     stepping_ = true;
     // Tweens added by callbacks this step wait for the next one.
     // Nothing leaves the list while it is stepped, so it keeps each one alive.
     const size_t n = tweens_.size();
     bool ended = false;
+    size_t parked = 0;
     for (size_t i = 0; i < n; ++i) {
         TweenState* s = tweens_[i].get();
-        if (!s->inSequence && s->Live()) detail::Advance(*s, s->elapsed + double(dt));
+        if (!s->inSequence && s->Live()) {
+            if (MayPark(*s)) {
+                s->elapsed += double(dt);
+                s->parked = true;
+                ++parked;
+            } else {
+                s->parked = false;
+                detail::Advance(*s, s->elapsed + double(dt));
+            }
+        }
         ended = ended || s->inSequence || !s->Live();
     }
+    parked_ = parked;
     stepping_ = false;
     if (ended || n < tweens_.size()) std::erase_if(tweens_, [](auto& s) { return s->inSequence || !s->Live(); });
+}
+
+void TweenRunner::NodesShown() {
+    if (parked_ == 0) return;
+    size_t still = 0;
+    for (size_t i = 0; i < tweens_.size(); ++i) {
+        TweenState& s = *tweens_[i];
+        if (!s.parked) continue;
+        if (!s.Live() || !s.node->ActiveInHierarchy()) {
+            still += s.Live();
+            continue;
+        }
+        s.parked = false;
+        detail::Advance(s, s.elapsed);
+    }
+    parked_ = still;
 }
 
 int TweenRunner::KillTarget(const void* target, bool complete) {
@@ -280,29 +320,36 @@ Tween Custom(const void* target, float duration, std::function<Applier()> begin)
     return Tween(s);
 }
 
+namespace {
+Tween OnNode(const Node& node, Tween t) {
+    if (t.State()) t.State()->node = &node;
+    return t;
+}
+}  // namespace
+
 Tween Move(Node& node, Vec3 to, float duration) {
-    return Custom(&node, duration, [&node, to]() -> Applier {
+    return OnNode(node, Custom(&node, duration, [&node, to]() -> Applier {
         Vec3 from = node.WorldPosition();
         return [&node, from, to](float t) { node.SetWorldPosition(Vec3::Lerp(from, to, t)); };
-    });
+    }));
 }
 Tween MoveLocal(Node& node, Vec3 to, float duration) {
-    return Custom(&node, duration, [&node, to]() -> Applier {
+    return OnNode(node, Custom(&node, duration, [&node, to]() -> Applier {
         Vec3 from = node.transform.localPosition;
         return [&node, from, to](float t) { node.transform.localPosition = Vec3::Lerp(from, to, t); };
-    });
+    }));
 }
 Tween Scale(Node& node, Vec3 to, float duration) {
-    return Custom(&node, duration, [&node, to]() -> Applier {
+    return OnNode(node, Custom(&node, duration, [&node, to]() -> Applier {
         Vec3 from = node.transform.localScale;
         return [&node, from, to](float t) { node.transform.localScale = Vec3::Lerp(from, to, t); };
-    });
+    }));
 }
 Tween Rotate(Node& node, float to, float duration) {
-    return Custom(&node, duration, [&node, to]() -> Applier {
+    return OnNode(node, Custom(&node, duration, [&node, to]() -> Applier {
         float from = node.transform.localEulerAngles.z;
         return [&node, from, to](float t) { node.transform.localEulerAngles.z = from + (to - from) * t; };
-    });
+    }));
 }
 Tween Value(float from, float to, float duration, std::function<void(float)> set, const void* target) {
     return Custom(target, duration, [from, to, set = std::move(set)]() -> Applier {

@@ -95,9 +95,12 @@ public:
     size_t Count() const;  // running top-level tweens and sequences
 
     void Add(std::shared_ptr<detail::TweenState> s);
+    // Nodes were shown: the looping tweens that waited on them put their value there now.
+    void NodesShown();
 
 private:
     std::vector<std::shared_ptr<detail::TweenState>> tweens_;
+    size_t parked_ = 0;  // looping on hidden nodes, as of the last step
     bool stepping_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/Captions.h"
 #include "engine/RealTime.h"
 #include "flow/LevelCheckJob.h"
 #include "game/LevelAnalysis.h"
@@ -49,10 +50,13 @@ public:
         const LevelAnalysis& a = search_.Result();
         states = a.states;
         if (a.complete) {
-            char text[256];
-            std::snprintf(text, sizeof text, "difficulty %.1f, %d trap steps, greedy player %s, random players win %.0f%%",
-                          a.difficulty, a.trapSteps, a.greedyWins ? "wins" : "loses", 100 * a.randomWinRate);
-            measures = text;
+            // Shown in the editor, where each form is a caption of its own.
+            char difficulty[32], wins[16];
+            std::snprintf(difficulty, sizeof difficulty, "%.1f", a.difficulty);
+            std::snprintf(wins, sizeof wins, "%.0f", 100 * a.randomWinRate);
+            measures = engine::FillIn(a.greedyWins ? "difficulty {0}, {1}, greedy player wins, random players win {2}%"
+                                                   : "difficulty {0}, {1}, greedy player loses, random players win {2}%",
+                                      {difficulty, engine::Counted("{0} trap step", "{0} trap steps", a.trapSteps), wins});
         }
         return true;
     }

@@ -85,7 +85,10 @@ void GC::ShowDoorEvents() {
                 }
                 UpdateNewPosRock(from, to, isRock);
             }
-            if (bar) bar->ShowSlide(e.b, std::move(carried));
+            if (bar) {
+                bar->ShowSlide(e.b, std::move(carried));
+                mp->ShowingChange(bar);
+            }
             pushesFrom = i + 1;
         }
     }
@@ -118,6 +121,7 @@ void GC::ShowDoorChange(const rules::Event& e) {
         if (!d->isUsing) continue;
         if (k++ == e.a) {
             d->ShowChange(e.b);
+            mp->ShowingChange(d);
             return;
         }
     }

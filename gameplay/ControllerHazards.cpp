@@ -42,6 +42,20 @@ void GC::SetLaser(Vec2Int pos) {
     }
 }
 
+void GC::DieAtOpening() {
+    // The rules' opening already kills (a beam lights a worm cell): the worm
+    // dies at once, as it would by the beam.
+    if (!isAlive) return;
+    isAlive = false;
+    moveType = ruleStart.moveType ? ruleStart.moveType : 6;
+    if (worm) worm->Dead();
+    if (SoundManager::Instance) {
+        SoundManager::Instance->PlaySFX(SFX::waterDrop, 0.7f, 0);
+        SoundManager::Instance->PlaySFX(SFX::hitToxic, 0.5f, 0.1f);
+    }
+    Lose();
+}
+
 void GC::FreeBlock(Vec2Int pos, bool isLaser) {
     if (!CurrentMapData.InBounds(pos)) return;
     char16_t code = CurrentMapData.Get(pos);

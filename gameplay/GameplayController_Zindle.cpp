@@ -151,8 +151,10 @@ void GC::LoadMapData(const MapData& data, bool changeSprite) {
     }
     LoadMapData(data);
     if (!MapPreviewer::Instance) return;
-    if (changeSprite) MapPreviewer::Instance->PreviewMap(data);
-    else MapPreviewer::Instance->PreviewMapNoChangeSprite(data, false);
+    // The scene shows the rules' opening: a restart keeps the fixed scenery.
+    if (changeSprite) MapPreviewer::Instance->PreviewMap(data, ruleLevel, ruleStart);
+    else if (hasRules) ShowRuleState();
+    if (hasRules && ruleStart.outcome == rules::Outcome::Lost) DieAtOpening();
 }
 
 void GC::LoadMapData(const MapData& data) {
@@ -160,14 +162,17 @@ void GC::LoadMapData(const MapData& data) {
     data.MakeClone(CurrentMapData);
     hasRules = rules::SetUp(data, ruleLevel, ruleStart);
     ruleState = ruleStart;
+    // The grid the play holds is the rules' opening: beams lit, doors closed.
+    if (hasRules) CurrentMapData.Data = ruleStart.grid;
     listSnakePosition.clear();
     for (auto* a : listApple) { a->Setup(); a->DeActive(); }
     for (auto* a : listAppleVip) { a->Setup(); a->DeActive(); }
 
+    // The head is looked for in the level's own codes (a beam may light it in the opening).
     count = 0;
-    for (int y = 0; y < CurrentMapData.SizeY && count == 0; ++y)
-        for (int x = 0; x < CurrentMapData.SizeX; ++x)
-            if (CurrentMapData.Get(x, y) == Z::VAL_SNAKEHEAD) {
+    for (int y = 0; y < data.SizeY && count == 0; ++y)
+        for (int x = 0; x < data.SizeX; ++x)
+            if (data.Get(x, y) == Z::VAL_SNAKEHEAD) {
                 listSnakePosition.push_back({x, y});
                 count = 1;
                 break;
@@ -194,7 +199,14 @@ void GC::LoadMapData(const MapData& data) {
         PlaceApples(CurrentMapData);
         return;
     }
-    CheckSnakePosition();
+    if (hasRules) {
+        // The worm as the rules traced it, through the level's teleports too.
+        listSnakePosition = ruleStart.worm;
+        count = int(listSnakePosition.size());
+        UpdateSnakePosition();
+    } else {
+        CheckSnakePosition();
+    }
     PlaceApples(CurrentMapData);
 }
 
@@ -296,6 +308,15 @@ void GC::OnPreviewMapCompleted(const std::vector<Vec2Int>& listTeleportPosition,
     if (hasTeleport) {
         listTeleportPositionInMap.insert(listTeleportPositionInMap.end(), listTeleportPosition.begin(),
                                          listTeleportPosition.end());
+    }
+    if (hasRules) {
+        // Which teleport the head stands on is the state's memory.
+        isAtTeleport = ruleState.atTeleport;
+        currentTeleport = nullptr;
+        if (MapPreviewer* mp = MapPreviewer::Instance; mp && ruleState.currentTeleport >= 0 &&
+                                                       size_t(ruleState.currentTeleport) < mp->listTeleportObject.size())
+            currentTeleport = mp->listTeleportObject[size_t(ruleState.currentTeleport)];
+    } else if (hasTeleport) {
         // Trace the worm again now that this level's teleports are known.
         if (!listSnakePosition.empty()) {
             listSnakePosition.resize(1);
@@ -319,14 +340,7 @@ engine::Routine GC::LoadIE() {
     PlayHost::Get().HudCheckButtons();
 }
 
-void GC::ReloadData() {
-    isAtTeleport = false;
-    for (auto* a : listApple) { a->Setup(); a->DeActive(); }
-    count = 0;
-    PlaceApples(CurrentMapData);
-    CheckButtonOpenDoor();
-    if (MapPreviewer::Instance) MapPreviewer::Instance->PreviewMapNoChangeSprite(CurrentMapData, true);
-}
+void GC::ReloadData() { ShowRuleState(); }
 
 Vec3 GC::PosMapToWordPoint(Vec2Int pos) const {
     return {mapOffset.x + float(pos.x), mapOffset.y + float(CurrentMapData.SizeY - pos.y), 0};

@@ -181,6 +181,8 @@ public:
     void ShowDoorEvents();
     void ShowDoorChange(const rules::Event& e);
     void SetLaser(Vec2Int pos) override;
+    // A level whose opening the rules find lost (a beam on the worm).
+    void DieAtOpening();
     void FreeBlock(Vec2Int pos, bool isLaser) override;
     void BombExplore(Vec2Int pos) override;
     void SetBlock(Vec2Int pos) override;

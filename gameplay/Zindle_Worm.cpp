@@ -271,13 +271,14 @@ void Zindle_WormNode::MoveToPos(float time) {
         // on the other stripe's frames.
         const int other = type == 1 ? 0 : 1;
         const int code = posInCornerCalculate;
-        std::string frame = code >= 1 && code <= 4 ? worm->GetSpriteCorner(type, code, f)
-                            : code >= 5 && code <= 8 ? worm->GetSpriteCorner(other, code, 7 - f)
-                            : tail                   ? worm->GetSpriteTail(type, f)
-                            : nextToTail             ? worm->GetSpriteTail(other, 7 - f)
-                                                     : worm->GetSpriteBody(type, f);
+        const std::string& frame = code >= 1 && code <= 4 ? worm->GetSpriteCorner(type, code, f)
+                                   : code >= 5 && code <= 8 ? worm->GetSpriteCorner(other, code, 7 - f)
+                                   : tail                   ? worm->GetSpriteTail(type, f)
+                                   : nextToTail             ? worm->GetSpriteTail(other, 7 - f)
+                                                            : worm->GetSpriteBody(type, f);
         mainImage->color.a = frame.empty() ? 0 : 255;
-        mainImage->sprite = std::move(frame);
+        // Into the picture's own buffer: no allocation once it has held a name this long.
+        mainImage->sprite = frame;
     }
     // With a skin the segments crawl in place on their pictures (the beads
     // travel inside them) and jump to their cells when the step is done;

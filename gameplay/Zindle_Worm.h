@@ -182,13 +182,14 @@ public:
     // The skin in use, when the skin catalogue provides one.
     static inline std::function<const WormSkinData*()> currentSkin;
     void SetupSkin();
-    // Frame pickers: entry 0, or entry `index` (empty: no picture).
-    std::string GetSpriteBody(int type) const { return GetSpriteBody(type, 0); }
-    std::string GetSpriteTail(int type) const { return GetSpriteTail(type, 0); }
-    std::string GetSpriteCorner(int type, int calculatedPos) const { return GetSpriteCorner(type, calculatedPos, 0); }
-    std::string GetSpriteBody(int type, int index) const { return Pick(type == 1 ? listBodySprite1 : listBodySprite2, index); }
-    std::string GetSpriteTail(int type, int index) const { return Pick(type == 1 ? listTailSprite1 : listTailSprite2, index); }
-    std::string GetSpriteCorner(int type, int calculatedPos, int index) const {
+    // Frame pickers: entry 0, or entry `index` (empty: no picture). By
+    // reference: a segment's picture is picked every frame of a step.
+    const std::string& GetSpriteBody(int type) const { return GetSpriteBody(type, 0); }
+    const std::string& GetSpriteTail(int type) const { return GetSpriteTail(type, 0); }
+    const std::string& GetSpriteCorner(int type, int calculatedPos) const { return GetSpriteCorner(type, calculatedPos, 0); }
+    const std::string& GetSpriteBody(int type, int index) const { return Pick(type == 1 ? listBodySprite1 : listBodySprite2, index); }
+    const std::string& GetSpriteTail(int type, int index) const { return Pick(type == 1 ? listTailSprite1 : listTailSprite2, index); }
+    const std::string& GetSpriteCorner(int type, int calculatedPos, int index) const {
         const bool first = calculatedPos <= 4;
         return Pick(first ? (type == 1 ? listCornerSprite1 : listCornerSprite2)
                           : (type == 1 ? listCornerSprite3 : listCornerSprite4),
@@ -231,8 +232,9 @@ public:
     int SegmentCount() const { return currentNodeCount > 0 ? currentNodeCount - 1 : 0; }
 
 private:
-    static std::string Pick(const std::vector<std::string>& list, int index) {
-        return index >= 0 && size_t(index) < list.size() ? list[size_t(index)] : std::string();
+    static const std::string& Pick(const std::vector<std::string>& list, int index) {
+        static const std::string none;
+        return index >= 0 && size_t(index) < list.size() ? list[size_t(index)] : none;
     }
     Zindle_WormNode* NodeAt(size_t i);
     engine::Routine JumpIE();

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "mechanisms/LevelSides.h"
-#include "rules/Rules.h"
 
 void Laser::Bind() {
     Init();
@@ -45,24 +44,39 @@ void Laser::Setup(engine::Vec3 pos, Vec2Int PosMap, char16_t val) {
     } else {
         Direction = {0, 0};
     }
-    Check(true, -1);
+    sizeDefault = Direction.x != 0 ? sizeDefaultHorizontal : sizeDefaultVertical;
+    count1 = 0;
+    SetBeamSize(0);
+    if (laserBeamObj) laserBeamObj->SetActive(false);
+}
+
+void Laser::ShowLit(int count) {
+    if (!isUsing) return;
+    Bind();
+    listLaserBlock.clear();
+    for (int k = 0; k < count; ++k) listLaserBlock.push_back(PosInMap + Direction * k);
+    lastListLaser = listLaserBlock;
+    count1 = count;
+    updateSource = -1;
+    lastPair = {-1, -1};
+    sizeDefault = Direction.x != 0 ? sizeDefaultHorizontal : sizeDefaultVertical;
+    const float width = count > 0 ? sizeDefault + float(count) - (EndsAgainstSlideBar() ? 0.5f : 0.f) : 0.f;
+    SetBeamSize(std::max(0.f, width));
+    if (laserBeamObj) laserBeamObj->SetActive(count > 0);
+    lastCount = count;
+    lastSizeX = destinationSizeX = v2Temp1.x;
 }
 
 int Laser::CheckDirection(int count) {
     MechanismPlay* gc = LevelSides::Get().play;
-    MechanismScene* mp = LevelSides::Get().scene;
     if (!gc) return 0;
     lastListLaser = listLaserBlock;
     for (const auto& cell : listLaserBlock) gc->FreeBlock(cell, true);
     if (Direction == Vec2Int{0, 0}) return 0;
-    const MapData& grid = gc->PlayGrid();
     for (int k = 0;; ++k) {
         Vec2Int cell = PosInMap + Direction * k;
         v2Temp = cell;
-        const bool ends = count >= 0 ? k >= count
-                                     : !grid.InBounds(cell) || rules::IsBlockCode(grid.Get(cell)) ||
-                                           (mp && !mp->CheckMove(cell, Direction));
-        if (ends) {
+        if (k >= count) {
             sizeDefault = Direction.x != 0 ? sizeDefaultHorizontal : sizeDefaultVertical;
             return k;
         }

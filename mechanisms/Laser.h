@@ -33,12 +33,15 @@ public:
     static constexpr engine::Vec2 pUp{0, -0.415f}, pDown{0, 0.264f}, pLeft{0.439f, 0}, pRight{-0.24f, 0};
     static constexpr engine::Vec3 eulerUp{0, 0, -90}, eulerDown{0, 0, 90}, eulerLeft{0, 0, 0}, eulerRight{0, 0, 180};
 
+    // Places and aims the gun, its beam dark until the rules' count is shown.
     void Setup(engine::Vec3 pos, Vec2Int PosMap, char16_t val);
+    // A level built or put back: the `count` cells the rules' state lights,
+    // drawn at once (the grid is the state's already).
+    void ShowLit(int count);
     void ClearBlock() { listLaserBlock.clear(); }
-    // Lights `count` cells from the gun (the rules' count), or traces the beam
-    // to its first obstacle when `count` is negative (the level being built).
-    int CheckDirection(int count = -1);
-    void Check(bool isFirstTime, int source, int count = -1);
+    // Lights the `count` cells from the gun the rules' trace counted, in the grid.
+    int CheckDirection(int count);
+    void Check(bool isFirstTime, int source, int count);
     void UpdateVisual(float t, int source);
 
     // The beam picture's current width (its height is always 1).

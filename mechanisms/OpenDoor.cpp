@@ -6,7 +6,6 @@
 #include "core/LevelMap.h"
 #include "engine/World.h"
 #include "mechanisms/LevelSides.h"
-#include "rules/Rules.h"
 
 void OpenDoor::Bind() {
     Init();
@@ -37,44 +36,24 @@ void OpenDoor::SetBarWidth(float w) {
     mainImage->nodePtr()->SetLocalPosition({w / 2 - 0.5f, 0, 0});
 }
 
-void OpenDoor::Setup(engine::Vec3 position, Vec2Int pos, char16_t val, bool isClose) {
+void OpenDoor::Setup(engine::Vec3 position, Vec2Int pos, char16_t val, const std::vector<Vec2Int>& cells,
+                     int closedCells, bool isClose) {
     Bind();
-    listBlock.clear();
     isUsed = false;
     PosInMap = pos;
     node().SetLocalPosition({position.x, position.y, 0});
     isTriggered = false;
     Active();
-    MechanismPlay* gc = LevelSides::Get().play;
-    const Vec2Int dirs[4] = {steps::Up, steps::Down, steps::Left, steps::Right};
     const engine::Vec3 eulers[4] = {eulerUp, eulerDown, eulerLeft, eulerRight};
-    int d = ZindleData::DirectionIndex(ZindleData::VALS_DOOR1, val);
-    if (d >= 0) {
-        node().transform.localEulerAngles = eulers[d];
-        for (int i = 0; i < kMaxCells && gc; ++i) {
-            Vec2Int cell = pos + dirs[d] * i;
-            // The bar stops at the grid's edge as it stops before a block.
-            if (!gc->PlayGrid().InBounds(cell) || rules::IsBlockCode(gc->PlayGrid().Get(cell))) break;
-            listBlock.push_back(cell);
-        }
-    }
-    int cells = int(listBlock.size());
-    if (lockImageTrans) lockImageTrans->SetLocalPosition({lockImageDefaultX + float(cells) - 1, 0, 0});
-    if (isClose) {
-        // Closed from the start, but never over the worm lying in its path.
-        blockCount = 0;
-        for (const auto& c : listBlock) {
-            char16_t code = gc->PlayGrid().Get(c);
-            if (code == ZindleData::VAL_SNAKE || code == ZindleData::VAL_SNAKEHEAD) break;
-            gc->SetBlock(c);
-            ++blockCount;
-        }
-        SetBarWidth(blockCount > 0 ? lenDefault + float(blockCount) - 1 : 0);
-    } else {
-        // An open door has no closed cells, so its first opening frees nothing.
-        blockCount = 0;
-        SetBarWidth(0);
-    }
+    const int d = ZindleData::DirectionIndex(ZindleData::VALS_DOOR1, val);
+    if (d >= 0) node().transform.localEulerAngles = eulers[d];
+    // The bar's reach and how much of it is closed are the rules' (a closed
+    // door stops short of the worm lying in its path); the grid holds them already.
+    listBlock.assign(cells.begin(), cells.begin() + long(std::min(cells.size(), size_t(kMaxCells))));
+    const int n = int(listBlock.size());
+    if (lockImageTrans) lockImageTrans->SetLocalPosition({lockImageDefaultX + float(n) - 1, 0, 0});
+    blockCount = std::clamp(closedCells, 0, n);
+    SetBarWidth(blockCount > 0 ? lenDefault + float(blockCount) - 1 : 0);
     isOpen = !isClose;
 }
 

@@ -28,7 +28,9 @@ public:
 
     static constexpr int kMaxCells = 5;
 
-    void Setup(engine::Vec3 position, Vec2Int pos, char16_t val, bool isClose);
+    // Placed with the rules' bar: its `cells` and how many of them are closed.
+    void Setup(engine::Vec3 position, Vec2Int pos, char16_t val, const std::vector<Vec2Int>& cells, int closedCells,
+               bool isClose);
     // The bar glides to `closedCells` closed cells (the rules wrote the grid).
     void ShowChange(int closedCells);
     engine::Routine DoChangeIE();

@@ -146,19 +146,14 @@ BoxObject* MapPreviewer::TileAt(Vec2Int cell) const {
 
 // ---- Building -------------------------------------------------------------
 
-void MapPreviewer::PlaceRock(Vec2Int pos) {
-    RockObject* rock = nullptr;
-    for (auto* r : listRockObject)
-        if (!r->isUsing) { rock = r; break; }
-    if (!rock) rock = Grow(listRockObject, PoolKind::Rock);
-    if (!rock) {
-        engine::LogError("LEVEL SETUP: no free rock for a rock cell");
-        return;
-    }
-    rock->SetupPos(CellToLocal(pos), pos);
+void MapPreviewer::PreviewMap(const MapData& data) {
+    rules::RuleLevel level;
+    rules::RuleState start;
+    rules::SetUp(data, level, start);
+    PreviewMap(data, level, start);
 }
 
-void MapPreviewer::PreviewMap(const MapData& data) {
+void MapPreviewer::PreviewMap(const MapData& data, const rules::RuleLevel& L, const rules::RuleState& S) {
     EnsurePools();
     currentMapData = data;
     NetsChanged();
@@ -167,6 +162,8 @@ void MapPreviewer::PreviewMap(const MapData& data) {
     std::vector<Vec2Int> teleports;
     const bool listForm = data.listTeleportPos.size() >= 3;
     size_t tileCounter = 0;
+    // The fixed scenery, from the level's own codes; what the state says
+    // (loose objects, beams, doors, buttons, bars) is shown after it.
     for (int x = 0; x < data.SizeX; ++x)
         for (int y = 0; y < data.SizeY; ++y) {
             Vec2Int pos{x, y};
@@ -193,12 +190,6 @@ void MapPreviewer::PreviewMap(const MapData& data) {
                 // The spikes under a rock stand on the floor (the ceiling with gravity reversed).
                 if (code == ZindleData::VAL_ROCKNSPIKE) SetupSpike(pos, ZindleData::VALS_SPIKE[data.IsGravityReversed ? 0 : 1]);
                 if (code == ZindleData::VAL_ROCKNTOXIC) SetupToxic(pos);
-                PlaceRock(pos);
-            } else if (code == ZindleData::VAL_DESTINATION) {
-                if (destinationObject) {
-                    destinationObject->SetLocalPosition(world);
-                    destinationObject->SetActive(true);
-                }
             } else if (ZindleData::Matches(ZindleData::VALS_SPIKE, code)) {
                 SetupSpike(pos, code);
             } else if (ZindleData::Matches(ZindleData::VALS_LASER, code)) {
@@ -212,21 +203,12 @@ void MapPreviewer::PreviewMap(const MapData& data) {
                 SetupButton_SlideBar(pos, code, false);
             } else if (code == ZindleData::VAL_SPIDER_NET) {
                 SetupSpiderNet(pos);
-            } else if (code == ZindleData::VAL_BOMB) {
-                SetupBomb(pos);
-            } else if (code == ZindleData::VAL_BOMB_REMOTE) {
-                SetupBombRemote(pos);
             }
         }
     if (listForm) PlaceListTeleports(data, teleports);
-    bool hasOpenDoor = false;
-    if (!data.listOpenDoorPos.empty()) {
-        PlaceDoorsAndButtons(data);
-        PlaceAgainAboveDoors();
-        hasOpenDoor = true;
-    }
-    // Doors and slide bars placed after a laser change its beam: trace once more.
-    TraceBeams(-1);
+    const bool hasOpenDoor = !data.listOpenDoorPos.empty();
+    if (hasOpenDoor) PlaceDoorsAndButtons(data, L, S);
+    PreviewMapNoChangeSprite(data, L, S);
     ShowLevelFrame(data);
     if (const ScenePlay& play = ScenePlay::Get(); play.Attached()) play.previewCompleted(teleports, hasOpenDoor);
 }
@@ -252,22 +234,22 @@ void MapPreviewer::PlaceListTeleports(const MapData& data, std::vector<Vec2Int>&
     }
 }
 
-void MapPreviewer::PlaceDoorsAndButtons(const MapData& data) {
-    // Letters come from the level's own codes: a beam traced earlier in the
-    // build may already have lit a door's or button's cell in the runtime grid.
-    const MapData& grid = data;
+void MapPreviewer::PlaceDoorsAndButtons(const MapData& data, const rules::RuleLevel& L, const rules::RuleState& S) {
     std::vector<OpenDoor*> doors;
+    static const std::vector<Vec2Int> kNoCells;
     for (size_t i = 0; i < data.listOpenDoorPos.size(); ++i) {
         bool isClose = i < data.listOpenDoorStateClose.size() && data.listOpenDoorStateClose[i];
-        doors.push_back(SetupOpenDoor(data.listOpenDoorPos[i], grid.Get(data.listOpenDoorPos[i]), isClose));
+        const bool known = i < L.doors.size() && i < S.doorBlocks.size();
+        doors.push_back(SetupOpenDoor(data.listOpenDoorPos[i], data.Get(data.listOpenDoorPos[i]),
+                                      known ? L.doors[i].cells : kNoCells, known ? S.doorBlocks[i] : 0, isClose));
     }
     // Each button works the door the rules pair it with.
     for (size_t i = 0; i < data.listButtonOpenDoorPos.size(); ++i) {
         Vec2Int letterCell = data.listButtonOpenDoorPos[i];
         if (!data.listButtonOpenDoorPosData.empty() && i < data.listButtonOpenDoorPosData.size())
             letterCell = data.listButtonOpenDoorPosData[i];
-        const int d = rules::DoorOfButton(data, i);
-        SetupButton_OpenDoor(data.listButtonOpenDoorPos[i], grid.Get(letterCell),
+        const int d = i < L.doorButtons.size() ? L.doorButtons[i].door : -1;
+        SetupButton_OpenDoor(data.listButtonOpenDoorPos[i], data.Get(letterCell),
                              d >= 0 && size_t(d) < doors.size() ? doors[size_t(d)] : nullptr);
     }
 }
@@ -279,48 +261,7 @@ void MapPreviewer::PlaceAgainAboveDoors() {
         if (b->isUsing) b->SetupPosAgain(CellToLocal(b->CurrentPosInMap), b->CurrentPosInMap);
 }
 
-void MapPreviewer::PreviewMapNoChangeSprite(const MapData& data, bool isUndo) {
-    EnsurePools();
-    currentMapData = data;
-    NetsChanged();
-    Clear(false, isUndo);
-    RemoveBlockDone();
-    for (auto* box : listBoxObject)
-        if (box->IsDeactiveByBomb && data.Get(box->CurrentPosInMap) == ZindleData::VAL_BLOCK) {
-            SetupSpriteAgain(box);
-            box->Active();
-        }
-    if (!isUndo) {
-        // A restart returns the grid to the level's own codes, so doors and
-        // their buttons start again as in a fresh build.
-        for (auto* b : listButtonOpenDoor) b->Clear();
-        for (auto* d : listOpenDoor) d->Clear();
-    }
-    for (int x = 0; x < data.SizeX; ++x)
-        for (int y = 0; y < data.SizeY; ++y) {
-            Vec2Int pos{x, y};
-            char16_t code = data.Get(pos);
-            if (IsRockCode(code)) {
-                PlaceRock(pos);
-            } else if (code == ZindleData::VAL_DESTINATION) {
-                if (destinationObject) {
-                    destinationObject->SetLocalPosition(CellToLocal(pos));
-                    destinationObject->SetActive(true);
-                }
-            } else if (ZindleData::Matches(ZindleData::VALS_BUTTON2, code)) {
-                if (!isUndo) SetupButton_SlideBar(pos, code, false);
-            } else if (code == ZindleData::VAL_BOMB) {
-                SetupBomb(pos);
-            } else if (code == ZindleData::VAL_BOMB_REMOTE) {
-                SetupBombRemote(pos);
-            }
-        }
-    if (!isUndo && !data.listOpenDoorPos.empty()) PlaceDoorsAndButtons(data);
-    if (!data.listOpenDoorPos.empty()) PlaceAgainAboveDoors();
-    TraceBeams(-1);
-}
-
-void MapPreviewer::ShowState(const MapData& data, const rules::RuleLevel& L, const rules::RuleState& S) {
+void MapPreviewer::PreviewMapNoChangeSprite(const MapData& data, const rules::RuleLevel& L, const rules::RuleState& S) {
     EnsurePools();
     currentMapData = data;
     NetsChanged();
@@ -385,18 +326,15 @@ void MapPreviewer::ShowState(const MapData& data, const rules::RuleLevel& L, con
         const uint8_t f = S.barButtons[k++];
         b->RestoreState(f & 1, f & 2);
     }
-    // Each beam remembers the cells the state says it lit, so the trace
-    // below darkens exactly those before lighting its cells again.
+    // Each beam lights the cells the state counts (bars first: a beam ending
+    // against one is drawn shorter).
     k = 0;
     for (auto* l : listLaser) {
-        if (!l->isUsing || k >= S.laserCount.size() || k >= L.lasers.size()) continue;
-        const rules::RuleLevel::Laser& beam = L.lasers[k];
-        l->listLaserBlock.clear();
-        for (int c = 0; c < S.laserCount[k]; ++c) l->listLaserBlock.push_back(beam.pos + beam.dir * c);
+        if (!l->isUsing) continue;
+        l->ShowLit(k < S.laserCount.size() ? S.laserCount[k] : 0);
         ++k;
     }
     if (!data.listOpenDoorPos.empty()) PlaceAgainAboveDoors();
-    TraceBeams(-1);
 }
 
 void MapPreviewer::Clear(bool all, bool isUndo) {
@@ -570,7 +508,8 @@ Teleport* MapPreviewer::SetupTeleport(Vec2Int pos, char16_t val) {
     return tele;
 }
 
-OpenDoor* MapPreviewer::SetupOpenDoor(Vec2Int pos, char16_t val, bool isClose) {
+OpenDoor* MapPreviewer::SetupOpenDoor(Vec2Int pos, char16_t val, const std::vector<Vec2Int>& cells, int closedCells,
+                                      bool isClose) {
     OpenDoor* door = nullptr;
     for (auto* d : listOpenDoor)
         if (!d->node().ActiveSelf()) { door = d; break; }
@@ -579,7 +518,7 @@ OpenDoor* MapPreviewer::SetupOpenDoor(Vec2Int pos, char16_t val, bool isClose) {
         engine::LogError("LEVEL SETUP: door pool is full");
         return nullptr;
     }
-    door->Setup(CellToLocal(pos), pos, val, isClose);
+    door->Setup(CellToLocal(pos), pos, val, cells, closedCells, isClose);
     return door;
 }
 
@@ -828,15 +767,11 @@ void MapPreviewer::NoteObjectCell(LooseObject* object) {
     if (netHolderSet_.insert(object).second) netHolders_.push_back(object);
 }
 
-void MapPreviewer::TraceBeams(int source) {
-    for (auto* l : listLaser) l->Check(source == -1, source);
-    RelightCrossings();
-}
-
 void MapPreviewer::ShowBeams(bool isFirstTime, int source) {
     using K = rules::EventKind;
     if (!stepEvents) {
-        for (auto* l : listLaser) l->Check(isFirstTime, source);
+        // No step to show: the beams keep what they light.
+        for (auto* l : listLaser) l->Check(isFirstTime, source, int(l->listLaserBlock.size()));
         RelightCrossings();
         return;
     }
@@ -886,11 +821,13 @@ void MapPreviewer::DropObject(float t, int source) {
 }
 
 bool MapPreviewer::IsBusy() const {
-    for (auto* d : listOpenDoor)
-        if (d->isUsing && d->IsChanging()) return true;
-    for (auto* s : listSlideBar)
-        if (s->isUsing && s->IsSliding()) return true;
-    return false;
+    // Each list drops what has ended; the pooled objects live as long as the scene.
+    auto busy = [](auto& list, auto changing) {
+        std::erase_if(list, [&](auto* o) { return !(o->isUsing && changing(*o)); });
+        return !list.empty();
+    };
+    return busy(changingDoors_, [](const OpenDoor& d) { return d.IsChanging(); }) ||
+           busy(changingBars_, [](const SlideBar& s) { return s.IsSliding(); });
 }
 
 // ---- Skins ----------------------------------------------------------------

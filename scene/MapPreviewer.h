@@ -2,6 +2,7 @@
 // The level scene builder: turns a level description into its visible scene
 // (wall tiles, the portal, every mechanism object) from pools it reuses from
 // level to level, and hosts the scene-wide queries the rules use.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <unordered_set>
@@ -82,13 +83,19 @@ public:
     LevelCapacities Capacities();
 
     // Building.
+    // A new level: its fixed scenery from the level's codes, then `state`
+    // (the rules' opening) as the partial rebuild shows it. The scene traces
+    // nothing itself: beams, door bars and what lies where are the state's,
+    // and the grid the play holds is the state's too.
+    void PreviewMap(const MapData& data, const rules::RuleLevel& level, const rules::RuleState& state);
+    // The same for a tool that builds a scene alone, from the level's opening.
     void PreviewMap(const MapData& data);
-    void PreviewMapNoChangeSprite(const MapData& data, bool isUndo);
-    // Undo: the scene shows `state` exactly. Every object of the state is
-    // drawn by the pooled object of the same number (rocks, bombs, remote
-    // triggers and what each sets off, beams, doors, buttons, slide bars), so
-    // the pools keep the order the rules number them in.
-    void ShowState(const MapData& grid, const rules::RuleLevel& level, const rules::RuleState& state);
+    // Restart and undo: the scene shows `state` exactly, keeping the fixed
+    // scenery. Every object of the state is drawn by the pooled object of the
+    // same number (rocks, bombs, remote triggers and what each sets off,
+    // beams, doors, buttons, slide bars), so the pools keep the order the
+    // rules number them in.
+    void PreviewMapNoChangeSprite(const MapData& grid, const rules::RuleLevel& level, const rules::RuleState& state);
     void Clear(bool all, bool isUndo);
     bool hasBlockAt(int left, const MapData& data) const { return wall_layout::HasBlockAt(left, data); }
     void SetupSprite(BoxObject* box, bool left, bool right, bool top, bool bot, int xPos, int yPos);
@@ -103,7 +110,7 @@ public:
     Teleport* SetupTeleport(Vec2Int pos, char16_t val);
     void SetupButton_OpenDoor(Vec2Int pos, char16_t val, OpenDoor* door);
     void SetupButton_SlideBar(Vec2Int pos, char16_t val, bool isUndo);
-    OpenDoor* SetupOpenDoor(Vec2Int pos, char16_t val, bool isClose);
+    OpenDoor* SetupOpenDoor(Vec2Int pos, char16_t val, const std::vector<Vec2Int>& cells, int closedCells, bool isClose);
     void SetupSpiderNet(Vec2Int pos);
     void SetupBomb(Vec2Int pos);
     void SetupBombRemote(Vec2Int pos);
@@ -135,13 +142,11 @@ public:
 
     // Laser fan-outs.
     // The play's looks at the beams: each shows the rules' trace of the same
-    // turn from `stepEvents` (none: the beams are traced here).
+    // turn from `stepEvents` (none: each keeps what it lights).
     void CheckObjects(int source);
     void CheckObjectsDropCompleted() override;
     const rules::Events* stepEvents = nullptr;
     size_t beamCursor = 0;
-    // The beams traced from the grid, as the level is built or put back.
-    void TraceBeams(int source);
     void ShowBeams(bool isFirstTime, int source);
     void MoveObjects(float t);
     void DropObject(float t, int source) override;
@@ -151,7 +156,10 @@ public:
     void OnBackgroundChanged();
 
     // True while a door or slide-bar routine is running (tools wait for it).
+    // Asked every frame: it looks only at those whose change was shown.
     bool IsBusy() const;
+    void ShowingChange(OpenDoor* door) { Note(changingDoors_, door); }
+    void ShowingChange(SlideBar* bar) { Note(changingBars_, bar); }
 
     // Local position of a cell: (mapOffset.x + x, mapOffset.y + SizeY - y).
     engine::Vec3 CellToLocal(Vec2Int cell) const override;
@@ -161,6 +169,13 @@ public:
     BoxObject* TileAt(Vec2Int cell) const;
 
 private:
+    // Pooled doors and bars told to show a change, until it has ended.
+    mutable std::vector<OpenDoor*> changingDoors_;
+    mutable std::vector<SlideBar*> changingBars_;
+    template <class T>
+    static void Note(std::vector<T*>& list, T* o) {
+        if (o && std::find(list.begin(), list.end(), o) == list.end()) list.push_back(o);
+    }
     bool blasting_ = false;
     std::unordered_map<uint64_t, std::vector<BoxObject*>> boxesAt_;
     std::vector<BoxObject*> bombedBoxes_;
@@ -175,8 +190,7 @@ private:
     // Background, gravity marker and camera framing for a freshly built level.
     void ShowLevelFrame(const MapData& data);
     void RelightCrossings();
-    void PlaceRock(Vec2Int pos);
-    void PlaceDoorsAndButtons(const MapData& data);
+    void PlaceDoorsAndButtons(const MapData& data, const rules::RuleLevel& level, const rules::RuleState& state);
     void PlaceAgainAboveDoors();
     void PlaceListTeleports(const MapData& data, std::vector<Vec2Int>& teleports);
     template <class T>

@@ -25,8 +25,8 @@ INTRO = [
 HAND = {1: "the first apple (right only)", 2: "the first climb (right and up)", 3: "an apple behind the worm",
         4: "down through a hole", 5: "two apples for a high step", 6: "grow to bridge a gap",
         7: "spikes (overlay): climb over them", 11: "a rock as a step", 14: "a rock onto spikes",
-        17: "the VIP apple", 21: "a net over a gap", 26: "toxic water", 31: "a teleport through a wall",
-        36: "two teleport pairs, one into the ceiling", 41: "a door and its button", 42: "a door held open by a rock",
+        17: "the VIP apple", 21: "a net over a gap", 26: "toxic water", 31: "a teleport through a wall and back for the apple",
+        36: "two teleport pairs: the left one leads right", 41: "a door held open long enough to pass", 42: "a door held open by a rock",
         44: "a floor door that closes into a bridge", 52: "a beam along the floor stopped by a dropped rock", 51: "a laser stopped by a rock", 60: "a bomb and its remote",
         66: "a slide bar and its button", 101: "reversed gravity (overlay)"}
 # Levels first planned as generated, then made by hand.

@@ -5,7 +5,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${WRIGGLE_BUILD_DIR:-$ROOT/build}"
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev libsdl2-dev libsdl2-image-dev
-          libsdl2-ttf-dev libsdl2-mixer-dev libvorbis-dev nlohmann-json3-dev libsqlite3-dev fonts-dejavu-core zlib1g-dev libzstd-dev)
+          libsdl2-ttf-dev libsdl2-mixer-dev libvorbis-dev nlohmann-json3-dev libsqlite3-dev fonts-dejavu-core zlib1g-dev libzstd-dev python3)
 
 # The browser build (scripts/web) adds these; the browser test adds chromium and npm.
 WEB_PACKAGES=(cmake ninja-build g++ make emscripten tcl xz-utils nlohmann-json3-dev python3)

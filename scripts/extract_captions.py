@@ -6,7 +6,8 @@ player reads: button captions, titles, messages. Node names, log lines,
 store keys and analytics names are left out by the rules below. Counted texts
 are written as "{0}" patterns (the label's number fills the hole, see
 engine/Captions.h); plural entries come from PLURALS. Run after adding a
-caption, then bring every .po up to date with msgmerge:
+caption, then bring every .po up to date with msgmerge (`--check` only says
+whether the template is up to date):
 
     scripts/extract_captions.py && for f in assets/lang/*.po; do msgmerge -q -U --backup=none "$f" assets/lang/wriggle.pot; done
 """
@@ -28,6 +29,15 @@ PATTERNS = [
     "+{0} hints +{1} undos +{2} skips", "Bundle: {0} coins, {1} hints, {2} undos, {3} skips", "My level {0}",
     "Delete {0}? This cannot be undone.", "Saved as {0}, checked.", "Saved as {0}, unchecked.",
     "Saved as {0}, unchecked: the check is still running.",
+    # The editor's check measures and the level reader's reasons a painted level can fail with.
+    "difficulty {0}, {1}, greedy player wins, random players win {2}%",
+    "difficulty {0}, {1}, greedy player loses, random players win {2}%",
+    "the grid has {0} worm heads '9' ({1} and {2}); a level has exactly one",
+    "the worm head '9' at {0} has no body segment '3' next to it",
+    "the teleport at {0} has no partner ({1} teleports of its family \"{2}\")",
+    "the level has {0} {1} but the scene can show only {2}",
+    "the level has {0} {1}; a level may have at most {2}",
+    "row {0}, column {1}",
 ]
 # Counted texts with a plural: (singular, plural).
 PLURALS = [
@@ -35,6 +45,9 @@ PLURALS = [
     ("{0} hint", "{0} hints"),
     ("{0} undo", "{0} undos"),
     ("{0} skip", "{0} skips"),
+    ("{0} move", "{0} moves"),
+    ("{0} position", "{0} positions"),
+    ("{0} trap step", "{0} trap steps"),
 ]
 # Texts of other files the game shows.
 EXTRA_FILES = [("assets/shop_catalogue.json", "name")]
@@ -42,7 +55,11 @@ EXTRA_FILES = [("assets/shop_catalogue.json", "name")]
 EXTRA = ["WRIGGLE", "LANGUAGE", "REDUCE MOTION", "GAME SPEED", "LARGER TEXT", "MOVE PAD", "RIGHT", "LEFT",
          "CENTRE", "CONTROLS", "ACCESSIBILITY", "RESET TO DEFAULTS", "PRESS A KEY...", "PRESS A BUTTON...",
          "KEYBOARD", "GAMEPAD", "MOVE UP", "MOVE DOWN", "MOVE LEFT", "MOVE RIGHT", "UNDO", "HINT", "RESTART", "BACK",
-         "CONFIRM", "ON", "OFF", "SYSTEM", "That key already does something else.", "1x", "1.5x", "2x"]
+         "CONFIRM", "ON", "OFF", "SYSTEM", "That key already does something else.", "1x", "1.5x", "2x",
+         # The editor's pens and the level reader's words, shown inside sentences.
+         "empty", "wall", "worm head", "worm body", "portal", "apple", "VIP apple", "rock", "bomb", "remote trigger",
+         "spider net", "toxic water", "spikes", "laser gun", "teleport", "door button", "door", "slide-bar button", "code",
+         "the grid has no worm head '9'", "teleports", "doors", "door buttons", "lasers", "slide bars", "slide-bar buttons"]
 NOT_CAPTIONS = {"X", "N/A", "...", "Version", "GEM", "IQ", "DESIGNER", "SKIN", "BG", "BLOCK", "CL", "CR", "LC", "RC",
                 "AD", "LEVEL N", "Complete7Day", "Rate", "PlayTime", "Main Camera", "<svg", "H+", "H-", "W+", "W-",
                 # Pieces of texts built around a level's name: shown only inside the whole text.
@@ -141,7 +158,21 @@ def main():
         out += ["msgid " + quote(s), 'msgstr ""', ""]
     for one, many in PLURALS:
         out += ["msgid " + quote(one), "msgid_plural " + quote(many), 'msgstr[0] ""', 'msgstr[1] ""', ""]
-    with open(os.path.join(ROOT, "assets/lang/wriggle.pot"), "w", encoding="utf-8") as f:
+    path = os.path.join(ROOT, "assets/lang/wriggle.pot")
+    if "--check" in sys.argv[1:]:
+        def ids(lines):
+            return {l for l in lines if l.startswith(("msgid", "msgctxt"))}
+        have = ids(open(path, encoding="utf-8").read().split("\n"))
+        want = ids(out)
+        for l in sorted(want - have):
+            print("missing from the template: " + l)
+        for l in sorted(have - want):
+            print("no longer shown: " + l)
+        if have != want:
+            print("run scripts/extract_captions.py, then msgmerge every catalogue")
+            return 1
+        return 0
+    with open(path, "w", encoding="utf-8") as f:
         f.write("\n".join(out))
     print("%d captions" % (len(seen) + len(PLURALS)))
 

@@ -115,30 +115,36 @@ LEVELS += [
         "0391000000X0",
         "111111661111",
         "111111111111"]),
-    # 31: the first teleport, through the wall.
-    dict(mode=N, number=31, moves="RRRRRR", rows=[
-        "00000100000",
-        "00000100000",
-        "00000100000",
-        "00000100000",
-        "0390f1e00X0",
+    # 31: the first teleport. The worm is too short for the portal's step and
+    # the apple lies beyond a wall no worm climbs: through the teleport and
+    # back again, for the twins work both ways.
+    dict(mode=N, number=31, moves="URRRRRULLLLLLUUL", rows=[
+        "00000010000",
+        "00000010000",
+        "0X000010000",
+        "11000010000",
+        "11093f1e020",
         "11111111111"]),
-    # 36: two teleport pairs, one up into the ceiling.
-    dict(mode=N, number=36, moves="RURRRRR", rows=[
-        "00000100001000",
-        "00000100001000",
-        "00000100001000",
-        "00010100001000",
-        "039C010D0f1e0X",
-        "11111111111111"]),
-    # 41: the first door: stand on its button and it opens.
-    dict(mode=N, number=41, moves="RRRRRRURRDR", doors=[[7, 5]], buttons=[[5, 5]], rows=[
-        "000000010000",
-        "000000010000",
-        "000000010000",
-        "000000010000",
-        "000000000000",
-        "03900M0l010X",
+    # 36: two teleport pairs. The ring on the left wall leads right, to its
+    # own twin; the diamond under the block there leads up and back over to
+    # the portal's side.
+    dict(mode=N, number=36, moves="LLRRULUULL", rows=[
+        "000010001000",
+        "000010001000",
+        "000010001000",
+        "X00010001000",
+        "110010001001",
+        "000F1e931e2C",
+        "111111111111"]),
+    # 41: the first door: it is open only while the button is held, and it
+    # cannot shut on the worm. Too short to hold the button from the doorway,
+    # the worm eats the apple by the door and comes at it again.
+    dict(mode=N, number=41, moves="RRRRRRULLURRRRR", doors=[[9, 4]], buttons=[[6, 4]], rows=[
+        "000000000100",
+        "000000000100",
+        "000000000100",
+        "000000002100",
+        "039000M00l0X",
         "111111111111"]),
     # 42: a door hanging from its lintel, held open by a rock on the button.
     dict(mode=N, number=42, moves="RRURRRRRURRDR", doors=[[8, 4]], buttons=[[5, 5]], rows=[

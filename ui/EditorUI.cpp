@@ -7,6 +7,7 @@
 #include "audio/SoundManager.h"
 #include "core/LevelCode.h"
 #include "core/TiledMap.h"
+#include "engine/Captions.h"
 #include "engine/Log.h"
 #include "engine/View.h"
 #include "engine/World.h"
@@ -80,6 +81,9 @@ std::string CodeName(char16_t c) {
     return "code";
 }
 
+std::string Moves(size_t n) { return engine::Counted("{0} move", "{0} moves", (long long)n); }
+std::string Positions(size_t n) { return engine::Counted("{0} position", "{0} positions", (long long)n); }
+
 std::string CellName(Vec2Int p) { return "Cell_" + std::to_string(p.x) + "_" + std::to_string(p.y); }
 
 fs::path DataFolder() {
@@ -150,7 +154,7 @@ void EditorUI::Build(engine::Node& manager) {
                       {"Button_Door", "DOOR", Tool::Door}};
     for (int i = 0; i < 4; ++i) {
         const Tool t = list[i].tool;
-        auto b = ui::AddButton(tools, list[i].name, ui::art::kSquareBlue, {-450 + float(i) * 125, 0}, {118, 110},
+        auto b = ui::AddButton(tools, list[i].name, ui::art::kSquareBlue, {-435 + float(i) * 156, 0}, {150, 110},
                                list[i].caption, 32, [t] { if (Instance) Instance->SelectTool(t); });
         ed.toolButtons_.push_back(b.node);
     }
@@ -167,7 +171,7 @@ void EditorUI::Build(engine::Node& manager) {
     for (int i = 0; i < 4; ++i) {
         const int side = sizes[i].side;
         const bool grow = sizes[i].grow;
-        ui::AddButton(tools, sizes[i].name, ui::art::kSquareGreen, {80 + float(i) * 120, 0}, {110, 110},
+        ui::AddButton(tools, sizes[i].name, ui::art::kSquareGreen, {170 + float(i) * 98, 0}, {92, 110},
                       sizes[i].caption, 36, [side, grow] { if (Instance) Instance->Button_Resize(side, grow); });
     }
 
@@ -289,8 +293,8 @@ void EditorUI::Rebuild() {
             false;
     }
     if (titleText_)
-        titleText_->text = (levelName.empty() ? std::string("NEW LEVEL") : levelName) +
-                           (edit.Checked() ? " \u2713" : "");
+        titleText_->text = edit.Checked() ? engine::FillIn("{0} \u2713", {levelName.empty() ? "NEW LEVEL" : levelName})
+                                          : (levelName.empty() ? std::string("NEW LEVEL") : levelName);
     // The chosen code and tool stand out.
     if (palette_)
         for (size_t i = 0; i < palette_->ChildCount(); ++i) {
@@ -312,7 +316,7 @@ void EditorUI::SelectCode(char16_t c) {
     code = c;
     tool = Tool::Paint;
     pending_.reset();
-    SetStatus("Pen: " + CodeName(c) + " (" + std::string(1, char(c)) + ")");
+    SetStatus(engine::FillIn("Pen: {0} \"{1}\"", {CodeName(c), std::string(1, char(c))}));
     Refresh();
 }
 
@@ -321,7 +325,7 @@ void EditorUI::SelectTool(Tool t) {
     tool = t;
     pending_.reset();
     switch (t) {
-        case Tool::Paint: SetStatus("Pen: " + CodeName(code)); break;
+        case Tool::Paint: SetStatus(engine::FillIn("Pen: {0}", {CodeName(code)})); break;
         case Tool::Link: SetStatus("Join: tap a door button, then its door; or two teleports to pair them."); break;
         case Tool::Bar: SetStatus("Slide bar: tap its two resting cells (again to remove it)."); break;
         case Tool::Door: SetStatus("Door: tap a door to make it start open or shut."); break;
@@ -502,10 +506,10 @@ void EditorUI::Button_Gravity() {
 void EditorUI::Button_Resize(int side, bool grow) {
     Click();
     if (!edit.Resize(side, grow))
-        SetStatus("Levels here are " + std::to_string(LevelEdit::kMinSide) + " to " +
-                  std::to_string(LevelEdit::kMaxSide) + " cells a side.");
+        SetStatus(engine::FillIn("Levels here are {0} to {1} cells a side.",
+                                 {std::to_string(LevelEdit::kMinSide), std::to_string(LevelEdit::kMaxSide)}));
     else
-        SetStatus(std::to_string(edit.Width()) + " x " + std::to_string(edit.Height()) + " cells");
+        SetStatus(engine::FillIn("{0} x {1} cells", {std::to_string(edit.Width()), std::to_string(edit.Height())}));
     cursor = {std::min(cursor.x, edit.Width() - 1), std::min(cursor.y, edit.Height() - 1)};
     Refresh();
 }
@@ -515,7 +519,7 @@ void EditorUI::Button_Check() {
     LevelFile level;
     std::string error;
     if (!edit.Validate(level, error)) {
-        SetStatus("Not a level yet: " + error);
+        SetStatus(engine::FillIn("Not a level yet: {0}", {error}));
         return;
     }
     if (!LevelCheckJob::Available()) {
@@ -526,7 +530,7 @@ void EditorUI::Button_Check() {
     StopCheckRoutine();
     level.hintData = {};
     if (!check_->Start(level, error)) {
-        SetStatus("The check could not start: " + error);
+        SetStatus(engine::FillIn("The check could not start: {0}", {error}));
         return;
     }
     checkRevision_ = edit.Revision();
@@ -550,9 +554,8 @@ engine::Routine EditorUI::CheckIE(std::shared_ptr<LevelCheckJob> check) {
         if (checkFill_) checkFill_->fillAmount = float(std::min(1.0, check->Fraction()));
         if (checkText_)
             checkText_->text = check->Measuring()
-                                   ? "Solvable in " + std::to_string(check->moves.size()) + " moves; measuring..."
-                                   : "Checking: " + std::to_string(check->states) + " positions, " +
-                                         std::to_string(check->depth) + " moves deep";
+                                   ? engine::FillIn("Solvable in {0}; measuring...", {Moves(check->moves.size())})
+                                   : engine::FillIn("Checking: {0}, {1} deep", {Positions(check->states), Moves(check->depth)});
         co_await engine::WaitNextFrame{};
     }
     // A check done within a blink still shows its bar for a moment; one done
@@ -586,13 +589,14 @@ void EditorUI::FinishCheck() {
         SetStatus("The level changed during the check: check it again.");
     } else if (check_->solvable == true) {
         edit.SetHint(check_->hint);
-        SetStatus("Solvable in " + std::to_string(check_->moves.size()) + " moves (" +
-                  std::to_string(check_->states) + " positions)" +
-                  (check_->measures.empty() ? std::string(". The solution is its hint.") : ": " + check_->measures));
+        const std::vector<std::string> args{Moves(check_->moves.size()), Positions(check_->states), check_->measures};
+        SetStatus(engine::FillIn(check_->measures.empty() ? "Solvable in {0} ({1}). The solution is its hint."
+                                                          : "Solvable in {0} ({1}): {2}",
+                                 args));
     } else if (check_->solvable == false) {
-        SetStatus(check_->error.empty() ? "No way to win this level." : "Not playable: " + check_->error);
+        SetStatus(check_->error.empty() ? "No way to win this level." : engine::FillIn("Not playable: {0}", {check_->error}));
     } else {
-        SetStatus("Too big to check: over " + std::to_string(LevelCheckJob::kMaxStates) + " positions.");
+        SetStatus(engine::FillIn("Too big to check: over {0}.", {Positions(LevelCheckJob::kMaxStates)}));
     }
     Refresh();
 }
@@ -602,7 +606,7 @@ void EditorUI::Button_Test() {
     LevelFile level;
     std::string error;
     if (!edit.Validate(level, error)) {
-        SetStatus("Not a level yet: " + error);
+        SetStatus(engine::FillIn("Not a level yet: {0}", {error}));
         return;
     }
     auto* gc = GameController::Instance;
@@ -629,7 +633,7 @@ void EditorUI::Button_Save() {
     LevelFile level;
     std::string error;
     if (!edit.Validate(level, error)) {
-        SetStatus("Not saved: " + error);
+        SetStatus(engine::FillIn("Not saved: {0}", {error}));
         return;
     }
     const bool checking = Checking();
@@ -637,12 +641,14 @@ void EditorUI::Button_Save() {
     if (checking || !edit.Checked()) level.hintData = {};
     std::string name = levelName;
     if (!MyLevels::Save(DataFolder(), name, level, error)) {
-        SetStatus("Not saved: " + error);
+        SetStatus(engine::FillIn("Not saved: {0}", {error}));
         return;
     }
     levelName = name;
-    SetStatus("Saved as " + name + (checking ? ", unchecked: the check is still running."
-                                   : edit.Checked() ? ", checked." : ", unchecked."));
+    SetStatus(engine::FillIn(checking           ? "Saved as {0}, unchecked: the check is still running."
+                             : edit.Checked() ? "Saved as {0}, checked."
+                                              : "Saved as {0}, unchecked.",
+                             {name}));
     Refresh();
 }
 
@@ -651,11 +657,11 @@ void EditorUI::Button_Share() {
     LevelFile level;
     std::string error, text;
     if (!edit.Validate(level, error) || !EncodeLevelCode(level, text, error)) {
-        SetStatus("Nothing to share yet: " + error);
+        SetStatus(engine::FillIn("Nothing to share yet: {0}", {error}));
         return;
     }
     if (auto* w = engine::World::Current()) w->GetPlatform().SetClipboardText(text);
     engine::Log("LEVEL CODE " + text);
     SetStatus("Level code copied.");
-    if (auto* m = MessageUI::Instance) m->Setup("LEVEL CODE", CodeLines(text) + "<br><br>Copied: paste it anywhere.");
+    if (auto* m = MessageUI::Instance) m->Setup("LEVEL CODE", engine::FillIn("{0}<br><br>Copied: paste it anywhere.", {CodeLines(text)}));
 }

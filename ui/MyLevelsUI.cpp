@@ -4,6 +4,7 @@
 
 #include "audio/SoundManager.h"
 #include "core/LevelCode.h"
+#include "engine/Captions.h"
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "flow/FlowScreens.h"
@@ -101,8 +102,8 @@ void MyLevelsUI::Rebuild() {
         ui::AddImage(r, "Back", "", {0, 0}, {1000, 170}, {255, 255, 255, 200});
         ui::AddLabel(r, "Name", e->name, {-290, 30}, {400, 60}, 44, true, ui::kInk);
         ui::AddLabel(r, "Info",
-                     std::to_string(e->width) + " x " + std::to_string(e->height) +
-                         (e->checked ? "  \u2713 checked" : "  not checked"),
+                     engine::FillIn(e->checked ? "{0} x {1}  \u2713 checked" : "{0} x {1}  not checked",
+                                    {std::to_string(e->width), std::to_string(e->height)}),
                      {-290, -35}, {400, 50}, 32, false, ui::kInk);
         const std::string n = std::to_string(row);
         ui::AddButton(r, "Button_Play" + n, ui::art::kSquareGreen, {40, 0}, {130, 130}, "\u25b6", 56,

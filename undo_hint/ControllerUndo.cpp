@@ -97,7 +97,7 @@ void GC::ShowRuleState() {
         a->DeActive();
     }
     PlaceApples(CurrentMapData);
-    if (MapPreviewer::Instance) MapPreviewer::Instance->ShowState(CurrentMapData, ruleLevel, s);
+    if (MapPreviewer::Instance) MapPreviewer::Instance->PreviewMapNoChangeSprite(CurrentMapData, ruleLevel, s);
     UpdateSnakePosition();
     // Which teleport the head stands on is the state's memory, not the cell's:
     // a worm that came out of an exit does not go back through it.

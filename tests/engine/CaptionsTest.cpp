@@ -50,6 +50,33 @@ msgstr ""
 
 msgid "UNTRANSLATED"
 msgstr ""
+
+msgid "{0} move"
+msgid_plural "{0} moves"
+msgstr[0] "{0} ход"
+msgstr[1] "{0} хода"
+msgstr[2] "{0} ходов"
+
+msgid "Solvable in {0}: {1}"
+msgstr "Решается за {0}: {1}"
+
+msgid "Not a level yet: {0}"
+msgstr "Это ещё не уровень: {0}"
+
+msgid "the level has {0} {1} but the scene can show only {2}"
+msgstr "{1} в уровне: {0}, а сцена может показать не больше {2}"
+
+msgid "teleports"
+msgstr "телепорты"
+
+msgid "Pen: {0} \"{1}\""
+msgstr "Кисть: {0} «{1}»"
+
+msgid "rock"
+msgstr "камень"
+
+msgid "{0}<br><br>Copied: paste it anywhere."
+msgstr "{0}<br><br>Скопировано: вставь куда угодно."
 )";
 
 }  // namespace
@@ -115,6 +142,25 @@ TEST(Captions, LabelsShowTranslationsAndPatternsWithTheirNumbers) {
         EXPECT_EQ(c.Show(k.shown), k.expected) << k.shown;
     EXPECT_EQ(c.TrN("{0} coin", "{0} coins", 3), "3 монеты");
     EXPECT_EQ(c.Tr("WORMS", "skin shop tab"), "ЧЕРВЯЧКИ");
+}
+
+TEST(Captions, AHoleHoldsWordsThatAreCaptionsOrDataInQuotesOrOnLinesOfTheirOwn) {
+    Captions c;
+    c.UseCatalogue("ru", kRussian);
+    struct Case { const char* shown; const char* expected; };
+    for (Case k : {// a counted text in a sentence takes the language's own plural
+                   Case{"Solvable in 22 moves: LEVEL 3", "Решается за 22 хода: УРОВЕНЬ 3"},
+                   Case{"Solvable in 5 moves: 1 coin", "Решается за 5 ходов: 1 монета"},
+                   // a reason, itself a pattern holding a caption
+                   Case{"Not a level yet: the level has 14 teleports but the scene can show only 8",
+                        "Это ещё не уровень: телепорты в уровне: 14, а сцена может показать не больше 8"},
+                   // a cell code in quotes and a level code on lines of its own stay as they are
+                   Case{"Pen: rock \"o\"", "Кисть: камень «o»"},
+                   Case{"AbC9<br>xyZ<br><br>Copied: paste it anywhere.", "AbC9<br>xyZ<br><br>Скопировано: вставь куда угодно."},
+                   // words that are no caption still never fill a bare hole
+                   Case{"Solvable in many moves: LEVEL 3", "Solvable in many moves: LEVEL 3"},
+                   Case{"Pen: granite \"o\"", "Pen: granite \"o\""}})
+        EXPECT_EQ(c.Show(k.shown), k.expected) << k.shown;
 }
 
 TEST(Captions, AMissingMessageShowsEnglishWithOneErrorLine) {

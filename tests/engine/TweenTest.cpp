@@ -114,6 +114,27 @@ TEST(Tween, YoyoLoopsGoBackAndForthAndForeverNeverCompletes) {
     EXPECT_EQ(w.Tweens().Count(), 0u);
 }
 
+// A pulse on a screen nobody sees keeps its time: shown again, by itself or
+// by a parent, it is where an unbroken pulse would be, in that very moment.
+TEST(Tween, APulseOnAHiddenNodeIsInStepWhenItIsShownAgain) {
+    for (bool byParent : {false, true}) {
+        World w;
+        Node& screen = w.Root().AddChild("Screen");
+        Node& hidden = screen.AddChild("Mascot");
+        Node& seen = w.Root().AddChild("Seen");
+        for (Node* n : {&hidden, &seen})
+            tween::Scale(*n, {2, 2, 1}, 0.5f).SetEase(Ease::InOutSine).SetLoops(-1, LoopType::Yoyo);
+        w.StepFrames(3);
+        (byParent ? screen : hidden).SetActive(false);
+        w.StepFrames(50);
+        (byParent ? screen : hidden).SetActive(true);
+        EXPECT_EQ(hidden.transform.localScale, seen.transform.localScale) << byParent;
+        EXPECT_NE(hidden.transform.localScale, Vec3(1, 1, 1));
+        w.StepFrames(7);
+        EXPECT_EQ(hidden.transform.localScale, seen.transform.localScale) << byParent;
+    }
+}
+
 TEST(Tween, CallbacksMayStartKillAndDestroyWhileTweensStep) {
     World w;
     Node& a = w.Root().AddChild("a");

@@ -83,6 +83,14 @@ TEST(Laser, ABeamEndingAgainstASlideBarStopsThereAndIsDrawnHalfACellShorter) {
     EXPECT_FLOAT_EQ(barredWidth, walledWidth - 0.5f);
 }
 
+TEST(Laser, AWormLyingInTheBeamAtTheOpeningDiesOfItAtOnce) {
+    Play p({"111111", "1t0391", "100001", "111111"});
+    EXPECT_EQ(p.Row(1), "177771");
+    EXPECT_FALSE(p.gc().isAlive);
+    EXPECT_TRUE(p.gc().reportedLose);
+    EXPECT_EQ(p.gc().moveType, 6);
+}
+
 TEST(Laser, AWormWalkingIntoTheBeamDiesOfIt) {
     Play p({"111111", "1t0001", "100391", "111101", "111111"});
     ASSERT_EQ(p.Row(1), "177771");
