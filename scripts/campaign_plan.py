@@ -27,8 +27,8 @@ HAND = {1: "the first apple (right only)", 2: "the first climb (right and up)", 
         7: "spikes (overlay): climb over them", 11: "a rock as a step", 14: "a rock onto spikes",
         17: "the VIP apple", 21: "a net over a gap", 26: "toxic water", 31: "a teleport through a wall and back for the apple",
         36: "two teleport pairs: the left one leads right", 41: "a door held open long enough to pass", 42: "a door held open by a rock",
-        44: "a floor door that closes into a bridge", 52: "a beam along the floor stopped by a dropped rock", 51: "a laser stopped by a rock", 60: "a bomb and its remote",
-        66: "a slide bar and its button", 101: "reversed gravity (overlay)"}
+        44: "a floor door that closes into a bridge", 52: "a beam along the floor stopped by a dropped rock", 51: "a rock pushed along a beam as a shield and a step", 60: "a bomb pushed to the wall and set off from afar",
+        66: "a button in a dip slides a bridge over a gap", 101: "reversed gravity (overlay)"}
 # Levels first planned as generated, then made by hand.
 LATE_HAND = {52}
 MILESTONES = [10, 30, 50, 70, 90, 110, 130, 150, 170, 190]

@@ -4,7 +4,9 @@
     scripts/levelkit.py scripts/teaching_levels.py [--only N]
 
 A level source is a dict: mode ("normal"/"challenge"), number, rows (top row
-first), moves (a winning move string: the design's intended solution) and the optional lists of the level file. Each level is
+first), moves (a winning move string: the design's intended solution) and the
+optional lists of the level file; seed=True marks a layout the climber grew
+the shipped level from, written only when --only names it. Each level is
 written to its asset path and played with its moves; then the solver
 stores a shortest solution as its hint.
 """
@@ -102,6 +104,8 @@ def main():
     for src in scope["LEVELS"]:
         if only is not None and src["number"] != only:
             continue
+        if only is None and src.get("seed"):
+            continue  # the shipped level was grown from it
         err = build(src)
         if err:
             failures += 1

@@ -1,14 +1,17 @@
 # The hand-made levels that teach: each mechanism's first levels and the
-# tutorial levels. Written and checked by scripts/levelkit.py.
+# tutorial levels. Written and checked by scripts/levelkit.py. A level marked
+# seed=True is the layout the climber grew the shipped level from; it is
+# written only when named with --only.
 N = "normal"
 LEVELS = [
-    # 1: right only (the first level's buttons); the first apple.
+    # 1: right only (the first level's buttons); the first apple makes the
+    # worm long enough to cross the gap.
     dict(mode=N, number=1, moves="RRRRRR", rows=[
         "0000000000",
         "0000000000",
         "0000000000",
         "3902000X00",
-        "1111111111"]),
+        "1111001111"]),
     # 2: right and up; the first climb, possible only once the apple is eaten.
     dict(mode=N, number=2, moves="RRRRUURRRRR", rows=[
         "000000000000",
@@ -147,7 +150,7 @@ LEVELS += [
         "039000M00l0X",
         "111111111111"]),
     # 42: a door hanging from its lintel, held open by a rock on the button.
-    dict(mode=N, number=42, moves="RRURRRRRURRDR", doors=[[8, 4]], buttons=[[5, 5]], rows=[
+    dict(mode=N, number=42, seed=True, moves="RRURRRRRURRDR", doors=[[8, 4]], buttons=[[5, 5]], rows=[
         "0000000010000",
         "0000000010000",
         "0000000010000",
@@ -156,7 +159,7 @@ LEVELS += [
         "03905M000010X",
         "1111111111111"]),
     # 44: a floor door that closes into a bridge while its button is pressed.
-    dict(mode=N, number=44, moves="RRURRRRRRRRR", doors=[[6, 5]], doorsClosed=[False], buttons=[[4, 4]], rows=[
+    dict(mode=N, number=44, seed=True, moves="RRURRRRRRRRR", doors=[[6, 5]], doorsClosed=[False], buttons=[[4, 4]], rows=[
         "0000000000000",
         "0000000000000",
         "0000000000000",
@@ -164,34 +167,40 @@ LEVELS += [
         "3905M0000000X",
         "111111o001111",
         "1111110001111"]),
-    # 51: the first laser; a rock pushed into the beam stops it.
-    dict(mode=N, number=51, moves="RRRRRRURRDR", rows=[
+    # 51: the first laser. The beam along the floor stops at the rock: down
+    # behind it, push it along as a shield, and leave it under the portal's
+    # block as the step up (pushed on into the gun, it is no step).
+    dict(mode=N, number=51, moves="RDRRRRRRURUR", rows=[
         "000000000000",
         "000000000000",
-        "000000000000",
-        "000000000000",
-        "03905000010X",
-        "111111q11111",
+        "0000000000X0",
+        "390000000010",
+        "11050000000s",
         "111111111111"]),
-    # 60: the first bomb: take the remote far from it.
-    dict(mode=N, number=60, moves="ULLLURRRRRRRRURRR", rows=[
+    # 60: the first bomb. Pass under the trigger, push the bomb to the wall,
+    # then come back and bite the trigger from below, out of the blast.
+    dict(mode=N, number=60, moves="RRRRULLURRRRURRR", rows=[
         "000000001000",
         "000000001000",
-        "000000001000",
-        "000000001000",
-        "k039000K100X",
+        "000000011000",
+        "0000k0001000",
+        "039K0000100X",
         "111111111111",
         "111111111111"]),
-    # 66: the first slide bar: its button slides it out of the doorway.
-    dict(mode=N, number=66, moves="RRRRRRURRDR", bars=[[7, 3], [7, 1]], rows=[
-        "000000010000",
-        "000000010000",
-        "000000010000",
+    # 66: the first slide bar. The button lies in a dip under a low roof,
+    # where the worm would walk over it; down into the dip and the bar slides
+    # from the far bank over the gap.
+    dict(mode=N, number=66, moves="RDRURRRRRRR", bars=[[10, 5], [7, 5]], barsHorizontal=[True], rows=[
         "000000000000",
-        "0390Q000010X",
-        "111111111111",
-        "111111111111"]),
-    # 101 (the reversed-gravity overlay): everything falls up.
+        "000000000000",
+        "000000000000",
+        "111111000000",
+        "33900000000X",
+        "1110Q1000111",
+        "111111000111"]),
+    # 101 (the reversed-gravity overlay): everything falls up. Hanging under
+    # the floor, the worm eats the apple, falls up through the gap to the
+    # ceiling and reaches down to the portal.
     dict(mode=N, number=101, flip=True, moves="RRRRRDDDLLLLLUUULL", rows=[
         "000000000000",
         "339020000000",
@@ -205,7 +214,7 @@ LEVELS += [
 ]
 LEVELS += [
     # 52: a beam along the floor from a gun on the left wall; a rock dropped into it.
-    dict(mode=N, number=52, moves="URRRRRRRRRR", rows=[
+    dict(mode=N, number=52, seed=True, moves="URRRRRRRRRR", rows=[
         "000000000000",
         "000000000000",
         "093500000000",
