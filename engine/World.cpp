@@ -209,8 +209,6 @@ void World::Step(float dt) {
         if (u.order >= newer) break;
         // The components and their nodes lie all over memory: fetch the one
         // after next, and the next one's node (its component came last time).
-        if (i + 2 < shownUpdaters_.size()) __builtin_prefetch(shownUpdaters_[i + 2].c);
-        if (i + 1 < shownUpdaters_.size()) __builtin_prefetch(shownUpdaters_[i + 1].c->NodeAddress());
         const uint64_t version = shownVersion_;
         Component* c = u.c;
         if (c->started && c->IsActiveAndEnabled()) c->Update(deltaTime_);
