@@ -56,6 +56,8 @@ void SoundManager::Start() {
 
 void SoundManager::Update(float dt) {
     if (timerCoinSingle > 0) timerCoinSingle -= dt;
+    // The coin timer is all it counts: asleep until a coin sets it again.
+    if (timerCoinSingle <= 0) SleepUpdates();
 }
 
 // Minimised or in the background: both channels wait; back: they go on.
@@ -89,6 +91,7 @@ void SoundManager::PlaySFX(SFX name, float vol, float time) {
     if (name == SFX::singleCoin) {
         if (timerCoinSingle > 0) return;  // a flight of coins asks once per coin
         timerCoinSingle = 0.1f;
+        WakeUpdates();
     }
     PlaySFX(soundCatalog.GetClip(name, random), vol, time);
 }

@@ -102,7 +102,11 @@ void SkeletonAnimation::Update(float dt) {
             }
             float d = DurationOf(e);
             if (e.loop && queue.size() == 1) {
-                e.time = d > 0 ? std::fmod(e.time + left, d) : 0;
+                // Mostly one wrap, where the difference is exact (as fmod is).
+                float t = e.time + left;
+                if (d <= 0) t = 0;
+                else if (t >= d) t = t - d < d ? t - d : std::fmod(t, d);
+                e.time = t;
                 break;
             }
             // A looping entry with something queued ends at the end of its loop.

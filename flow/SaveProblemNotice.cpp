@@ -11,6 +11,7 @@ void SaveProblemNotice::Start() {
     setAside_ = prefs_->SetAside();
     prefs_->onSaveProblem = [this](const std::string& why) {
         if (pending_.empty()) pending_ = why;
+        WakeUpdates();
     };
 }
 
@@ -23,7 +24,12 @@ void SaveProblemNotice::Update(float) {
         screens.ShowMessage(RESET_TITLE, ResetText(setAside_));
         return;
     }
-    if (shown_ || pending_.empty() || screens.IsMessageShown()) return;
+    if (shown_ || pending_.empty()) {
+        // Nothing to tell until the store reports a problem (it wakes us).
+        if (resetShown_ || setAside_.empty()) SleepUpdates();
+        return;
+    }
+    if (screens.IsMessageShown()) return;
     shown_ = true;
     screens.ShowMessage(TITLE, Text(pending_));
 }

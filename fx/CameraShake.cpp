@@ -46,6 +46,8 @@ void CameraShake::Update(float) {
         if (!cameras.empty()) SetAllSizes(CurrentSize() * k);
     }
     appliedAspect_ = factor;
+    // Nothing else changes the aspect: asleep until the screen's size does.
+    SleepUpdates(Sleep::UntilResize);
 }
 
 float CameraShake::AspectFactor() const {

@@ -384,7 +384,8 @@ void GC::RefuseMove(Vec2Int step) {
 }
 
 void GC::RecordUndoState() {
-    if (hasRules) PlayHost::Get().UndoRecord(ruleState);
+    // The state before the move, kept from the step's scratch without a copy.
+    if (hasRules) PlayHost::Get().UndoRecord(std::move(ruleNext_));
     didRecord = true;
 }
 
@@ -440,7 +441,6 @@ void GC::Move(const MoveRequest& m) {
     }
     hintCell_ = listSnakePosition[0] + m.step;
     hintDirection_ = m.hintDirection;
-    RecordUndoState();
 
     // The move's own events come before the worm's step: objects it pushed
     // or carried through a teleport, and its own crossing.
@@ -484,6 +484,7 @@ void GC::Move(const MoveRequest& m) {
     }
     vipTail_ = ruleState.prevTail;
     std::swap(ruleState, ruleNext_);
+    RecordUndoState();
     MoveWormAndUpdateMap();
 }
 

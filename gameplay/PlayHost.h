@@ -29,7 +29,7 @@ struct PlayHost {
     std::function<void(int)> hudLockButtonForHint;
     // Undo (UndoManager) and hints (HintManager).
     std::function<void()> undoClear;
-    std::function<void(const rules::RuleState&)> undoRecord;
+    std::function<void(rules::RuleState&&)> undoRecord;  // takes the state's storage
     std::function<void()> hintClear;
     std::function<void(engine::Vec2Int, int)> hintStep;  // the move being made: its cell and direction number
     std::function<void()> hintShow;
@@ -57,7 +57,7 @@ struct PlayHost {
     void HudLockButtonForHint(int direction) const { if (hudLockButtonForHint) hudLockButtonForHint(direction); }
 
     void UndoClear() const { if (undoClear) undoClear(); }
-    void UndoRecord(const rules::RuleState& state) const { if (undoRecord) undoRecord(state); }
+    void UndoRecord(rules::RuleState&& state) const { if (undoRecord) undoRecord(std::move(state)); }
     void HintClear() const { if (hintClear) hintClear(); }
     void HintStep(engine::Vec2Int cell, int direction) const { if (hintStep) hintStep(cell, direction); }
     void HintShow() const { if (hintShow) hintShow(); }

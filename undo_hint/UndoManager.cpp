@@ -11,7 +11,7 @@ void UndoManager::Awake() {
     Instance = this;
     PlayHost& host = PlayHost::Get();
     host.undoClear = [this] { Clear(); };
-    host.undoRecord = [this](const rules::RuleState& state) { RecordState(state); };
+    host.undoRecord = [this](rules::RuleState&& state) { RecordState(std::move(state)); };
 }
 UndoManager::~UndoManager() {
     if (Instance != this) return;
@@ -22,6 +22,11 @@ UndoManager::~UndoManager() {
 }
 
 void UndoManager::RecordState(const rules::RuleState& state) {
+    rules::RuleState copy = state;
+    RecordState(std::move(copy));
+}
+
+void UndoManager::RecordState(rules::RuleState&& state) {
     if (listState.size() >= kMaxStates) {
         UndoState recycled = std::move(listState.front());
         while (listState.size() >= kMaxStates) listState.pop_front();
@@ -30,7 +35,7 @@ void UndoManager::RecordState(const rules::RuleState& state) {
         listState.emplace_back();
     }
     UndoState& s = listState.back();
-    s.state = state;
+    std::swap(s.state, state);
     s.recordedSteps = -1;
     if (const HintManager* hint = HintManager::Instance; hint && hint->isRecording)
         s.recordedSteps = int(hint->currentHintData.allStep.size());

@@ -30,6 +30,9 @@ public:
     // Pushes a copy of `state`; the oldest entry's storage is reused once the
     // list is full, so a move allocates nothing.
     void RecordState(const rules::RuleState& state);
+    // The same without the copy: takes `state`'s storage, leaving it with the
+    // recycled entry's (what a move records is its own scratch).
+    void RecordState(rules::RuleState&& state);
     bool CanUndo() const { return !listState.empty(); }
     // Removes and returns the newest state; callers check CanUndo first (an
     // empty state comes back otherwise).

@@ -62,6 +62,19 @@ TEST_F(SoundTest, TenCoinsInOneFramePlayOneAndTheNextAfterATenthOfASecond) {
     EXPECT_EQ(ShotsOf("Audio/clickSFX"), 3);
 }
 
+// After a long quiet spell (nothing to count) the limit holds as on the first coin.
+TEST_F(SoundTest, CoinsAfterAQuietSpellAreLimitedTheSameWay) {
+    SoundManager& s = Make();
+    Run(2);
+    s.PlaySFX(SFX::singleCoin, 1, 0);
+    Run(0.05f);
+    s.PlaySFX(SFX::singleCoin, 1, 0);
+    EXPECT_EQ(ShotsOf("Audio/coin_"), 1);
+    Run(0.06f);
+    s.PlaySFX(SFX::singleCoin, 1, 0);
+    EXPECT_EQ(ShotsOf("Audio/coin_"), 2);
+}
+
 TEST_F(SoundTest, SoundOffInTheStoreSilencesEffectsBeforeTheMirrorKnows) {
     SoundManager& s = Make();
     world.Prefs().SetInt("SoundOn", 0);  // written by someone else; soundBool still says on

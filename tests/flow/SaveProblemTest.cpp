@@ -64,6 +64,21 @@ TEST(SaveProblem, AReadOnlyStoreShowsTheProgressAndTheMessageOnce) {
     EXPECT_EQ(Bytes(engine::SqlitePreferenceStore::FileIn(dir.path)), bytes);
 }
 
+// A store that starts failing long after start-up (the notice has long had
+// nothing to do) is still told at once, in the next frame.
+TEST(SaveProblem, AWriteThatFailsLateIsToldInTheNextFrame) {
+    GameOptions options;
+    options.assets = WRIGGLE_ASSETS;
+    Game game(options);
+    game.world.StepFrames(120);
+    ASSERT_FALSE(game.saveNotice->Shown());
+    ASSERT_TRUE(game.world.Prefs().onSaveProblem);
+    game.world.Prefs().onSaveProblem("the disk is full");
+    game.world.StepFrames(1);
+    ASSERT_TRUE(game.saveNotice->Shown());
+    EXPECT_EQ(MessageUI::Instance->titleText->text, SaveProblemNotice::TITLE);
+}
+
 TEST(SaveProblem, PlayByNumberSaysProgressIsNotKeptAndFails) {
     Folder dir("play");
     { engine::SqlitePreferenceStore(engine::SqlitePreferenceStore::FileIn(dir.path)).SetInt("GEM", 1234); }
