@@ -375,6 +375,7 @@ struct Backend::Impl {
         uint64_t lastUsed = 0;
         std::array<float, 9> drawn{};
         size_t polygons = 0;
+        std::array<float, 9> seen{};  // on a GPU: what the last frame asked for
     };
     std::unordered_map<const UiShapes*, ShapeTexture> shapeTextures;
     Backend::DrawStats stats, lastStats;
@@ -1108,6 +1109,10 @@ struct Backend::Impl {
         TTF_Font* f = path.empty() ? nullptr : TTF_OpenFont(path.c_str(), px);
         if (!f) ReportOnce("FONT UNAVAILABLE " + path.string());
         else if (bold && ff.bold.empty()) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
+        // No kerning, as the desktop draws: its font library shapes through
+        // HarfBuzz, which kerns none of our fonts' letters, where the
+        // browser's (FreeType alone) would kern from their old kern tables.
+        if (f) TTF_SetFontKerning(f, 0);
         fonts[key] = f;
         return f;
     }
@@ -1311,13 +1316,12 @@ struct Backend::Impl {
     }
     int softwarePitch = 0;
 
-    // Each polygon as a fan, ringed by a pixel-wide strip fading out: the
-    // renderer's triangle edges are jagged otherwise.
-    // On the software renderer they are filled by our own rasteriser straight
-    // into its pixels (its triangles cost their bounding boxes, many times
-    // the area of a thin ray; a texture of them blended by SDL, twice our own
-    // blend of just the covered pixels), or where that cannot be, into a
-    // texture the size of their circle on screen.
+    // Flat polygons, anti-aliased by our own rasteriser everywhere, so that
+    // they look the same on every renderer. On the software renderer they
+    // are filled straight into its pixels (its triangles cost their bounding
+    // boxes, many times the area of a thin ray; a texture of them blended by
+    // SDL, twice our own blend of just the covered pixels), or where that
+    // cannot be, into a texture the size of their circle on screen.
     void DrawShapes(const UiShapes& shapes, const UiItem& item) {
         const float a = -item.rotation * std::numbers::pi_v<float> / 180.f, cs = std::cos(a), sn = std::sin(a);
         const Vec2 c{item.rect.x + item.rect.w / 2, item.rect.y + item.rect.h / 2};
@@ -1381,43 +1385,61 @@ struct Backend::Impl {
             ++stats.copies;
             return;
         }
-        const SDL_Color solid{col.r, col.g, col.b, col.a}, clear{col.r, col.g, col.b, 0};
-        std::vector<SDL_Vertex> v;
-        std::vector<int> idx;
-        std::vector<Vec2> pts;
-        for (const auto& poly : shapes.polygons) {
-            if (poly.size() < 3) continue;
-            pts.clear();
-            for (Vec2 f : poly) {
-                const float x = f.x * item.rect.w, y = -f.y * item.rect.h;
-                pts.push_back({c.x + x * cs - y * sn, c.y + x * sn + y * cs});
+        // On a GPU (the browser): the same rasteriser's picture of them,
+        // unturned and 1:1, turned by the GPU. Its own triangles, each ringed
+        // by a fading strip, drew every edge a pixel wider than the
+        // rasteriser and piled the rings up where the rays meet: the rays
+        // looked stronger than on the desktop.
+        // The picture keeps the shapes' fraction of a pixel, so unturned it
+        // lands on the very pixels the software renderer fills. While the
+        // shapes move or grow (a panel popping in) the last picture is
+        // stretched to them; a new one is made once they rest.
+        const int margin = 2;
+        const float fx = item.rect.x - std::floor(item.rect.x), fy = item.rect.y - std::floor(item.rect.y);
+        const int w = int(std::ceil(item.rect.w + fx)) + 2 * margin, h = int(std::ceil(item.rect.h + fy)) + 2 * margin;
+        if (w <= 2 * margin || h <= 2 * margin || w > 8192 || h > 8192) return;
+        ShapeTexture& t = shapeTextures[&shapes];
+        t.lastUsed = textures.Frame();
+        const std::array<float, 9> want{item.rect.w, item.rect.h, fx, fy, 0, 0, 0, float(col.r << 16 | col.g << 8 | col.b),
+                                        float(col.a)};
+        const bool resting = want == t.seen;
+        t.seen = want;
+        if (!t.tex || ((want != t.drawn || shapes.polygons.size() != t.polygons) && resting)) {
+            std::vector<std::vector<Vec2>> polys;
+            const float ox = float(margin) + fx + item.rect.w / 2, oy = float(margin) + fy + item.rect.h / 2;
+            for (const auto& poly : shapes.polygons) {
+                auto& out = polys.emplace_back();
+                for (Vec2 f : poly) out.push_back({ox + f.x * item.rect.w, oy - f.y * item.rect.h});
             }
-            float area = 0;
-            for (size_t i = 0; i < pts.size(); ++i) {
-                const Vec2 p = pts[i], q = pts[(i + 1) % pts.size()];
-                area += p.x * q.y - q.x * p.y;
+            std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+            RasteriseConvex(polys, col, w, h, pixels.data(), w);
+            // Bare pixels in the shapes' colour: the GPU's filtering blends
+            // across edges, and black there would darken them.
+            const uint32_t rgb = uint32_t(col.r) << 16 | uint32_t(col.g) << 8 | col.b;
+            for (uint32_t& px : pixels)
+                if (!(px >> 24)) px = rgb;
+            if (t.tex && (t.w != w || t.h != h)) {
+                SDL_DestroyTexture(t.tex);
+                t.tex = nullptr;
             }
-            const float outward = area > 0 ? 1.f : -1.f;
-            const int base = int(v.size());
-            for (Vec2 p : pts) v.push_back({{p.x, p.y}, solid, {0, 0}});
-            for (int i = 1; i + 1 < int(pts.size()); ++i) idx.insert(idx.end(), {base, base + i, base + i + 1});
-            for (size_t i = 0; i < pts.size(); ++i) {
-                const Vec2 p = pts[i], q = pts[(i + 1) % pts.size()];
-                const float dx = q.x - p.x, dy = q.y - p.y, len = std::sqrt(dx * dx + dy * dy);
-                if (len < 1e-3f) continue;
-                // The normal away from the inside, one pixel long (y grows downwards).
-                const float nx = dy / len * outward * 1.2f, ny = -dx / len * outward * 1.2f;
-                const int e = int(v.size());
-                v.push_back({{p.x, p.y}, solid, {0, 0}});
-                v.push_back({{q.x, q.y}, solid, {0, 0}});
-                v.push_back({{q.x + nx, q.y + ny}, clear, {0, 0}});
-                v.push_back({{p.x + nx, p.y + ny}, clear, {0, 0}});
-                idx.insert(idx.end(), {e, e + 1, e + 2, e, e + 2, e + 3});
+            if (!t.tex) {
+                t.tex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+                if (!t.tex) return;
+                SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
+                SDL_SetTextureScaleMode(t.tex, SDL_ScaleModeLinear);
+                t.w = w;
+                t.h = h;
             }
+            if (SDL_UpdateTexture(t.tex, nullptr, pixels.data(), w * 4) != 0) return;
+            t.drawn = want;
+            t.polygons = shapes.polygons.size();
         }
-        if (idx.empty()) return;
-        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-        SDL_RenderGeometry(renderer, nullptr, v.data(), int(v.size()), idx.data(), int(idx.size()));
+        // The picture's own shapes' rectangle, stretched to where they are now.
+        const float kx = item.rect.w / t.drawn[0], ky = item.rect.h / t.drawn[1];
+        const SDL_FPoint centre{(float(margin) + t.drawn[2] + t.drawn[0] / 2) * kx, (float(margin) + t.drawn[3] + t.drawn[1] / 2) * ky};
+        const SDL_FRect dst{c.x - centre.x, c.y - centre.y, float(t.w) * kx, float(t.h) * ky};
+        SDL_RenderCopyExF(renderer, t.tex, nullptr, &dst, -item.rotation, &centre, SDL_FLIP_NONE);
+        ++stats.copies;
     }
 
     // ---- UI ----

@@ -8,6 +8,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
+import zlib from 'node:zlib';
+import { execFileSync } from 'node:child_process';
 import os from 'node:os';
 import path from 'node:path';
 
@@ -229,6 +231,167 @@ test('a level won in the browser stays won after a reload', async (t) => {
     const files = await page.evaluate(() => FS.readdir('/data'));
     assert.ok(files.some((f) => f.startsWith('prefs.db.corrupt-')), `the damaged file is kept aside: ${files}`);
   });
+});
+
+// The browser draws every screen as the desktop does: the same screens taken
+// natively (wriggle --script, software renderer) and in the page, both at
+// 540 x 960 with reduced motion, differ nowhere by more than a rounding,
+// except where something moves by itself (the worm's idle play, the win's
+// multiplier pointer), found as what changes between two of the page's frames.
+// Without a desktop build to compare with, the test is skipped.
+const screens = [
+  { name: 'settings', native: 'tap HomeUI/TopBar/Button_Setting\nwait 1.2', page: ['TopBar/Button_Setting'],
+    ready: (s) => panels(s).includes('SettingUI') && pressable(s, 'Button_Close'),
+    back: 'tap SettingUI/Button_Close\nwait 1', pageBack: 'SettingUI/Button_Close' },
+  { name: 'coin-shop', native: 'tap HomeUI/TopBar/LabelCoin/Button_Plus\nwait 1.2', page: ['TopBar/LabelCoin/Button_Plus'],
+    ready: (s) => panels(s).includes('ShopCoinUI') && pressable(s, 'ShopCoinUI/TopBar/Button_Close'),
+    back: 'tap ShopCoinUI/TopBar/Button_Close\nwait 1', pageBack: 'ShopCoinUI/TopBar/Button_Close' },
+  { name: 'level-1', native: 'tap HomeUI/Button_PlayNow\nwait 3', page: ['Button_PlayNow'], ready: inLevel(1) },
+  // The win screen's rays, unturned.
+  { name: 'won', native: 'key Right\nwait 0.4\n'.repeat(solution.length) + 'wait 5', keys: true,
+    ready: (s) => panels(s).includes('WinUI') && pressable(s, 'Button_Next') &&
+      labels(s).some((l) => l.path.startsWith('WinUI/') && l.path.includes('LabelCoin/') && l.text === '30') },
+];
+
+// A PNG's pixels as { w, h, rgb } (8-bit RGB or RGBA, not interlaced, as
+// screenshots are written; the alpha left out).
+function pixelsOf(png) {
+  assert.equal(png.toString('latin1', 1, 4), 'PNG');
+  let at = 8, w = 0, h = 0, channels = 0;
+  const parts = [];
+  while (at < png.length) {
+    const n = png.readUInt32BE(at), type = png.toString('latin1', at + 4, at + 8), body = png.subarray(at + 8, at + 8 + n);
+    if (type === 'IHDR') {
+      w = body.readUInt32BE(0);
+      h = body.readUInt32BE(4);
+      assert.ok(body[8] === 8 && (body[9] === 2 || body[9] === 6) && body[12] === 0, 'an 8-bit RGB(A) PNG');
+      channels = body[9] === 6 ? 4 : 3;
+    } else if (type === 'IDAT') parts.push(body);
+    at += 12 + n;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(parts)), stride = w * channels, rgb = new Uint8Array(w * h * 3);
+  let prev = new Uint8Array(stride), line = new Uint8Array(stride);
+  for (let y = 0; y < h; ++y) {
+    const f = raw[y * (stride + 1)], src = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let x = 0; x < stride; ++x) {
+      const a = x >= channels ? line[x - channels] : 0, b = prev[x], c = x >= channels ? prev[x - channels] : 0;
+      let p = 0;
+      if (f === 1) p = a;
+      else if (f === 2) p = b;
+      else if (f === 3) p = (a + b) >> 1;
+      else if (f === 4) {
+        const q = a + b - c, pa = Math.abs(q - a), pb = Math.abs(q - b), pc = Math.abs(q - c);
+        p = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      line[x] = (src[x] + p) & 255;
+    }
+    for (let x = 0; x < w; ++x)
+      for (let k = 0; k < 3; ++k) rgb[(y * w + x) * 3 + k] = line[x * channels + k];
+    [prev, line] = [line, prev];
+  }
+  return { w, h, rgb };
+}
+
+// The largest difference of the three channels at pixel i.
+const apart = (p, q, i) => Math.max(Math.abs(p.rgb[3 * i] - q.rgb[3 * i]), Math.abs(p.rgb[3 * i + 1] - q.rgb[3 * i + 1]),
+                                    Math.abs(p.rgb[3 * i + 2] - q.rgb[3 * i + 2]));
+
+test('every screen in the browser looks as it does on the desktop', async (t) => {
+  const native = process.env.WRIGGLE_NATIVE;
+  if (!native || !fs.existsSync(native)) {
+    t.skip('no desktop build to compare with (WRIGGLE_NATIVE)');
+    return;
+  }
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'wriggle-native-'));
+  t.after(() => fs.rmSync(work, { recursive: true, force: true }));
+  // Each screen four times over most of a second, to see what moves (the
+  // win's needle sweeps its bar in 0.9 s).
+  const frames = 4, apartSeconds = 0.25;
+  const shotOf = (sc, k) => path.join(work, `${sc.name}-${k}.png`);
+  const script = screens.map((sc) => [sc.native, ...Array.from({ length: frames }, (_, k) =>
+    `${k ? `wait ${apartSeconds}\n` : ''}shot ${shotOf(sc, k)}`), sc.back || ''].join('\n')).join('\n');
+  fs.writeFileSync(path.join(work, 'screens.txt'), script + '\n');
+  execFileSync(native, ['--script', path.join(work, 'screens.txt'), '--size', '540x960', '--reduce-motion',
+                        '--data-dir', path.join(work, 'data'), '--assets', process.env.WRIGGLE_ASSETS], { stdio: 'inherit' });
+
+  const browser = await launch();
+  t.after(() => browser.close());
+  const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
+  await context.addInitScript(() => {
+    window.wriggleArguments = ['--assets', '/assets', '--data-dir', '/data', '--reduce-motion'];
+  });
+  const page = await context.newPage();
+  const errors = watchErrors(page);
+  let s = await open(page, () => page.goto(url));
+  // The page's own button is not the game's drawing.
+  await page.addStyleTag({ content: '#fullscreen { visibility: hidden !important; }' });
+  const grab = async () => pixelsOf(await page.screenshot({ scale: 'css' }));
+  for (const sc of screens) {
+    await t.test(sc.name, async () => {
+      for (const d of sc.keys ? solution : []) {
+        const before = JSON.stringify(s.head);
+        await page.keyboard.press(arrows[d]);
+        s = await until(page, `${arrows[d]} to move the worm`,
+          (n) => n.levelDone || (JSON.stringify(n.head) !== before && n.canMove));
+      }
+      for (const name of sc.page || []) await click(page, await state(page), name);
+      s = await until(page, sc.name, sc.ready, 10000);
+      try {
+        await compare(sc);
+      } finally {
+        // Back for the next screen, whatever this one showed.
+        if (sc.pageBack) {
+          await click(page, s, sc.pageBack);
+          s = await until(page, 'home again', (n) => panels(n).length === 1 && onHome(n) && pressable(n, 'Button_PlayNow'));
+        }
+      }
+    });
+  }
+  assert.deepEqual(errors, []);
+
+  async function compare(sc) {
+    const desktop = Array.from({ length: frames }, (_, k) => pixelsOf(fs.readFileSync(shotOf(sc, k))));
+    const want = desktop[0];
+    // At rest: no more than a few per cent of the pixels change from frame to frame.
+    let a, moving;
+    for (let tries = 0; ; ++tries) {
+      await page.waitForTimeout(300);
+      const shown = [];
+      for (let k = 0; k < frames; ++k) {
+        if (k) await page.waitForTimeout(apartSeconds * 1000);
+        shown.push(await grab());
+      }
+      a = shown[0];
+      for (const f of [...shown, ...desktop])
+        assert.deepEqual([f.w, f.h], [want.w, want.h], 'every picture of the same size');
+      moving = [];
+      for (let i = 0; i < a.w * a.h; ++i)
+        if (shown.some((f) => apart(a, f, i)) || desktop.some((f) => apart(want, f, i))) moving.push(i);
+      if (moving.length < a.w * a.h * 0.05 || tries >= 4) break;
+    }
+    fs.writeFileSync(path.join(artefacts, `look-${sc.name}-page.png`), await page.screenshot({ scale: 'css' }));
+    fs.copyFileSync(shotOf(sc, 0), path.join(artefacts, `look-${sc.name}-desktop.png`));
+    // What moves, with a margin (the desktop caught it elsewhere in its motion), is left out.
+    const r = 10, near = new Uint8Array(a.w * a.h);
+    for (const i of moving) {
+      const x = i % a.w, y = (i - x) / a.w;
+      for (let yy = Math.max(0, y - r); yy <= Math.min(a.h - 1, y + r); ++yy)
+        near.fill(1, yy * a.w + Math.max(0, x - r), yy * a.w + Math.min(a.w, x + r + 1));
+    }
+    let off = 0, still = 0, worst = 0;
+    for (let i = 0; i < a.w * a.h; ++i) {
+      if (near[i]) continue;
+      ++still;
+      const d = apart(a, want, i);
+      worst = Math.max(worst, d);
+      if (d > 12) ++off;
+    }
+    assert.ok(still > a.w * a.h * 0.8, `${sc.name}: only ${still} of ${a.w * a.h} pixels stand still`);
+    // A rounding apart at most: the rays' edges drawn a pixel wider, or a
+    // line of text kerned otherwise, is a thousand pixels or more.
+    assert.ok(off <= still * 0.0005, `${sc.name}: ${off} pixels differ from the desktop's by more than 12 levels ` +
+      `(the worst by ${worst}); see look-${sc.name}-*.png in ${artefacts}`);
+  }
 });
 
 // A code copied from a chat message: PASTE CODE reads the browser's clipboard
