@@ -203,7 +203,10 @@ void Node::AttachComponent(std::unique_ptr<Component> c) {
     MarkKinds(c->kind_);
     Component* raw = c.get();
     components_.push_back(std::move(c));
-    if (World* w = OwningWorld()) w->Register(raw);
+    World* w = OwningWorld();
+    if (w) w->Register(raw);
+    // Made in its own world, whichever is current.
+    World::Entered entered(w);
     raw->Awake();
 }
 

@@ -11,6 +11,42 @@ World* g_world = nullptr;
 
 World* World::Current() { return g_world; }
 
+namespace {
+// Worlds entered from inside, innermost last: the world entered, the one
+// current before, and the world whose `outer_` holds that one's values meanwhile.
+struct Entry {
+    World* entered;
+    World* was;
+    World* holder;
+};
+std::vector<Entry>& Entries() {
+    static std::vector<Entry> entries;
+    return entries;
+}
+}  // namespace
+
+World::Entered::Entered(World* world) {
+    if (!world || world == g_world) return;
+    // The world made directly inside `world`, on the way in to the current one.
+    World* holder = g_world;
+    while (holder && holder->previous_ != world) holder = holder->previous_;
+    if (!holder) return;
+    WorldScoped::Swap(holder->outer_);
+    Entries().push_back({world, g_world, holder});
+    g_world = world;
+    RoutineRunner::SetCurrent(&world->routines_);
+    entered_ = true;
+}
+
+World::Entered::~Entered() {
+    if (!entered_ || Entries().empty()) return;
+    const Entry e = Entries().back();
+    Entries().pop_back();
+    WorldScoped::Swap(e.holder->outer_);
+    g_world = e.was;
+    RoutineRunner::SetCurrent(e.was ? &e.was->routines_ : nullptr);
+}
+
 World::World()
     : prefs_(std::make_unique<MemoryPreferenceStore>()), platform_(std::make_unique<Platform>()), audio_(std::make_unique<HeadlessAudio>()) {
     outer_ = WorldScoped::TakeAll();
@@ -144,7 +180,12 @@ void World::DropShownUpdater(Component* c) {
 size_t World::ComponentCount() const { return liveComponents_; }
 
 WorldScoped::Saved* World::SavedValues() {
-    for (World* w = g_world; w; w = w->previous_)
+    if (this == g_world) return nullptr;
+    // Entered from inside: the world that was current waits in the holder's.
+    for (auto e = Entries().rbegin(); e != Entries().rend(); ++e)
+        if (e->was == this) return &e->holder->outer_;
+    World* innermost = Entries().empty() ? g_world : Entries().front().was;
+    for (World* w = innermost; w; w = w->previous_)
         if (w->previous_ == this) return &w->outer_;
     return nullptr;
 }
@@ -189,6 +230,8 @@ void Compact(std::vector<Component*>& list, size_t live, F setIndex) {
 }  // namespace
 
 void World::Step(float dt) {
+    // Stepped while a world made inside it is current: its frame is its own.
+    Entered entered(this);
     deltaTime_ = dt < 0 ? fixedDelta_ : dt;
     time_ += deltaTime_;
     ++frame_;

@@ -70,6 +70,21 @@ public:
 
     static World* Current();
 
+    // While it lives, `world` is current with its own scoped values in place,
+    // when a world made inside it was current: what a component of that world
+    // does as it is made or stepped (`Instance = this`, a hook read) is its own
+    // world's. Nothing when `world` is current already or not around the current one.
+    class Entered {
+    public:
+        explicit Entered(World* world);
+        ~Entered();
+        Entered(const Entered&) = delete;
+        Entered& operator=(const Entered&) = delete;
+
+    private:
+        bool entered_ = false;
+    };
+
     // Scene.
     Node& Root() { return *root_; }
     Node& AdoptRoot(std::unique_ptr<Node> node);  // a clone made with no parent

@@ -29,6 +29,14 @@ void* WorldScoped::Find(Saved& saved, const void* value) {
     return nullptr;
 }
 
+void WorldScoped::Swap(Saved& saved) {
+    const auto& slots = Slots();
+    for (size_t i = 0; i < slots.size(); ++i) {
+        if (i < saved.values.size()) slots[i].swap(slots[i].value, saved.values[i].get());
+        else saved.values.push_back(slots[i].take(slots[i].value));
+    }
+}
+
 void WorldScoped::PutAll(Saved& saved) {
     const auto& slots = Slots();
     for (size_t i = 0; i < slots.size(); ++i) {

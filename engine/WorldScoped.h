@@ -3,7 +3,9 @@
 // `Instance`, the tables of hooks the layers attach to one another. A new
 // world starts them empty; when it ends, the world around it gets its own
 // back. So a game made inside another (a tool's inside the editor's)
-// has managers of its own and never touches the outer game's.
+// has managers of its own and never touches the outer game's. A component of
+// the outer world made or stepped meanwhile runs among its own world's values
+// (World::Entered), so its `Instance = this` is its own world's.
 // Register each value once, at start-up:
 //     static const bool scoped = engine::ScopeToWorld(MyManager::Instance);
 #include <memory>
@@ -22,12 +24,16 @@ public:
     static void PutAll(Saved& saved);     // puts saved values back; later ones empty
     // Where `saved` keeps the registered value at `value`; nullptr when it does not.
     static void* Find(Saved& saved, const void* value);
+    // Trades every value for the one `saved` keeps (a value registered since
+    // `saved` was taken trades with an empty one).
+    static void Swap(Saved& saved);
 
     struct Slot {
         void* value;
         std::shared_ptr<void> (*take)(void* value);
         void (*put)(void* value, void* saved);
         void (*clear)(void* value);
+        void (*swap)(void* value, void* saved);
     };
     static void Add(const Slot& slot);
 };
@@ -42,7 +48,11 @@ bool ScopeToWorld(T& value) {
                           return saved;
                       },
                       [](void* v, void* saved) { *static_cast<T*>(v) = std::move(*static_cast<T*>(saved)); },
-                      [](void* v) { *static_cast<T*>(v) = T{}; }});
+                      [](void* v) { *static_cast<T*>(v) = T{}; },
+                      [](void* v, void* saved) {
+                          using std::swap;
+                          swap(*static_cast<T*>(v), *static_cast<T*>(saved));
+                      }});
     return true;
 }
 

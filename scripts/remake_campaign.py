@@ -8,10 +8,12 @@ Each level of docs/campaign_plan.csv is grown by `wriggle generate --climb`
 into build/remake/ (three climbs from different seed layouts per level,
 the best kept): generated slots from the builder's layouts at the plan's
 mechanisms and a phone-sized board, hand-made slots from their own layout so
-the lesson stays. Targets (moves, states, trap steps) rise through the
-campaign; milestones, the last ten of each mode and the challenge blocks get
-more time and higher targets. A level that cannot be made sound is named,
-with the rule it breaks, and the shipped one stays.
+the lesson stays. The first lessons (1-30) and, with or without --polish,
+each mechanism's first meeting from 31 on stay as made. Targets (moves,
+states, trap steps) rise through the campaign; milestones, the last ten of
+each mode and the challenge blocks get more time and higher targets. A level
+that cannot be made sound is named, with the rule it breaks, and the shipped
+one stays.
 """
 import argparse
 import concurrent.futures
@@ -112,6 +114,10 @@ def job(row, scale, attempt=0, polish=False, drop=None):
         args += ["--target-difficulty", str(round(1.45 * OPTIONS["difficulty"][milestone], 1))]
     if mode == "normal" and n <= 30:
         args += ["--greedy-may-win", "--max-random", "0.4"]
+    if mode == "normal" and row["source"] == "hand" and n >= 31 and row["mechanisms"] != "-":
+        # A mechanism's first meeting is short by design; a climb would grow
+        # it into a full puzzle.
+        return None
     if polish:
         # Climb on from what ships: its lesson and look stay, its faults go.
         args += ["--from", asset(mode, n)]

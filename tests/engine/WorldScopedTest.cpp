@@ -68,6 +68,49 @@ TEST(WorldScoped, AManagerGoneWhileAnotherWorldRunsIsNotGivenBackToItsOwn) {
     EXPECT_EQ(Manager::Instance, nullptr);
 }
 
+TEST(WorldScoped, AManagerMadeInTheOuterWorldWhileAnInnerOneRunsIsTheOuterWorlds) {
+    engine::World outer;
+    engine::Node& here = outer.Root().AddChild("Here");
+    Manager* late = nullptr;
+    {
+        engine::World inner;
+        Manager& theirs = inner.Root().AddChild("Manager").AddComponent<Manager>();
+        // Its Awake asks its own world's slot, empty, and takes it.
+        late = &here.AddChild("Manager").AddComponent<Manager>();
+        EXPECT_EQ(Manager::Instance, &theirs) << "the inner world's own stays";
+        EXPECT_EQ(engine::World::Current(), &inner);
+        hook = [] { return 2; };
+    }
+    EXPECT_EQ(Manager::Instance, late) << "the outer world has the one made in it";
+    EXPECT_FALSE(hook) << "the inner world's hooks went with it";
+}
+
+TEST(WorldScoped, AnOuterWorldsComponentIsMadeAmongItsOwnWorldsValues) {
+    engine::World outer;
+    hook = [] { return 1; };
+    engine::Node& here = outer.Root().AddChild("Here");
+    {
+        engine::World inner;
+        hook = [] { return 2; };
+        struct Reader : engine::ComponentT<Reader> {
+            int seen = 0;
+            engine::World* world = nullptr;
+            void Awake() override {
+                seen = hook ? hook() : 0;
+                world = engine::World::Current();
+            }
+        };
+        Reader& r = here.AddComponent<Reader>();
+        EXPECT_EQ(r.seen, 1);
+        EXPECT_EQ(r.world, &outer);
+        EXPECT_EQ(engine::World::Current(), &inner);
+        ASSERT_TRUE(hook);
+        EXPECT_EQ(hook(), 2);
+    }
+    ASSERT_TRUE(hook);
+    EXPECT_EQ(hook(), 1);
+}
+
 // A component counts its frames and its routine's.
 struct Counter : engine::ComponentT<Counter> {
     int updates = 0, routineSteps = 0;
