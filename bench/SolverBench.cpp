@@ -71,6 +71,8 @@ void Solve(benchmark::State& state, const LevelFile& level) {
                                                     benchmark::Counter::kIsIterationInvariantRate |
                                                         benchmark::Counter::kInvert);
     state.counters["bytes/state"] = double(r.bytes) / double(r.states ? r.states : 1);
+    // The most it held at once, as the editor's byte budget counts it.
+    state.counters["peak MB"] = double(r.peakBytes) / double(1 << 20);
 }
 
 // The editor's way: slices of 4 ms, one a frame. Reports the longest slice

@@ -22,6 +22,7 @@ bool LevelCheckJob::Available() { return bool(Solver()); }
 bool LevelCheckJob::Start(const LevelFile& level, std::string& why) {
     Stop();
     solvable.reset();
+    heldBytesReached = false;
     stopped = false;
     moves.clear();
     measures.clear();
@@ -33,7 +34,7 @@ bool LevelCheckJob::Start(const LevelFile& level, std::string& why) {
         return false;
     }
     level_ = level;
-    search_ = Solver()(level_, kMaxStates);
+    search_ = Solver()(level_, kMaxStates, maxHeldBytes);
     measuring_ = false;
     if (!search_) {
         why = "cannot start the check";
@@ -58,13 +59,14 @@ bool LevelCheckJob::Step(double seconds) {
         return false;
     }
     solvable = search_->solvable;
+    heldBytesReached = search_->heldBytesReached;
     moves = search_->moves;
     hint = search_->hint;
     error = search_->error;
     search_.reset();
     if (solvable == true && Measurer()) {
         // Then how much thinking it takes.
-        search_ = Measurer()(level_, kMaxAnalyzedStates);
+        search_ = Measurer()(level_, kMaxAnalyzedStates, maxHeldBytes);
         measuring_ = bool(search_);
     }
     return Running();

@@ -17,6 +17,9 @@ class LevelCheckJob {
 public:
     static constexpr size_t kMaxStates = 3000000;
     static constexpr size_t kMaxAnalyzedStates = 300000;
+    // What the solver may hold at once, beside the game, on a phone: a level
+    // needing more is too large to check, as one with too many positions.
+    static constexpr size_t kMaxHeldBytes = size_t(64) << 20;
 
     // One search in slices, as the game provides it.
     class Search {
@@ -29,10 +32,12 @@ public:
         // first), moves, hint, error. The analyser's: measures (empty when it
         // could not see the whole graph).
         std::optional<bool> solvable;
+        bool heldBytesReached = false;  // the byte budget, not the state bound, came first
         std::string moves, error, measures;
         HintData hint;
     };
-    using MakeSearch = std::function<std::unique_ptr<Search>(const LevelFile& level, size_t maxStates)>;
+    using MakeSearch =
+        std::function<std::unique_ptr<Search>(const LevelFile& level, size_t maxStates, size_t maxHeldBytes)>;
     static void Attach(MakeSearch solve, MakeSearch measure);
     // A solver is attached.
     static bool Available();
@@ -50,9 +55,13 @@ public:
     // While running.
     size_t states = 0, depth = 0;
     double Fraction() const { return double(states) / double(kMaxStates); }
+    // The solver's byte budget for the next Start.
+    size_t maxHeldBytes = kMaxHeldBytes;
     // When done: true solvable (with `moves` and `hint`), false not, empty when
-    // stopped or cut off by the state limit.
+    // stopped or cut off by the state limit or the byte budget (then
+    // `heldBytesReached`, and `states` says how far it got).
     std::optional<bool> solvable;
+    bool heldBytesReached = false;
     bool stopped = false;
     std::string moves;
     HintData hint;

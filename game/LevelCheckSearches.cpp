@@ -12,7 +12,8 @@ namespace {
 
 class SolverCheck : public LevelCheckJob::Search {
 public:
-    SolverCheck(const LevelFile& level, size_t maxStates) : level_(level), search_(level, Limits(maxStates)) {}
+    SolverCheck(const LevelFile& level, size_t maxStates, size_t maxHeldBytes)
+        : level_(level), search_(level, Limits(maxStates, maxHeldBytes)) {}
     bool Advance(double seconds) override {
         const bool done = search_.Advance({0, seconds});
         const SolveProgress p = search_.Progress();
@@ -21,6 +22,7 @@ public:
         if (!done) return false;
         const SolveResult& r = search_.Result();
         solvable = r.solvable;
+        heldBytesReached = r.heldBytesReached;
         moves = r.moves;
         error = r.error;
         states = r.states;
@@ -29,9 +31,10 @@ public:
     }
 
 private:
-    static SolveLimits Limits(size_t maxStates) {
+    static SolveLimits Limits(size_t maxStates, size_t maxHeldBytes) {
         SolveLimits l;
         l.maxStates = maxStates;
+        l.maxHeldBytes = maxHeldBytes;
         l.clock = engine::RealSeconds;
         return l;
     }
@@ -41,7 +44,7 @@ private:
 
 class AnalyserCheck : public LevelCheckJob::Search {
 public:
-    AnalyserCheck(const LevelFile& level, size_t maxStates) : search_(level, Limits(maxStates)) {}
+    AnalyserCheck(const LevelFile& level, size_t maxStates, size_t) : search_(level, Limits(maxStates)) {}
     bool Advance(double seconds) override {
         if (!search_.Advance(seconds)) {
             states = search_.States();
@@ -76,6 +79,10 @@ private:
 
 void AttachLevelCheckSearches() {
     LevelCheckJob::Attach(
-        [](const LevelFile& level, size_t maxStates) { return std::make_unique<SolverCheck>(level, maxStates); },
-        [](const LevelFile& level, size_t maxStates) { return std::make_unique<AnalyserCheck>(level, maxStates); });
+        [](const LevelFile& level, size_t maxStates, size_t maxHeldBytes) {
+            return std::make_unique<SolverCheck>(level, maxStates, maxHeldBytes);
+        },
+        [](const LevelFile& level, size_t maxStates, size_t maxHeldBytes) {
+            return std::make_unique<AnalyserCheck>(level, maxStates, maxHeldBytes);
+        });
 }

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "core/ZindleData.h"
+#include "game/LooseObjects.h"
 
 using Z = ZindleData;
 
@@ -351,6 +352,7 @@ std::string Refusal(const LevelFile& level, const LevelAnalysis& a, const ClimbR
     if (!KeepsMechanisms(level.mapData, r.keep)) return "a planned mechanism is missing";
     if (HasFloatingFragment(level.mapData)) return "a floating wall fragment";
     if (WormHangsAtTheStart(level.mapData)) return "the worm hangs in the air at the start";
+    if (!LooseAtTheStart(level.mapData).empty()) return "a rock or bomb hangs in the air at the start";
     return {};
 }
 
@@ -365,7 +367,8 @@ ClimbResult Climb(const ClimbRequest& request, const std::function<void(const Cl
     cheap.tools = false;
     auto penalties = [&](const LevelFile& l) {
         return LookPenalty(l.mapData) + (KeepsMechanisms(l.mapData, request.keep) ? 0 : 1000) +
-               (HasFloatingFragment(l.mapData) ? 1000 : 0) + (WormHangsAtTheStart(l.mapData) ? 1000 : 0);
+               (HasFloatingFragment(l.mapData) ? 1000 : 0) + (WormHangsAtTheStart(l.mapData) ? 1000 : 0) +
+               (LooseAtTheStart(l.mapData).empty() ? 0 : 1000);
     };
     // The graph first; the tools (a search per tool) only for a level that
     // could be kept: most changes fall at the first test.
@@ -404,6 +407,8 @@ ClimbResult Climb(const ClimbRequest& request, const std::function<void(const Cl
             l = std::move(v);
             changed = true;
         }
+        // What the removed piece held comes to rest.
+        if (changed && !SettleOpening(l.mapData)) return std::optional<LevelFile>{};
         return changed ? std::optional<LevelFile>(std::move(l)) : std::nullopt;
     };
     const int restarts = std::max(1, request.restarts);
@@ -413,6 +418,7 @@ ClimbResult Climb(const ClimbRequest& request, const std::function<void(const Cl
         LevelFile cur = request.seeds.empty() ? request.seed : request.seeds[size_t(run) % request.seeds.size()];
         cur.hintData.allStep.clear();
         ClearFragments(cur.mapData);
+        SettleOpening(cur.mapData);
         LevelAnalysis curA;
         double curScore = evaluate(cur, curA, -1e17);
         auto offer = [&](const LevelFile& l, const LevelAnalysis& a, double s) {
@@ -438,7 +444,9 @@ ClimbResult Climb(const ClimbRequest& request, const std::function<void(const Cl
         while (elapsed() < until && (!request.maxSteps || steps < request.maxSteps)) {
             ++steps;
             LevelFile next = cur;
-            if (!mutator.Mutate(next)) continue;
+            // A rock or bomb moved into the air, or left there by a wall dug
+            // away, opens where it would land; one that cannot is no change.
+            if (!mutator.Mutate(next) || !SettleOpening(next.mapData)) continue;
             LevelAnalysis a;
             double s = evaluate(next, a, curScore);
             ++best.tried;

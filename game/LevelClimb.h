@@ -55,7 +55,8 @@ double ClimbScore(const LevelAnalysis& a, const ClimbTargets& t);
 
 // Why a level cannot ship (empty: it can): unsolvable, past the bound, the
 // greedy player wins, random players win too often, an idle tool, a straight
-// walk to the portal, a missing mechanism, a floating wall fragment.
+// walk to the portal, a missing mechanism, a floating wall fragment, the
+// worm or a rock or bomb hanging in the air at the start.
 std::string Refusal(const LevelFile& level, const LevelAnalysis& a, const ClimbRequest& r);
 
 // How much the walls look like noise: lone cells, spurs, corner-only touches.

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "engine/Random.h"
+#include "game/LooseObjects.h"
 
 namespace levelgen {
 
@@ -743,6 +744,11 @@ Candidate BuildCandidate(const Request& request, uint64_t candidateSeed) {
         }
     for (auto& f : c.features)
         for (auto& v : f.without) v.mapData.mapOffset = c.level.mapData.mapOffset;
+    // Objects open at rest where the rules would drop them (the scorer
+    // refuses one that cannot rest in the file).
+    SettleOpening(c.level.mapData);
+    for (auto& f : c.features)
+        for (auto& v : f.without) SettleOpening(v.mapData);
     return c;
 }
 
@@ -780,6 +786,7 @@ Scored Score(Candidate candidate, const Request& request, const SolveFn& solve, 
             if (code != FREE) s.rejected = "door over a hazard";
         }
     }
+    if (!LooseAtTheStart(level.mapData).empty()) s.rejected = "an object hangs in the air at the start";
     if (!s.rejected.empty()) return s;
     // The quick search (it stops at the first win) decides; the full one,
     // which counts dead ends, runs only for a level that passes.

@@ -4,7 +4,8 @@
 // measures a designer recognises, the best kept.
 //
 // The generator knows no rules of play: it builds grids and asks a solve
-// function (the solver on the game's own rules) about them. Candidates are
+// function (the solver on the game's own rules) about them, and the rules'
+// fall test where its rocks and bombs come to rest. Candidates are
 // terrain plus "features" (a spike pit, a rock by a hole, a door across the
 // way, ...), one per requested mechanism; a feature that the shortest
 // solution does not need (removing it leaves the solution as short) is

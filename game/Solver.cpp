@@ -279,6 +279,15 @@ SearchTask SolveHashed(SolveSearch::Impl& ctx) {
                 limited = true;
                 break;
             }
+            // The next 1024 states grow each list at most once: a new block no
+            // larger than all it holds, beside the old one.
+            const size_t held = store.Bytes() + edges.capacity() * sizeof(edges[0]) + winners.capacity() * 4;
+            const size_t next = 2 * held + 1024 * 4 * sizeof(edges[0]);
+            if (limits.maxHeldBytes > 0 && next > limits.maxHeldBytes) {
+                limited = result.heldBytesReached = true;
+                break;
+            }
+            result.peakBytes = std::max(result.peakBytes, next);
             ctx.progress = {store.Size(), DepthOf(store, cur), t};
             if (limits.progress && t - lastReport >= 0.25) {
                 lastReport = t;
@@ -317,6 +326,7 @@ SearchTask SolveHashed(SolveSearch::Impl& ctx) {
         }
     }
     result.states = store.Size();
+    if (result.solvable) result.heldBytesReached = false;
     if (!result.solvable && !limited) result.solvable = false;
     if (limits.countDeadEnds && !limited) {
         result.deadEnds = CountDeadEnds(edges, winners, store.Size());
@@ -424,6 +434,25 @@ SearchTask SolveLayered(SolveSearch::Impl& ctx) {
     static constexpr rules::Move kMoves[4] = {rules::Move::Up, rules::Move::Down, rules::Move::Left, rules::Move::Right};
     bool limited = false, stop = false;
     double lastReport = 0;
+    // What the search holds now: every list's capacity.
+    auto held = [&] {
+        size_t bytes = frontier.capacity() * sizeof(Rec<W>) + children.capacity() * sizeof(Child<W>) +
+                       (target.capacity() + fresh.capacity() + byGen.capacity() + slotOfGen.capacity()) * 4 +
+                       edges.capacity() * sizeof(edges[0]) + winners.capacity() * 4 +
+                       (depths.capacity() + firstId.capacity()) * sizeof(size_t) * 4 +
+                       runs.capacity() * sizeof(Run<W>);
+        for (const auto& r : runs) bytes += r.Bytes();
+        for (const auto& d : depths) bytes += d.Bytes();
+        return bytes;
+    };
+    const size_t budget = limits.maxHeldBytes;
+    // Over the byte budget once `more` is allocated beside what is held.
+    auto over = [&](size_t more) {
+        const size_t bytes = held() + more;
+        if (budget > 0 && bytes > budget) return true;
+        result.peakBytes = std::max(result.peakBytes, bytes);
+        return false;
+    };
     auto pathTo = [&](size_t depth, uint32_t index) {
         std::string moves;
         while (depth > 0) {
@@ -458,6 +487,12 @@ SearchTask SolveLayered(SolveSearch::Impl& ctx) {
                 if (t >= ctx.pauseAt) co_await std::suspend_always{};
             }
             if (ctx.StatesSpent()) co_await std::suspend_always{};
+            // The children's list is about to grow: a block twice its size beside it.
+            if (children.capacity() - children.size() < 4 &&
+                over(std::max<size_t>(children.capacity() * 2, 64) * sizeof(Child<W>))) {
+                limited = stop = result.heldBytesReached = true;
+                break;
+            }
             ++ctx.expanded;
             const Rec<W>& r = frontier[j];
             const std::string_view key(reinterpret_cast<const char*>(r.Bytes()) + 1, r.Bytes()[0]);
@@ -488,6 +523,24 @@ SearchTask SolveLayered(SolveSearch::Impl& ctx) {
             if (wonHere) winners.push_back(uint32_t(firstId[depth] + j));
             if (result.solvable && !counting) {
                 stop = true;
+                break;
+            }
+        }
+        if (result.heldBytesReached) break;
+        {
+            // What keeping this depth allocates at most: the sort's second
+            // array, the lists that grow, the new depth, frontier and run, and
+            // a merge of every run.
+            const size_t cn = children.size();
+            auto grown = [](size_t want, size_t cap, size_t each) { return want > cap ? want * each : 0; };
+            const size_t keep = (ctx.Timed() ? cn * sizeof(Child<W>) : 0) + grown(cn, target.capacity(), 4) +
+                                grown(cn, fresh.capacity(), 4) + grown(size_t(n) * 4, slotOfGen.capacity(), 4) +
+                                grown(cn, byGen.capacity(), 4) + cn * (5 + 2 * sizeof(Rec<W>) + (counting ? 4 : 0)) +
+                                (total + cn) * (sizeof(Rec<W>) + (counting ? 4 : 0)) +
+                                (counting ? 2 * (edges.size() + cn) * sizeof(edges[0]) : 0);
+            if (over(keep)) {
+                // A win found at this depth stands; otherwise the level is too large.
+                if (!result.solvable) limited = result.heldBytesReached = true;
                 break;
             }
         }
@@ -618,6 +671,7 @@ SearchTask SolveLayered(SolveSearch::Impl& ctx) {
         if (!more) break;
     }
     result.states = total;
+    if (result.solvable) result.heldBytesReached = false;
     if (!result.solvable && !limited) result.solvable = false;
     if (counting && !limited) {
         result.deadEnds = CountDeadEnds(edges, winners, total);

@@ -21,6 +21,11 @@ struct SolveLimits {
     std::size_t maxStates = 0;  // 0: no limit
     double maxSeconds = 0;      // 0: no limit
     std::size_t maxBytes = 0;   // the process's resident memory; 0: no limit
+    // What the search itself may hold at once (its states, their moves and
+    // its working lists, counted before each allocation); 0: no limit. Sound
+    // inside another program, such as the game, where resident memory is not
+    // the search's alone.
+    std::size_t maxHeldBytes = 0;
     // Search every reachable state and count those with no way to a win.
     bool countDeadEnds = false;
     // Scene configuration (pool sizes); empty: the built-in sizes.
@@ -43,6 +48,8 @@ struct SolveResult {
     double seconds = 0;
     std::string error;  // why the level could not be searched (then solvable is false)
     std::size_t bytes = 0;  // memory held by the visited states at the end
+    std::size_t peakBytes = 0;  // the most the search held at once, by maxHeldBytes' count
+    bool heldBytesReached = false;  // maxHeldBytes stopped it (solvable is empty)
 };
 
 SolveResult SolveLevel(const LevelFile& level, const SolveLimits& limits);

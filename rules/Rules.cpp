@@ -965,6 +965,19 @@ int DoorOfButton(const MapData& data, size_t button) {
     return button < data.listOpenDoorPos.size() ? int(button) : -1;
 }
 
+std::vector<int> Loose(const RuleLevel& level, const RuleState& state) {
+    Scratch& X = scratch;
+    const size_t n = state.rocks.size() + state.bombs.size();
+    X.inDropList.assign(n, 0);
+    X.falling.assign(n, 0);
+    RuleState copy = state;
+    Stepper s(level, copy, nullptr);
+    std::vector<int> out;
+    for (int id = 0; id < int(n); ++id)
+        if (s.CanFall(id)) out.push_back(id);
+    return out;
+}
+
 bool SetUp(const MapData& data, RuleLevel& L, RuleState& S) {
     L = RuleLevel{};
     S = RuleState{};

@@ -146,6 +146,12 @@ struct RuleState {
 // level up. False when the level has no worm.
 bool SetUp(const MapData& data, RuleLevel& level, RuleState& start);
 
+// The rocks and bombs the rules' fall check would drop from `state` (rocks
+// by their index, then bombs as rocks.size() + index). A level opens without
+// a fall check, so an opening that lists any shows an object hanging in the
+// air until the first move.
+std::vector<int> Loose(const RuleLevel& level, const RuleState& state);
+
 // The cell predicates of the rules, by the controller's names, for what shows the level.
 bool IsBlockCode(Code c);         // solid: holds what falls, stops beams and doors
 bool IsRockCode(Code c);          // a rock, alone or on spikes or toxic water

@@ -527,6 +527,7 @@ void EditorUI::Button_Check() {
         return;
     }
     if (!check_) check_ = std::make_shared<LevelCheckJob>();
+    check_->maxHeldBytes = checkMaxHeldBytes ? checkMaxHeldBytes : LevelCheckJob::kMaxHeldBytes;
     StopCheckRoutine();
     level.hintData = {};
     if (!check_->Start(level, error)) {
@@ -596,7 +597,9 @@ void EditorUI::FinishCheck() {
     } else if (check_->solvable == false) {
         SetStatus(check_->error.empty() ? "No way to win this level." : engine::FillIn("Not playable: {0}", {check_->error}));
     } else {
-        SetStatus(engine::FillIn("Too big to check: over {0}.", {Positions(LevelCheckJob::kMaxStates)}));
+        // Stopped by the byte budget: as many positions as it could hold.
+        const size_t over = check_->heldBytesReached ? check_->states : LevelCheckJob::kMaxStates;
+        SetStatus(engine::FillIn("Too big to check: over {0}.", {Positions(over)}));
     }
     Refresh();
 }

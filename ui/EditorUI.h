@@ -57,6 +57,8 @@ public:
     Tool tool = Tool::Paint;
     engine::Vec2Int cursor{1, 1};
     std::string status;
+    // What the check's solver may hold at once; 0: the check's own budget.
+    size_t checkMaxHeldBytes = 0;
 
     bool Checking() const;
 

@@ -1,6 +1,7 @@
 // The level generator's own parts, without the solver: candidates are
-// readable levels holding the requested mechanisms, the same seed gives the
-// same level, mirror images share a key, head paths come from hints, and the
+// readable levels holding the requested mechanisms with their rocks and bombs
+// at rest, the same seed gives the same level, mirror images share a key,
+// head paths come from hints, and the
 // scorer drops decoration and straight walks whatever the solver says.
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 #include "core/LevelFile.h"
 #include "game/LevelGenerator.h"
+#include "game/LooseObjects.h"
 
 using namespace levelgen;
 
@@ -43,6 +45,7 @@ TEST(Generator, CandidatesAreLevelsHoldingTheirMechanismAndRepeatBySeed) {
             ASSERT_TRUE(ParseLevel(WriteLevel(cand.level), "candidate", back, error)) << error;
             EXPECT_EQ(WriteLevel(BuildCandidate(r, seed).level), WriteLevel(cand.level));
             if (HasAny(cand.level, c.codes)) ++holding;
+            EXPECT_TRUE(LooseAtTheStart(cand.level.mapData).empty()) << "seed " << seed << ": an object hangs";
             for (const auto& f : cand.features) EXPECT_FALSE(f.without.empty()) << f.name;
         }
         EXPECT_GE(holding, 15);

@@ -42,6 +42,9 @@ std::vector<Fixture> TinyLevels() {
     return {
         {"rocks apples net portal",
          {"1111111111", "1000000001", "10500A0001", "1000280001", "1339050X01", "1110111011", "1111011111"}},
+        // Up out of a net, down into it again: the level as it was, and the move still undone.
+        {"a move that ends where it began",
+         {"1111111", "10000X1", "1000001", "1039001", "111A111", "1111111"}, nullptr, false, "UUZ"},
         {"bombs and remote",
          {"11111111111", "10000000001", "100K0000001", "1339K0k0X01", "11111101111", "11111101111"}},
         {"teleports, grid form, both families",
@@ -253,8 +256,11 @@ std::string RandomAttempt(Session& s, const LevelFile& level, Rng& r, int budget
                 << where << "\nwant " << Show(undoable.back(), level.mapData.SizeX) << "\ngot  "
                 << Show(s.Now(), level.mapData.SizeX);
             undoable.pop_back();
-        } else if (accepted && !(s.Now() == before)) {
-            undoable.push_back(before);  // a jump on the spot changes nothing and is not undone
+        } else if (accepted && (!(s.Now() == before) || s.gc().didRecord)) {
+            // A hop on the spot is not undone; a move that ends where it began
+            // (up out of a net and back into it) is, like any other.
+            EXPECT_TRUE(s.gc().didRecord) << where << ": a move that changed the level cannot be undone";
+            undoable.push_back(before);
             if (undoable.size() > 16) {
                 undoable.pop_front();
                 dropped = true;

@@ -1,11 +1,12 @@
 // The climbing generator on tiny boards: near copies are found through a
-// mirror and a shift, noise and floating wall bits are seen, and a short
-// climb keeps the planned mechanism, stays solvable and never scores below
-// its seed.
+// mirror and a shift, noise and floating wall bits are seen, a short climb
+// keeps the planned mechanism, stays solvable and never scores below its
+// seed, and every level it keeps opens with its rocks at rest.
 #include <gtest/gtest.h>
 
 #include "game/LevelClimb.h"
 #include "game/LevelGenerator.h"
+#include "game/LooseObjects.h"
 #include "tests/support/Levels.h"
 
 using testing_support::LevelFromRows;
@@ -63,6 +64,28 @@ TEST(Climb, AShortClimbKeepsItsMechanismAndNeverFallsBelowItsSeed) {
     EXPECT_GE(c.score, ClimbScore(seed, r.targets) - LookPenalty(r.seed.mapData) - 1e-9);
     EXPECT_NE(std::find(c.level.mapData.Data.begin(), c.level.mapData.Data.end(), u'2'), c.level.mapData.Data.end());
     EXPECT_GT(c.tried, 1);
+}
+
+TEST(Climb, EveryKeptLevelOpensWithItsRocksAtRest) {
+    ClimbRequest r;
+    // The seed's rock hangs over the floor; walls dug under rocks leave them in the air too.
+    r.seed = LevelFromRows({"0000000000", "0050000000", "000000000X", "0000050011", "3902011111", "1111111111"});
+    r.seconds = 30;
+    r.maxSteps = 40;
+    r.restarts = 1;
+    r.targets.greedyMustLose = false;
+    r.targets.maxRandomWin = 1;
+    r.analysis.assets = WRIGGLE_ASSETS;
+    r.analysis.randomTries = 20;
+    r.keep = {u"5"};
+    int kept = 0;
+    const ClimbResult c = Climb(r, [&](const ClimbResult& best) {
+        ++kept;
+        EXPECT_TRUE(LooseAtTheStart(best.level.mapData).empty());
+    });
+    EXPECT_TRUE(LooseAtTheStart(c.level.mapData).empty());
+    EXPECT_EQ(c.rejected.find("hangs"), std::string::npos) << c.rejected;
+    EXPECT_GT(kept, 0);
 }
 
 }  // namespace

@@ -300,4 +300,43 @@ TEST(SolveLimitsTest, AStateLimitLeavesTheAnswerOpen) {
     EXPECT_TRUE(r.moves.empty());
 }
 
+// The byte budget of the editor's check: a search that would hold more ends
+// with the answer open and says why; one with room enough is not changed by it.
+struct HeldCase {
+    const char* name;
+    std::vector<std::string> rows;
+};
+
+class HeldBytes : public testing::TestWithParam<HeldCase> {};
+
+TEST_P(HeldBytes, ABudgetTooSmallLeavesTheAnswerOpenAndOneLargeEnoughChangesNothing) {
+    const LevelFile level = LevelFromRows(GetParam().rows);
+    const SolveResult free = SolveLevel(level, Limits());
+    ASSERT_EQ(free.solvable, false);
+    ASSERT_GT(free.peakBytes, 64u << 10);
+    SolveLimits limits = Limits();
+    limits.maxHeldBytes = 64 << 10;
+    const SolveResult cut = SolveLevel(level, limits);
+    EXPECT_FALSE(cut.solvable.has_value());
+    EXPECT_TRUE(cut.heldBytesReached);
+    EXPECT_LE(cut.peakBytes, limits.maxHeldBytes);
+    EXPECT_LT(cut.states, free.states);
+    limits.maxHeldBytes = 4 * free.peakBytes;
+    const SolveResult roomy = SolveLevel(level, limits);
+    EXPECT_EQ(roomy.solvable, false);
+    EXPECT_FALSE(roomy.heldBytesReached);
+    EXPECT_EQ(roomy.states, free.states);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Searches, HeldBytes,
+    testing::Values(
+        HeldCase{"Layered", {"1111111111", "1000000001", "1002000001", "1000010001", "1000005001", "1000111001",
+                             "1339000501", "1111111111"}},
+        // A shelf of rocks makes keys too long for the layered search.
+        HeldCase{"Hashed",
+                 {std::string(102, '1'), "1" + std::string(100, '5') + "1", std::string(102, '1'),
+                  "1" + std::string(100, '0') + "1", "1339" + std::string(97, '0') + "1", std::string(102, '1')}}),
+    [](const testing::TestParamInfo<HeldCase>& i) { return std::string(i.param.name); });
+
 }  // namespace

@@ -64,6 +64,21 @@ TEST_F(EditorCheck, ABigLevelIsSearchedASliceAFrameWithItsProgressShown) {
     EXPECT_EQ(e.status, "No way to win this level.");
 }
 
+TEST_F(EditorCheck, ALevelNeedingMoreMemoryThanTheCheckMayHoldIsTooBigToCheck) {
+    EditorUI& e = Open(kBigRoom);
+    e.checkMaxHeldBytes = 1 << 20;  // about 40,000 positions' worth
+    e.Button_Check();
+    for (int frames = 0; e.Checking() && frames < 100000; ++frames) game.world.Step();
+    EXPECT_FALSE(BoxShown());
+    ASSERT_EQ(e.status.rfind("Too big to check: over ", 0), 0u) << e.status;
+    EXPECT_EQ(e.status.find("3,000,000"), std::string::npos) << "not the state bound: " << e.status;
+    // With room enough, the same level is checked to the end.
+    e.checkMaxHeldBytes = 0;
+    e.Button_Check();
+    for (int frames = 0; e.Checking() && frames < 100000; ++frames) game.world.Step();
+    EXPECT_EQ(e.status, "No way to win this level.");
+}
+
 TEST_F(EditorCheck, StopEndsTheSearchAtOnce) {
     EditorUI& e = Open(kBigRoom);
     e.Button_Check();
