@@ -11,7 +11,8 @@ mechanisms and a phone-sized board, hand-made slots from their own layout so
 the lesson stays. The first lessons (1-30) and, with or without --polish,
 each mechanism's first meeting from 31 on stay as made. Targets (moves,
 states, trap steps) rise through the campaign; milestones, the last ten of
-each mode and the challenge blocks get more time and higher targets. A level
+each mode and the challenge blocks get more time and higher targets; the three
+levels after a first meeting are held under a cap rising from 80. A level
 that cannot be made sound is named, with the rule it breaks, and the shipped
 one stays.
 """
@@ -82,6 +83,20 @@ def gentle(n):
     return round(d, 1)
 
 
+# Where a mechanism is first met from 31 on (hand-made, short by design).
+FIRST_MEETINGS = [31, 36, 41, 51, 60, 66, 101]
+
+
+def ramp(n):
+    """The most difficulty normal level n may have when it is one of the three
+    after a first meeting: the arc climbs from the lesson, not from a wall."""
+    for first in FIRST_MEETINGS:
+        k = n - first
+        if 1 <= k <= 3 and n not in MILESTONES:
+            return 80 + 12.5 * (k - 1)
+    return None
+
+
 def job(row, scale, attempt=0, polish=False, drop=None):
     mode, n = row["mode"], int(row["number"])
     milestone = n
@@ -114,6 +129,8 @@ def job(row, scale, attempt=0, polish=False, drop=None):
         args += ["--target-difficulty", str(round(1.45 * OPTIONS["difficulty"][milestone], 1))]
     if mode == "normal" and n <= 30:
         args += ["--greedy-may-win", "--max-random", "0.4"]
+    if mode == "normal" and ramp(n):
+        args += ["--max-difficulty", str(ramp(n))]
     if mode == "normal" and row["source"] == "hand" and n >= 31 and row["mechanisms"] != "-":
         # A mechanism's first meeting is short by design; a climb would grow
         # it into a full puzzle.
