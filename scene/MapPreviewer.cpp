@@ -206,6 +206,13 @@ void MapPreviewer::PreviewMap(const MapData& data, const rules::RuleLevel& L, co
             }
         }
     if (listForm) PlaceListTeleports(data, teleports);
+    // Which teleport leads to which is the rules': teleport k of the level is
+    // the k-th placed.
+    for (size_t k = 0; k < L.teleports.size() && k < listTeleportObject.size(); ++k) {
+        const int other = L.teleports[k].other;
+        if (other >= 0 && size_t(other) < listTeleportObject.size() && listTeleportObject[k]->type != -1)
+            listTeleportObject[k]->SetOther(listTeleportObject[size_t(other)]);
+    }
     const bool hasOpenDoor = !data.listOpenDoorPos.empty();
     if (hasOpenDoor) PlaceDoorsAndButtons(data, L, S);
     PreviewMapNoChangeSprite(data, L, S);
@@ -225,8 +232,6 @@ void MapPreviewer::PlaceListTeleports(const MapData& data, std::vector<Vec2Int>&
         Teleport* b = listTeleportObject[index + 1];
         SetupTeleport(a, data.listTeleportPos[index], data.TeleportDirection[index]);
         SetupTeleport(b, data.listTeleportPos[index + 1], data.TeleportDirection[index + 1]);
-        a->SetOther(b);
-        b->SetOther(a);
         a->ShowFamily(int(p % 4) + 1);
         b->ShowFamily(int(p % 4) + 1);
         teleports.push_back(data.listTeleportPos[index]);
@@ -493,18 +498,6 @@ Teleport* MapPreviewer::SetupTeleport(Vec2Int pos, char16_t val) {
         return nullptr;
     }
     tele->Setup(CellToLocal(pos), pos, val, ZindleData::Matches(ZindleData::VALS_TELEPORT, val) ? 1 : 2);
-    for (size_t i = 0; i < listTeleportObject.size(); ++i) {
-        Teleport* a = listTeleportObject[i];
-        if (a->type == -1 || a->other) continue;
-        for (size_t j = i + 1; j < listTeleportObject.size(); ++j) {
-            Teleport* b = listTeleportObject[j];
-            if (b->type != -1 && !b->other && b->type == a->type) {
-                a->SetOther(b);
-                b->SetOther(a);
-                break;
-            }
-        }
-    }
     return tele;
 }
 
@@ -571,40 +564,6 @@ void MapPreviewer::SetupSpiderNet(Vec2Int pos) {
         if (!n->isUsing) { net = n; break; }
     if (!net) net = Grow(listSpiderNet, PoolKind::SpiderNet);
     if (net) net->Setup(CellToLocal(pos), pos);
-}
-
-void MapPreviewer::SetupBomb(Vec2Int pos) {
-    BombObject* bomb = nullptr;
-    for (auto* b : listBombObject)
-        if (!b->isUsing) { bomb = b; break; }
-    if (!bomb) {
-        bomb = Grow(listBombObject, PoolKind::Bomb);
-        if (bomb) bomb->Init();
-    }
-    if (!bomb) return;
-    bomb->SetupPos(CellToLocal(pos), pos);
-    // The bombs set up before are in the list already: only this one is new
-    // (searching the list for every bomb made a grid of bombs cubic).
-    for (auto* r : listBombRemote)
-        if (r->isUsing) {
-            if (bomb->isUsing) r->bombObjects.push_back(bomb);
-            break;
-        }
-}
-
-void MapPreviewer::SetupBombRemote(Vec2Int pos) {
-    BombRemote* remote = nullptr;
-    for (auto* r : listBombRemote)
-        if (!r->isUsing) { remote = r; break; }
-    if (!remote) remote = Grow(listBombRemote, PoolKind::BombRemote);
-    if (!remote) return;
-    remote->SetupPos(CellToLocal(pos), pos);
-    for (auto* r : listBombRemote) {
-        if (!r->isUsing) continue;
-        std::unordered_set<const BombObject*> listed(r->bombObjects.begin(), r->bombObjects.end());
-        for (auto* b : listBombObject)
-            if (b->isUsing && listed.insert(b).second) r->bombObjects.push_back(b);
-    }
 }
 
 // ---- Explosions -----------------------------------------------------------

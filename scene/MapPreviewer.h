@@ -112,8 +112,6 @@ public:
     void SetupButton_SlideBar(Vec2Int pos, char16_t val, bool isUndo);
     OpenDoor* SetupOpenDoor(Vec2Int pos, char16_t val, const std::vector<Vec2Int>& cells, int closedCells, bool isClose);
     void SetupSpiderNet(Vec2Int pos);
-    void SetupBomb(Vec2Int pos);
-    void SetupBombRemote(Vec2Int pos);
 
     // Explosions.
     void RemoveBlock(Vec2Int pos) override;
