@@ -152,8 +152,8 @@ void GC::LoadMapData(const MapData& data, bool changeSprite) {
     LoadMapData(data);
     if (!MapPreviewer::Instance) return;
     // The scene shows the rules' opening: a restart keeps the fixed scenery.
-    if (changeSprite) MapPreviewer::Instance->PreviewMap(data, ruleLevel, ruleStart);
-    else if (hasRules) ShowRuleState();
+    if (changeSprite || !hasRules) MapPreviewer::Instance->PreviewMap(data, ruleLevel, ruleStart);
+    else ShowRuleState();
     if (hasRules && ruleStart.outcome == rules::Outcome::Lost) DieAtOpening();
 }
 

@@ -150,6 +150,34 @@ TEST(WorldScoped, AComponentBelongsToItsNodesWorldWhicheverIsCurrent) {
     EXPECT_EQ(late->routineSteps, 3);
 }
 
+// Reads the hook each frame, and which world is current then.
+struct HookReader : engine::ComponentT<HookReader> {
+    int seen = 0;
+    engine::World* world = nullptr;
+    void Update(float) override {
+        seen = hook ? hook() : 0;
+        world = engine::World::Current();
+    }
+};
+
+TEST(WorldScoped, AnOuterWorldSteppedWhileAnInnerOneIsCurrentRunsItsFrameAsItself) {
+    engine::World outer;
+    hook = [] { return 1; };
+    HookReader& r = outer.Root().AddChild("Reader").AddComponent<HookReader>();
+    {
+        engine::World inner;
+        hook = [] { return 2; };
+        outer.StepFrames(1);
+        EXPECT_EQ(r.seen, 1);
+        EXPECT_EQ(r.world, &outer);
+        EXPECT_EQ(engine::World::Current(), &inner);
+        ASSERT_TRUE(hook);
+        EXPECT_EQ(hook(), 2);
+    }
+    ASSERT_TRUE(hook);
+    EXPECT_EQ(hook(), 1);
+}
+
 TEST(WorldScoped, AComponentOnALooseNodeOutlivesItsWorldSafely) {
     auto loose = std::make_unique<engine::Node>("Loose");
     {
