@@ -45,7 +45,22 @@ target_include_directories(web_freetype PUBLIC "${dir_freetype}/include" PRIVATE
 target_compile_definitions(web_freetype PRIVATE FT2_BUILD_LIBRARY "FT_CONFIG_MODULES_H=<ftmodule.h>")
 target_compile_options(web_freetype PRIVATE ${quiet})
 
-add_library(web_sdl2_ttf STATIC "${dir_SDL2_ttf}/SDL_ttf.c")
+# Glyphs placed by their advances alone, as the desktop's font library
+# (shaping through HarfBuzz) places them: its FreeType-only path nudges a
+# glyph a pixel by the auto-hinter's side-bearing changes, which moved the
+# letters of the unhinted Chinese, Japanese and Korean fonts a pixel apart.
+file(READ "${dir_SDL2_ttf}/SDL_ttf.c" ttf_source)
+foreach(side lsb rsb)
+  set(nudge "(int)slot->${side}_delta; /* FP 26.6 */")
+  string(FIND "${ttf_source}" "${nudge}" found)
+  if(found LESS 0)
+    message(FATAL_ERROR "SDL_ttf.c no longer reads ${side}_delta as this build expects")
+  endif()
+  string(REPLACE "${nudge}" "0;" ttf_source "${ttf_source}")
+endforeach()
+file(WRITE "${CMAKE_BINARY_DIR}/web-sdl-ttf/SDL_ttf.c.new" "${ttf_source}")
+file(COPY_FILE "${CMAKE_BINARY_DIR}/web-sdl-ttf/SDL_ttf.c.new" "${CMAKE_BINARY_DIR}/web-sdl-ttf/SDL_ttf.c" ONLY_IF_DIFFERENT)
+add_library(web_sdl2_ttf STATIC "${CMAKE_BINARY_DIR}/web-sdl-ttf/SDL_ttf.c")
 target_include_directories(web_sdl2_ttf PUBLIC "${dir_SDL2_ttf}")
 target_link_libraries(web_sdl2_ttf PUBLIC web_sdl2 web_freetype)
 target_compile_options(web_sdl2_ttf PRIVATE ${quiet})
@@ -118,6 +133,8 @@ function(wriggle_web_page target)
     "--preload-file=${CMAKE_SOURCE_DIR}/assets@/assets"
     # What only the tools read: notes, the sound recipes, the art list, the captions' template.
     "--exclude-file=*.md" "--exclude-file=*/Audio/src/*" "--exclude-file=*/art_index.txt" "--exclude-file=*.pot"
+    # The Chinese, Japanese and Korean letters: beside the page, fetched when their language is chosen (web/site.py).
+    "--exclude-file=*/fonts/NotoSansCJK*"
     -sEXPORTED_RUNTIME_METHODS=[FS,IDBFS,ccall,addRunDependency,removeRunDependency]
     # SDL's sound code calls these page functions; a file keeps their $ from the shell.
     "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${WRIGGLE_WEB_DIR}/library-functions.txt")

@@ -2,10 +2,13 @@
 """Finishes the page folder after the link: the icons and the manifest beside
 the game, the build's list of files (size and SHA-256 of each) and its version
 written into the page and the service worker, and a gzipped copy beside every
-file that shrinks (web/serve.py and static servers send it as is).
+file that shrinks (web/serve.py and static servers send it as is). The fonts
+of Chinese, Japanese and Korean go beside the page (fonts/), fetched only
+when their language is chosen.
 
     web/site.py SITE_DIR SOURCE_DIR
 """
+import glob
 import gzip
 import hashlib
 import json
@@ -55,6 +58,13 @@ def main(site, source):
     shutil.copyfile(os.path.join(web, "manifest.webmanifest"), os.path.join(site, "manifest.webmanifest"))
     # The loading screen's picture: the mascot of the home screen.
     shutil.copyfile(os.path.join(source, "assets", "ui", "worm_mascot.svg"), os.path.join(site, "mascot.svg"))
+    # The fonts of the languages with their own letters, left out of the packed
+    # assets: the page fetches them into the asset folder when the game asks.
+    fonts = os.path.join(site, "fonts")
+    shutil.rmtree(fonts, ignore_errors=True)
+    os.makedirs(fonts)
+    for f in sorted(glob.glob(os.path.join(source, "assets", "fonts", "NotoSansCJK*.ttf"))):
+        shutil.copyfile(f, os.path.join(fonts, os.path.basename(f)))
 
     names = sorted(
         os.path.relpath(os.path.join(d, f), site).replace(os.sep, "/")
@@ -70,8 +80,10 @@ def main(site, source):
     if marker not in page:
         sys.exit("web/site.py: the page has no " + marker + " (is it web/shell.html?)")
     version = hashlib.sha256((page + json.dumps(files, sort_keys=True)).encode()).hexdigest()[:16]
-    build = {"version": version, "files": {n: {"size": files[n]["size"], "sha256": files[n]["sha256"]}
-                                           for n in GAME_FILES}}
+    build = {"version": version,
+             "files": {n: {"size": files[n]["size"], "sha256": files[n]["sha256"]} for n in GAME_FILES},
+             "fonts": {n: {"size": files[n]["size"], "sha256": files[n]["sha256"]} for n in names
+                       if n.startswith("fonts/")}}
     page = page.replace(marker, json.dumps(build, sort_keys=True))
     with open(page_path, "w", encoding="utf-8") as f:
         f.write(page)

@@ -9,6 +9,10 @@ const VERSION = "@VERSION@";
 const FILES = /*@FILES@*/ {};
 const CACHE = 'wriggle-' + VERSION;
 const SCOPE = new URL(self.registration.scope);
+// Fonts of languages with letters of their own: kept once a page has fetched
+// them (and carried into a new build's cache), not fetched for everyone.
+const lazy = (name) => name.startsWith('fonts/');
+const EAGER = Object.keys(FILES).filter((name) => !lazy(name));
 
 // The name a request stands for in FILES ("" is the page), or null for anything else.
 function fileOf(request) {
@@ -46,11 +50,12 @@ async function fetchChecked(name) {
 
 // Every file of this build into a new cache; any file that fails to arrive
 // or is of another build fails the whole, and the half-filled cache goes.
+// A font an older build's cache kept comes along if it is still the same.
 async function fill() {
   await caches.delete(CACHE);
   const cache = await caches.open(CACHE);
   try {
-    await Promise.all(Object.keys(FILES).map(async (name) => {
+    await Promise.all(EAGER.map(async (name) => {
       const bytes = await fetchChecked(name);
       if (!bytes) throw new Error('WRIGGLE CACHE: ' + name + ' is not of build ' + VERSION);
       await cache.put(name, responseOf(name, bytes));
@@ -58,6 +63,15 @@ async function fill() {
   } catch (e) {
     await caches.delete(CACHE);
     throw e;
+  }
+  for (const key of await caches.keys()) {
+    if (!key.startsWith('wriggle-') || key === CACHE) continue;
+    const old = await caches.open(key);
+    for (const name of Object.keys(FILES).filter(lazy)) {
+      const hit = await old.match(name);
+      const bytes = hit && await hit.arrayBuffer();
+      if (bytes && await checked(name, bytes)) await cache.put(name, responseOf(name, bytes));
+    }
   }
 }
 
@@ -67,11 +81,11 @@ function refill() {
   return refilling;
 }
 
-// The cache is whole when it holds every file, each of this build and of its size.
+// The cache is whole when it holds every file (fonts aside), each of this build and of its size.
 async function whole(cache) {
   const keys = await cache.keys();
-  if (keys.length < Object.keys(FILES).length) return false;
-  for (const name of Object.keys(FILES)) {
+  if (keys.length < EAGER.length) return false;
+  for (const name of EAGER) {
     const hit = await cache.match(name);
     if (!hit || hit.headers.get('X-Wriggle-Version') !== VERSION) return false;
   }
@@ -105,7 +119,8 @@ async function serve(name, request) {
     const bytes = await hit.arrayBuffer();
     if (bytes.byteLength === FILES[name].size) return responseOf(name, bytes);
   }
-  // Lost since the page started: fetched again, and kept only if of this build.
+  // Not in the cache (a font asked for the first time, or lost since the page
+  // started): fetched, and kept only if of this build.
   const bytes = await fetchChecked(name).catch(() => null);
   if (bytes) {
     await cache.put(name, responseOf(name, bytes.slice(0)));

@@ -339,6 +339,13 @@ EM_JS(void, BrowserLanguage, (char* out, int size), {
 EM_JS(int, BrowserPrefersReducedMotion, (), {
     return (window.matchMedia && window.matchMedia("(prefers-reduced-motion: reduce)").matches) ? 1 : 0;
 });
+// The fonts the language needs (asset names, one a line): the page fetches
+// those it has not got into the asset folder and then calls
+// wriggle_fonts_arrived, and fetches them before the game starts next time.
+EM_JS(void, BrowserWantFonts, (const char* names, const char* root), {
+    if (Module.wantFonts) Module.wantFonts(UTF8ToString(names).split("\n").filter(Boolean), UTF8ToString(root));
+});
+int fontsArrived = 0;
 #endif
 
 struct Backend::Impl {
@@ -1070,31 +1077,55 @@ struct Backend::Impl {
     };
     std::vector<FontFile> fontChain;
     uint64_t fontGeneration = ~uint64_t(0);
+    uint64_t fontChainMade = 0;  // counts the chains made: texts of an earlier one are not reused
+    int fontsSeen = 0;
     std::unordered_map<std::string, int> wordFont;  // which chain font draws a word
 
     void RefreshFonts() {
         const Captions& cap = world.GetCaptions();
-        if (cap.Generation() == fontGeneration && !fontChain.empty()) return;
+#ifdef __EMSCRIPTEN__
+        const int arrived = fontsArrived;
+#else
+        const int arrived = 0;
+#endif
+        if (cap.Generation() == fontGeneration && arrived == fontsSeen && !fontChain.empty()) return;
         fontGeneration = cap.Generation();
+        fontsSeen = arrived;
+        ++fontChainMade;
         for (auto& [k, f] : fonts)
             if (f) TTF_CloseFont(f);
         fonts.clear();
         wordFont.clear();
         fontChain.clear();
         const fs::path assets = world.GetAssets().Root();
-        auto add = [&](const std::string& regular, const std::string& bold) {
+        std::string wanted;  // the language's own fonts, for the browser's page
+        auto add = [&](const std::string& regular, const std::string& bold, bool own) {
             if (regular.empty()) return;
+            if (own) wanted += regular + "\n" + (bold.empty() ? "" : bold + "\n");
             FontFile f{assets / regular, bold.empty() ? fs::path{} : assets / bold};
             std::error_code ec;
-            if (!fs::exists(f.regular, ec)) { ReportOnce("FONT NOT FOUND " + f.regular.string()); return; }
+            if (!fs::exists(f.regular, ec)) {
+#ifdef __EMSCRIPTEN__
+                // The browser downloads a language's own letters only once
+                // it is chosen; until they are in, the others draw. Another
+                // language's font is only for its name, not shown now.
+                return;
+#else
+                ReportOnce("FONT NOT FOUND " + f.regular.string());
+                return;
+#endif
+            }
             if (!f.bold.empty() && !fs::exists(f.bold, ec)) f.bold.clear();
             fontChain.push_back(f);
         };
         // An explicit --font wins over the language's.
-        if (opt.font.empty()) add(cap.Current().font, cap.Current().boldFont);
+        if (opt.font.empty()) add(cap.Current().font, cap.Current().boldFont, true);
         fontChain.push_back(FontFile{fontPath, boldFontPath});
         for (const Language& l : Languages())
-            if (l.code != cap.LanguageCode()) add(l.font, l.boldFont);
+            if (l.code != cap.LanguageCode()) add(l.font, l.boldFont, false);
+#ifdef __EMSCRIPTEN__
+        BrowserWantFonts(wanted.c_str(), assets.string().c_str());
+#endif
     }
 
     TTF_Font* Font(int px, bool bold, int which = 0) {
@@ -1136,8 +1167,8 @@ struct Backend::Impl {
     }
 
     Picture Text(const std::string& s, int px, bool bold, int which = 0) {
-        // The language's generation keeps texts of an earlier font chain apart.
-        std::string key = "text:" + std::to_string(fontGeneration) + ":" + std::to_string(which) + ":" +
+        // Texts of an earlier font chain (another language, a font just in) are kept apart.
+        std::string key = "text:" + std::to_string(fontChainMade) + ":" + std::to_string(which) + ":" +
                           std::to_string(px) + (bold ? "b|" : "|") + s;
         if (const Picture* hit = textures.Find(key)) return *hit;
         Picture p;
@@ -2093,6 +2124,9 @@ void Backend::Run(int maxFrames, bool fixedStep, std::function<void(int)> afterF
 }  // namespace engine::sdl
 
 #ifdef __EMSCRIPTEN__
+// The page has put fonts the language wanted into the asset folder.
+extern "C" EMSCRIPTEN_KEEPALIVE void wriggle_fonts_arrived() { ++engine::sdl::fontsArrived; }
+
 extern "C" EMSCRIPTEN_KEEPALIVE void wriggle_clipboard_text(int id, const char* text) {
     auto& reads = engine::sdl::ClipboardReads();
     auto it = reads.find(id);

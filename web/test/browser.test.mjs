@@ -296,36 +296,97 @@ function pixelsOf(png) {
 const apart = (p, q, i) => Math.max(Math.abs(p.rgb[3 * i] - q.rgb[3 * i]), Math.abs(p.rgb[3 * i + 1] - q.rgb[3 * i + 1]),
                                     Math.abs(p.rgb[3 * i + 2] - q.rgb[3 * i + 2]));
 
-test('every screen in the browser looks as it does on the desktop', async (t) => {
+// Each screen four times over most of a second, to see what moves (the
+// win's needle sweeps its bar in 0.9 s).
+const frames = 4, apartSeconds = 0.25;
+
+// The desktop build's screenshots of `screens` ({ name, native: script lines
+// that reach it, back: lines that leave it }), played in one run at 540 x 960
+// with reduced motion: name -> its frames. Null without a desktop build.
+function desktopShots(t, screens, args = []) {
   const native = process.env.WRIGGLE_NATIVE;
-  if (!native || !fs.existsSync(native)) {
-    t.skip('no desktop build to compare with (WRIGGLE_NATIVE)');
-    return;
-  }
+  if (!native || !fs.existsSync(native)) return null;
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'wriggle-native-'));
   t.after(() => fs.rmSync(work, { recursive: true, force: true }));
-  // Each screen four times over most of a second, to see what moves (the
-  // win's needle sweeps its bar in 0.9 s).
-  const frames = 4, apartSeconds = 0.25;
   const shotOf = (sc, k) => path.join(work, `${sc.name}-${k}.png`);
   const script = screens.map((sc) => [sc.native, ...Array.from({ length: frames }, (_, k) =>
     `${k ? `wait ${apartSeconds}\n` : ''}shot ${shotOf(sc, k)}`), sc.back || ''].join('\n')).join('\n');
   fs.writeFileSync(path.join(work, 'screens.txt'), script + '\n');
   execFileSync(native, ['--script', path.join(work, 'screens.txt'), '--size', '540x960', '--reduce-motion',
-                        '--data-dir', path.join(work, 'data'), '--assets', process.env.WRIGGLE_ASSETS], { stdio: 'inherit' });
+                        '--data-dir', path.join(work, 'data'), '--assets', process.env.WRIGGLE_ASSETS, ...args],
+               { stdio: 'inherit' });
+  return Object.fromEntries(screens.map((sc) => [sc.name, Array.from({ length: frames }, (_, k) => shotOf(sc, k))]));
+}
 
+// A page at 540 x 960 with reduced motion, as the desktop's screenshots are taken.
+async function pageLikeTheDesktop(t, options = {}) {
   const browser = await launch();
   t.after(() => browser.close());
-  const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
+  const context = await browser.newContext({ viewport: { width: 540, height: 960 }, ...options });
   await context.addInitScript(() => {
     window.wriggleArguments = ['--assets', '/assets', '--data-dir', '/data', '--reduce-motion'];
   });
   const page = await context.newPage();
-  const errors = watchErrors(page);
-  let s = await open(page, () => page.goto(url));
+  return page;
+}
+
+// The page shows what the desktop showed (`desktop`: its frames' files) but
+// for roundings, leaving out what moves by itself in either.
+async function assertLooksLikeTheDesktop(page, name, desktop) {
   // The page's own button is not the game's drawing.
   await page.addStyleTag({ content: '#fullscreen { visibility: hidden !important; }' });
   const grab = async () => pixelsOf(await page.screenshot({ scale: 'css' }));
+  const wanted = desktop.map((f) => pixelsOf(fs.readFileSync(f)));
+  const want = wanted[0];
+  // At rest: no more than a few per cent of the pixels change from frame to frame.
+  let a, moving;
+  for (let tries = 0; ; ++tries) {
+    await page.waitForTimeout(300);
+    const shown = [];
+    for (let k = 0; k < frames; ++k) {
+      if (k) await page.waitForTimeout(apartSeconds * 1000);
+      shown.push(await grab());
+    }
+    a = shown[0];
+    for (const f of [...shown, ...wanted]) assert.deepEqual([f.w, f.h], [want.w, want.h], 'every picture of the same size');
+    moving = [];
+    for (let i = 0; i < a.w * a.h; ++i)
+      if (shown.some((f) => apart(a, f, i)) || wanted.some((f) => apart(want, f, i))) moving.push(i);
+    if (moving.length < a.w * a.h * 0.05 || tries >= 4) break;
+  }
+  fs.writeFileSync(path.join(artefacts, `look-${name}-page.png`), await page.screenshot({ scale: 'css' }));
+  fs.copyFileSync(desktop[0], path.join(artefacts, `look-${name}-desktop.png`));
+  // What moves, with a margin (the desktop caught it elsewhere in its motion), is left out.
+  const r = 10, near = new Uint8Array(a.w * a.h);
+  for (const i of moving) {
+    const x = i % a.w, y = (i - x) / a.w;
+    for (let yy = Math.max(0, y - r); yy <= Math.min(a.h - 1, y + r); ++yy)
+      near.fill(1, yy * a.w + Math.max(0, x - r), yy * a.w + Math.min(a.w, x + r + 1));
+  }
+  let off = 0, still = 0, worst = 0;
+  for (let i = 0; i < a.w * a.h; ++i) {
+    if (near[i]) continue;
+    ++still;
+    const d = apart(a, want, i);
+    worst = Math.max(worst, d);
+    if (d > 12) ++off;
+  }
+  assert.ok(still > a.w * a.h * 0.8, `${name}: only ${still} of ${a.w * a.h} pixels stand still`);
+  // A rounding apart at most: the rays' edges drawn a pixel wider, or a
+  // line of text kerned otherwise, is a thousand pixels or more.
+  assert.ok(off <= still * 0.0005, `${name}: ${off} pixels differ from the desktop's by more than 12 levels ` +
+    `(the worst by ${worst}); see look-${name}-*.png in ${artefacts}`);
+}
+
+test('every screen in the browser looks as it does on the desktop', async (t) => {
+  const desktop = desktopShots(t, screens);
+  if (!desktop) {
+    t.skip('no desktop build to compare with (WRIGGLE_NATIVE)');
+    return;
+  }
+  const page = await pageLikeTheDesktop(t);
+  const errors = watchErrors(page);
+  let s = await open(page, () => page.goto(url));
   for (const sc of screens) {
     await t.test(sc.name, async () => {
       for (const d of sc.keys ? solution : []) {
@@ -337,7 +398,7 @@ test('every screen in the browser looks as it does on the desktop', async (t) =>
       for (const name of sc.page || []) await click(page, await state(page), name);
       s = await until(page, sc.name, sc.ready, 10000);
       try {
-        await compare(sc);
+        await assertLooksLikeTheDesktop(page, sc.name, desktop[sc.name]);
       } finally {
         // Back for the next screen, whatever this one showed.
         if (sc.pageBack) {
@@ -348,50 +409,57 @@ test('every screen in the browser looks as it does on the desktop', async (t) =>
     });
   }
   assert.deepEqual(errors, []);
+});
 
-  async function compare(sc) {
-    const desktop = Array.from({ length: frames }, (_, k) => pixelsOf(fs.readFileSync(shotOf(sc, k))));
-    const want = desktop[0];
-    // At rest: no more than a few per cent of the pixels change from frame to frame.
-    let a, moving;
-    for (let tries = 0; ; ++tries) {
-      await page.waitForTimeout(300);
-      const shown = [];
-      for (let k = 0; k < frames; ++k) {
-        if (k) await page.waitForTimeout(apartSeconds * 1000);
-        shown.push(await grab());
-      }
-      a = shown[0];
-      for (const f of [...shown, ...desktop])
-        assert.deepEqual([f.w, f.h], [want.w, want.h], 'every picture of the same size');
-      moving = [];
-      for (let i = 0; i < a.w * a.h; ++i)
-        if (shown.some((f) => apart(a, f, i)) || desktop.some((f) => apart(want, f, i))) moving.push(i);
-      if (moving.length < a.w * a.h * 0.05 || tries >= 4) break;
+// The fonts of Chinese, Japanese and Korean are fetched only for their
+// language: a player of another never downloads or holds them.
+test('Japanese letters come with Japanese only, and show', async (t) => {
+  const fontRequests = (page) => {
+    const asked = [];
+    page.on('request', (r) => { if (new URL(r.url()).pathname.includes('/fonts/')) asked.push(r.url()); });
+    return asked;
+  };
+  const chosen = desktopShots(t, [{ name: 'language-ja', native: 'tap HomeUI/TopBar/Button_Setting\nwait 1\n' +
+    'tap SettingUI/Button_Accessibility\nwait 1\n' + 'tap AccessibilityUI/Button_Language\nwait 0.3\n'.repeat(8) + 'wait 1' }]);
+  const japanese = desktopShots(t, [{ name: 'home-ja', native: 'wait 1.5' }], ['--language', 'ja']);
+
+  await t.test('an English player fetches none, and gets them on choosing Japanese', async () => {
+    const page = await pageLikeTheDesktop(t, { locale: 'en-US' });
+    const asked = fontRequests(page);
+    const errors = watchErrors(page);
+    let s = await open(page, () => page.goto(url));
+    assert.deepEqual(asked, [], 'no font fetched for English');
+    assert.equal(await page.evaluate(() => FS.analyzePath('/assets/fonts/NotoSansCJKjp-Wriggle.ttf').exists), false,
+                 'none in the asset folder');
+    await click(page, s, 'TopBar/Button_Setting');
+    await click(page, await state(page), 'Button_Accessibility');
+    // SYSTEM, English, ... Русский, 日本語.
+    for (let i = 0; i < 8; ++i) {
+      s = await state(page);
+      const before = labelText(s, 'Button_Language/Caption')[0];
+      await click(page, s, 'AccessibilityUI/Button_Language');
+      await until(page, 'the next language', (n) => labelText(n, 'Button_Language/Caption')[0] !== before);
     }
-    fs.writeFileSync(path.join(artefacts, `look-${sc.name}-page.png`), await page.screenshot({ scale: 'css' }));
-    fs.copyFileSync(shotOf(sc, 0), path.join(artefacts, `look-${sc.name}-desktop.png`));
-    // What moves, with a margin (the desktop caught it elsewhere in its motion), is left out.
-    const r = 10, near = new Uint8Array(a.w * a.h);
-    for (const i of moving) {
-      const x = i % a.w, y = (i - x) / a.w;
-      for (let yy = Math.max(0, y - r); yy <= Math.min(a.h - 1, y + r); ++yy)
-        near.fill(1, yy * a.w + Math.max(0, x - r), yy * a.w + Math.min(a.w, x + r + 1));
-    }
-    let off = 0, still = 0, worst = 0;
-    for (let i = 0; i < a.w * a.h; ++i) {
-      if (near[i]) continue;
-      ++still;
-      const d = apart(a, want, i);
-      worst = Math.max(worst, d);
-      if (d > 12) ++off;
-    }
-    assert.ok(still > a.w * a.h * 0.8, `${sc.name}: only ${still} of ${a.w * a.h} pixels stand still`);
-    // A rounding apart at most: the rays' edges drawn a pixel wider, or a
-    // line of text kerned otherwise, is a thousand pixels or more.
-    assert.ok(off <= still * 0.0005, `${sc.name}: ${off} pixels differ from the desktop's by more than 12 levels ` +
-      `(the worst by ${worst}); see look-${sc.name}-*.png in ${artefacts}`);
-  }
+    s = await state(page);
+    assert.deepEqual(labelText(s, 'Button_Language/Caption'), ['日本語']);
+    await page.waitForFunction(() => FS.analyzePath('/assets/fonts/NotoSansCJKjp-Wriggle-Bold.ttf').exists &&
+      FS.analyzePath('/assets/fonts/NotoSansCJKjp-Wriggle.ttf').exists, null, { timeout: 10000 });
+    assert.ok(asked.length >= 2 && asked.every((u) => /NotoSansCJKjp/.test(u)), `only the Japanese fonts: ${asked}`);
+    if (chosen) await assertLooksLikeTheDesktop(page, 'language-ja', chosen['language-ja']);
+    assert.deepEqual(errors, []);
+  });
+
+  await t.test('a browser in Japanese has them before the first frame', async () => {
+    const page = await pageLikeTheDesktop(t, { locale: 'ja-JP' });
+    const errors = watchErrors(page);
+    await page.goto(url);
+    await page.waitForFunction(() => window.Module && Module.frames > 0, null, { timeout: 30000 });
+    assert.ok(await page.evaluate(() => FS.analyzePath('/assets/fonts/NotoSansCJKjp-Wriggle.ttf').exists),
+              'in the asset folder at the first frame');
+    await until(page, 'the home screen', (s) => onHome(s) && pressable(s, 'Button_PlayNow'));
+    if (japanese) await assertLooksLikeTheDesktop(page, 'home-ja', japanese['home-ja']);
+    assert.deepEqual(errors, []);
+  });
 });
 
 // A code copied from a chat message: PASTE CODE reads the browser's clipboard
