@@ -20,4 +20,24 @@ Button::~Button() {
     for (World* w : {OwningWorld(), World::Current()})
         if (w) w->ForgetButton(this);
 }
+
+// Captions are short and nearly always unchanged: compared in place, without
+// a library call each frame for each mirror.
+bool LabelMirror::Same(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    const char *p = a.data(), *q = b.data();
+    for (size_t i = 0, n = a.size(); i < n; ++i)
+        if (p[i] != q[i]) return false;
+    return true;
+}
+
+void LabelMirror::Sync() {
+    if (!own_) own_ = node().GetComponent<Label>();
+    if (!own_ || !source) return;
+    if (!Same(own_->text, source->text)) own_->text = source->text;
+    own_->translate = source->translate;
+    seenSource_ = source;
+    seen_ = source->text;
+    seenTranslate_ = source->translate;
+}
 }  // namespace engine

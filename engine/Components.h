@@ -127,4 +127,33 @@ public:
     static std::vector<std::string> spriteAssets;
 };
 
+// Shows another label's text on its node's label: a shadow or an outline
+// drawn behind it. The world copies the text of every shown one in one pass
+// right after the frame's Updates: an Update each cost more than the copy.
+class LabelMirror : public ComponentT<LabelMirror> {
+public:
+    WRIGGLE_COMPONENT_KIND(LabelMirror, kKindLabelMirror)
+    LabelMirror() = default;
+    // A copy (Instantiate) finds its own node's label.
+    LabelMirror(const LabelMirror& o) : ComponentT<LabelMirror>(o), source(o.source) {}
+    Label* source = nullptr;
+    // Copies the source's text and its language flag now.
+    void Sync();
+    // The world's pass: the same, when started, shown and enabled, unless the
+    // source still shows what was last copied (then only the source is read).
+    void SyncIfShown() {
+        if (source && seenSource_ == source && source->translate == seenTranslate_ && Same(source->text, seen_))
+            return;
+        if (started && IsActiveAndEnabled()) Sync();
+    }
+
+private:
+    static bool Same(const std::string& a, const std::string& b);
+    Label* own_ = nullptr;  // looked up once: components stay with their node
+    // What the last copy took, and from which label.
+    const Label* seenSource_ = nullptr;
+    std::string seen_;
+    bool seenTranslate_ = true;
+};
+
 }  // namespace engine

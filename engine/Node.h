@@ -31,6 +31,7 @@ enum ComponentKind : uint32_t {
     kKindLabel = 1u << 6,
     kKindUiShapes = 1u << 7,
     kKindButton = 1u << 8,
+    kKindLabelMirror = 1u << 9,
 };
 // A component class of one of those kinds declares it with these, for
 // itself and any class derived from it.

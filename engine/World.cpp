@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/Components.h"
 #include "engine/View.h"
 
 namespace engine {
@@ -105,6 +106,7 @@ void World::Register(Component* c) {
         c->updateOrder_ = nextUpdateOrder_++;
         if (c->node_ && c->node_->ActiveInHierarchy()) AddShownUpdater(c);
     }
+    if (c->node_ && c->node_->ActiveInHierarchy()) ListMirror(c, true);
     MarkPending(c);
 }
 
@@ -128,11 +130,21 @@ void World::Unregister(Component* c) {
     drop(updaters_, c->updateIndex_);
     drop(pending_, c->pendingIndex_);
     DropShownUpdater(c);
+    ListMirror(c, false);
     if (c->sleep_ == Component::Sleep::UntilPointer) std::erase(pointerSleepers_, c);
     if (c->sleep_ == Component::Sleep::UntilResize) std::erase(resizeSleepers_, c);
 }
 
+void World::ListMirror(Component* c, bool shown) {
+    if (!(c->kind_ & kKindLabelMirror)) return;
+    auto* m = static_cast<LabelMirror*>(c);
+    auto at = std::find(shownMirrors_.begin(), shownMirrors_.end(), m);
+    if (shown && at == shownMirrors_.end()) shownMirrors_.push_back(m);
+    if (!shown && at != shownMirrors_.end()) shownMirrors_.erase(at);
+}
+
 void World::ShownChanged(Component* c, bool shown) {
+    ListMirror(c, shown);
     if (c->updateIndex_ < 0) return;
     if (shown) AddShownUpdater(c);
     else DropShownUpdater(c);
@@ -260,6 +272,8 @@ void World::Step(float dt) {
                                          [](uint64_t o, const ShownUpdater& x) { return o < x.order; }) -
                         shownUpdaters_.begin());
     }
+    // What every Update this frame wrote to a label, its mirrors show now.
+    for (size_t i = 0; i < shownMirrors_.size(); ++i) shownMirrors_[i]->SyncIfShown();
     iterating_ = false;
     tweens_.Step(deltaTime_);
     routines_.Step();

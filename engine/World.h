@@ -61,6 +61,8 @@ public:
     std::string clipboard;
 };
 
+class LabelMirror;
+
 class World {
 public:
     World();
@@ -174,6 +176,9 @@ private:
         uint64_t order;
     };
     std::vector<ShownUpdater> shownUpdaters_;
+    // Label mirrors whose node is shown, synced after the Updates.
+    std::vector<LabelMirror*> shownMirrors_;
+    void ListMirror(Component* c, bool shown);
     // Asleep until the pointer is held, or until the screen's size changes.
     std::vector<Component*> pointerSleepers_, resizeSleepers_;
     void WakeAll(std::vector<Component*>& sleepers);

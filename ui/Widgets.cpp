@@ -105,24 +105,6 @@ ButtonParts AddButton(engine::Node& parent, const std::string& name, const std::
     return parts;
 }
 
-namespace {
-// Captions are short and nearly always unchanged: compared in place, without
-// a library call each frame for each shadow.
-bool SameText(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    const char *p = a.data(), *q = b.data();
-    for (size_t i = 0, n = a.size(); i < n; ++i)
-        if (p[i] != q[i]) return false;
-    return true;
-}
-}  // namespace
-
-void LabelShadow::Update(float) {
-    if (!own_) own_ = node().GetComponent<engine::Label>();
-    if (!own_ || !source) return;
-    if (!SameText(own_->text, source->text)) own_->text = source->text;
-    own_->translate = source->translate;
-}
 
 std::string Format(std::string text, const std::string& a, const std::string& b) {
     for (auto [key, value] : {std::pair<const char*, const std::string*>{"{0}", &a}, {"{1}", &b}}) {

@@ -46,17 +46,7 @@ private:
 };
 
 // Keeps a shadow label's text equal to its source's.
-class LabelShadow : public engine::ComponentT<LabelShadow> {
-public:
-    LabelShadow() = default;
-    // A copy (Instantiate) finds its own node's label.
-    LabelShadow(const LabelShadow& o) : engine::ComponentT<LabelShadow>(o), source(o.source) {}
-    engine::Label* source = nullptr;
-    void Update(float) override;
-
-private:
-    engine::Label* own_ = nullptr;  // looked up once: components stay with their node
-};
+class LabelShadow : public engine::ComponentT<LabelShadow, engine::LabelMirror> {};
 
 // A store stands behind the purchases (a phone's, or the test store). Offers
 // that need one (paid packs, the removal of advertisements, buying hints)

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Components.h"
 #include "engine/World.h"
 
 using namespace engine;
@@ -140,3 +141,32 @@ TEST_F(Frame, ShowingOrHidingDuringAnUpdateActsOnLaterComponentsInTheSameFrame) 
 }
 
 }  // namespace
+
+// A mirror (a caption's shadow) shows what any Update of the frame wrote to
+// its source, whatever their order; hidden, it waits; a copy keeps its source.
+TEST_F(Frame, ALabelMirrorShowsWhatTheFramesUpdatesWroteAndWaitsWhileHidden) {
+    Label& source = w.Root().AddChild("Caption").AddComponent<Label>();
+    source.text = "PLAY";
+    Node& shadowNode = w.Root().AddChild("Shadow");
+    Label& shadow = shadowNode.AddComponent<Label>();
+    shadowNode.AddComponent<LabelMirror>().source = &source;
+    auto& writer = Add(w.Root(), "writer");  // updates after the mirror was made
+    int n = 0;
+    writer.onUpdate = [&] { source.text = std::to_string(++n); };
+    Step();
+    EXPECT_EQ(shadow.text, "1");
+    source.translate = false;
+    Step();
+    EXPECT_EQ(shadow.text, "2");
+    EXPECT_FALSE(shadow.translate);
+    shadowNode.SetActive(false);
+    Step();
+    EXPECT_EQ(shadow.text, "2");
+    shadowNode.SetActive(true);
+    Step();
+    EXPECT_EQ(shadow.text, "4");
+    Node& copy = shadowNode.Instantiate(&w.Root());
+    Step();
+    EXPECT_EQ(copy.GetComponent<Label>()->text, "5");
+    EXPECT_EQ(shadow.text, "5");
+}
