@@ -777,7 +777,11 @@ void SolveSearch::Cancel() {
 
 bool SolveSearch::Done() const { return impl_->done; }
 bool SolveSearch::Cancelled() const { return impl_->cancelled; }
-SolveProgress SolveSearch::Progress() const { return impl_->progress; }
+SolveProgress SolveSearch::Progress() const {
+    SolveProgress p = impl_->progress;
+    p.peakBytes = impl_->result.peakBytes;
+    return p;
+}
 const SolveResult& SolveSearch::Result() const { return impl_->result; }
 
 SolveResult SolveLevel(const LevelFile& level, const SolveLimits& limits) {

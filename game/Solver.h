@@ -15,6 +15,7 @@ struct SolveProgress {
     std::size_t states = 0;  // unique states so far
     std::size_t depth = 0;   // moves from the start of the states being expanded
     double seconds = 0;
+    std::size_t peakBytes = 0;  // the most held so far, by maxHeldBytes' count
 };
 
 struct SolveLimits {
