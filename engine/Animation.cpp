@@ -46,8 +46,20 @@ void Animator::Update(float) {
 
 SkeletonAnimation::Entry& SkeletonAnimation::SetAnimation(int track, const std::string& animation, bool loop) {
     auto& t = tracks_[track];
-    t.clear();
-    t.push_back({animation, loop, 0, 0, nullptr, 0, false, 0});
+    if (t.size() == 1) {
+        // The usual case (a face changing): the entry is set anew in place.
+        Entry& e = t.front();
+        e.animation = animation;
+        e.loop = loop;
+        e.delay = e.time = 0;
+        e.onComplete = nullptr;
+        e.knownDuration = 0;
+        e.knownInTable = false;
+        e.knownVersion = 0;
+    } else {
+        t.clear();
+        t.push_back({animation, loop, 0, 0, nullptr, 0, false, 0});
+    }
     WakeUpdates();
     return t.back();
 }

@@ -54,12 +54,16 @@ RoutineHandle Component::StartCoroutine(Routine routine) {
         return {};
     }
     RoutineRunner* r = Runner();
-    return r ? r->Start(this, std::move(routine)) : RoutineHandle{};
+    if (!r) return {};
+    startedRoutines_ = true;
+    return r->Start(this, std::move(routine));
 }
 void Component::StopCoroutine(RoutineHandle handle) {
     if (RoutineRunner* r = Runner()) r->Stop(handle);
 }
 void Component::StopAllCoroutines() {
+    // Most components never start one: hiding them then asks the runner nothing.
+    if (!startedRoutines_) return;
     if (RoutineRunner* r = Runner()) r->StopAll(this);
 }
 

@@ -114,6 +114,7 @@ private:
     int updateIndex_ = -1;   // in the world's list of components with an Update
     uint64_t updateOrder_ = 0;  // when it joined that list: the order of Updates
     bool inShownUpdaters_ = false;
+    bool startedRoutines_ = false;  // it has started one (it may have some running)
     Sleep sleep_ = Sleep::Awake;
 };
 

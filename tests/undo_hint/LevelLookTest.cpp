@@ -3,72 +3,12 @@
 // beams, door bars and buttons drawn are what the rules' state says.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
-#include "mechanisms/Laser.h"
-#include "mechanisms/Teleport.h"
 #include "tests/undo_hint/UndoFixtures.h"
 
-using undo_test::Cell;
+using undo_test::Look;
 using undo_test::Play;
-using undo_test::Snapshot;
 
 namespace {
-
-std::string Width(float w) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%.2f", double(w));
-    return text;
-}
-
-// Snapshot's lines, then the pictures the state alone decides.
-std::string Look(Play& p) {
-    auto& gc = p.gc();
-    auto& mp = p.mp();
-    std::ostringstream s;
-    s << Snapshot(p);
-    s << "beams";
-    for (auto* l : mp.listLaser)
-        if (l->isUsing) {
-            const bool shown = l->laserBeamObj && l->laserBeamObj->ActiveSelf();
-            s << " " << Cell(l->PosInMap) << " lit " << l->listLaserBlock.size();
-            if (shown) s << " shown, width " << Width(l->BeamWidth());
-        }
-    s << "\ndoor bars";
-    for (auto* d : mp.listOpenDoor)
-        if (d->isUsing) {
-            s << " " << Cell(d->PosInMap) << " cells " << d->listBlock.size() << " width " << Width(d->BarWidth());
-            if (d->lockImageTrans)
-                if (auto* lock = d->lockImageTrans->GetComponent<engine::SpriteRenderer>()) s << " " << lock->sprite;
-        }
-    s << "\nbutton pictures";
-    for (auto* b : mp.listButtonOpenDoor)
-        if (b->isUsing && b->mainImage) s << " " << Cell(b->PosInMap) << " " << b->mainImage->sprite;
-    s << "\nteleports";
-    for (auto* t : mp.listTeleportObject)
-        if (t->IsActive()) s << " " << Cell(t->CurrentPosInMap) << "->" << (t->other ? Cell(t->other->CurrentPosInMap) : "none");
-    s << " under the head " << gc.isAtTeleport << " "
-      << (gc.currentTeleport ? Cell(gc.currentTeleport->CurrentPosInMap) : "none") << "\n";
-    // What the play holds is the rules' state, and the pictures count what it counts.
-    s << "rules " << (gc.CurrentMapData.Data == gc.ruleState.grid ? "grid" : "GRID DIFFERS") << " "
-      << (gc.listSnakePosition == gc.ruleState.worm ? "worm" : "WORM DIFFERS");
-    size_t k = 0;
-    for (auto* l : mp.listLaser)
-        if (l->isUsing) {
-            const int want = k < gc.ruleState.laserCount.size() ? gc.ruleState.laserCount[k] : -1;
-            if (int(l->listLaserBlock.size()) != want) s << " BEAM " << k << " WANTS " << want;
-            ++k;
-        }
-    k = 0;
-    for (auto* d : mp.listOpenDoor)
-        if (d->isUsing) {
-            const int want = k < gc.ruleState.doorBlocks.size() ? gc.ruleState.doorBlocks[k] : -1;
-            if (d->blockCount != want) s << " DOOR " << k << " WANTS " << want;
-            ++k;
-        }
-    s << "\n";
-    return s.str();
-}
 
 struct LookCase {
     const char* name;

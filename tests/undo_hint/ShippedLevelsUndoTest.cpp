@@ -11,7 +11,7 @@
 #include "tests/undo_hint/UndoFixtures.h"
 
 using undo_test::Play;
-using undo_test::Snapshot;
+using undo_test::Look;
 namespace fs = std::filesystem;
 
 namespace {
@@ -49,7 +49,7 @@ TEST(ShippedLevelsUndo, EachUndoGivesTheLevelBeforeItsStepAndTheLevelPlaysOn) {
         // Every step but the winning one, remembering the level before each.
         std::vector<std::string> before;
         for (size_t s = 0; s + 1 < steps.size(); ++s) {
-            before.push_back(Snapshot(p));
+            before.push_back(Look(p));
             ASSERT_TRUE(p.player.Play(Letter(steps[s].Direction))) << "step " << s;
             ASSERT_FALSE(p.player.Ended()) << "step " << s;
         }
@@ -57,7 +57,7 @@ TEST(ShippedLevelsUndo, EachUndoGivesTheLevelBeforeItsStepAndTheLevelPlaysOn) {
         for (size_t i = 0; i < back; ++i) {
             const size_t s = before.size() - 1 - i;
             ASSERT_TRUE(p.player.Play('Z')) << "undo of step " << s;
-            ASSERT_EQ(Snapshot(p), before[s]) << "undo of step " << s;
+            ASSERT_EQ(Look(p), before[s]) << "undo of step " << s;
         }
         EXPECT_FALSE(p.player.Play('Z'));  // nothing older is kept
         for (size_t s = before.size() - back; s < steps.size(); ++s)
