@@ -50,6 +50,7 @@ struct SolveResult {
     std::size_t bytes = 0;  // memory held by the visited states at the end
     std::size_t peakBytes = 0;  // the most the search held at once, by maxHeldBytes' count
     bool heldBytesReached = false;  // maxHeldBytes stopped it (solvable is empty)
+    bool maxStatesReached = false;  // maxStates stopped it (solvable is empty)
 };
 
 SolveResult SolveLevel(const LevelFile& level, const SolveLimits& limits);
