@@ -28,8 +28,9 @@ constexpr size_t kDefaultMaxStates = 10'000'000;
 constexpr size_t kDefaultMaxMegabytes = 1024;
 
 const char* kUsage =
-    "usage: wriggle solve --level FILE [--max-states N] [--max-memory MB] [--max-seconds S] [--all] [--write-hint]"
-    " [--progress] (--max-states defaults to 10000000 and --max-memory to 1024 MB, 0 lifts either; at a bound the"
+    "usage: wriggle solve --level FILE [--max-states N] [--max-memory MB] [--max-held MB] [--max-seconds S] [--all]"
+    " [--write-hint] [--progress] (--max-states defaults to 10000000 and --max-memory to 1024 MB, 0 lifts either;"
+    " --max-held bounds what the search itself holds, as the editor's check does with 64; at a bound the"
     " search stops with solvable null; --all searches every state and counts the dead ends; --write-hint stores the"
     " solution as the level's hint)";
 
@@ -72,6 +73,10 @@ int RunSolve(int argc, char** argv) {
             if (!value(v) || !ParseCount(v, n) || n != double(size_t(n)) || n > 1e9)
                 return Bad("--max-memory needs a whole number of megabytes");
             limits.maxBytes = size_t(n) << 20;
+        } else if (a == "--max-held") {
+            if (!value(v) || !ParseCount(v, n) || n != double(size_t(n)) || n > 1e9)
+                return Bad("--max-held needs a whole number of megabytes");
+            limits.maxHeldBytes = size_t(n) << 20;
         } else if (a == "--max-seconds") {
             if (!value(v) || !ParseCount(v, n)) return Bad("--max-seconds needs a number of seconds");
             limits.maxSeconds = n;
@@ -117,7 +122,8 @@ int RunSolve(int argc, char** argv) {
     if (!r.error.empty()) j["error"] = r.error;
     if (!r.solvable) {
         // Which bound stopped it, so the caller knows what to raise.
-        const char* bound = limits.maxStates > 0 && r.states >= limits.maxStates        ? "states"
+        const char* bound = r.heldBytesReached                                           ? "held"
+                            : r.maxStatesReached                                          ? "states"
                             : limits.maxSeconds > 0 && r.seconds >= limits.maxSeconds ? "seconds"
                                                                                        : "memory";
         j["stoppedBy"] = bound;

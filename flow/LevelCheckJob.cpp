@@ -28,7 +28,7 @@ bool LevelCheckJob::Start(const LevelFile& level, std::string& why) {
     measures.clear();
     hint = {};
     error.clear();
-    states = depth = 0;
+    states = depth = heldBytes = 0;
     if (!Available()) {
         why = "no solver in this game";
         return false;
@@ -49,6 +49,7 @@ bool LevelCheckJob::Step(double seconds) {
     if (!measuring_) {
         states = search_->states;
         depth = search_->depth;
+        heldBytes = search_->heldBytes;
     }
     if (!done) return true;
     if (measuring_) {

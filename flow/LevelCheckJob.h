@@ -28,6 +28,7 @@ public:
         // About `seconds` more of it; true once it has ended.
         virtual bool Advance(double seconds) = 0;
         size_t states = 0, depth = 0;  // while it runs; states also at the end
+        size_t heldBytes = 0;          // while it runs: the most it held, by the byte budget's count
         // At the end. The solver's: solvable (empty: the state bound came
         // first), moves, hint, error. The analyser's: measures (empty when it
         // could not see the whole graph).
@@ -53,8 +54,13 @@ public:
     bool Running() const { return bool(search_); }
 
     // While running.
-    size_t states = 0, depth = 0;
-    double Fraction() const { return double(states) / double(kMaxStates); }
+    size_t states = 0, depth = 0, heldBytes = 0;
+    // How near the check is to a bound: whichever of positions and bytes comes first.
+    double Fraction() const {
+        const double byStates = double(states) / double(kMaxStates);
+        const double byBytes = maxHeldBytes > 0 ? double(heldBytes) / double(maxHeldBytes) : 0.0;
+        return byStates > byBytes ? byStates : byBytes;
+    }
     // The solver's byte budget for the next Start.
     size_t maxHeldBytes = kMaxHeldBytes;
     // When done: true solvable (with `moves` and `hint`), false not, empty when

@@ -19,6 +19,7 @@ public:
         const SolveProgress p = search_.Progress();
         states = p.states;
         depth = p.depth;
+        heldBytes = p.peakBytes;
         if (!done) return false;
         const SolveResult& r = search_.Result();
         solvable = r.solvable;

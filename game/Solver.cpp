@@ -321,12 +321,12 @@ SearchTask SolveHashed(SolveSearch::Impl& ctx) {
         if (result.solvable && !limits.countDeadEnds) break;
         if ((limits.maxStates > 0 && store.Size() >= limits.maxStates) || store.Full()) {
             // States found but not expanded could still lead to a win.
-            if (cur + 1 < store.Size()) limited = true;
+            if (cur + 1 < store.Size()) limited = result.maxStatesReached = true;
             break;
         }
     }
     result.states = store.Size();
-    if (result.solvable) result.heldBytesReached = false;
+    if (result.solvable) result.heldBytesReached = result.maxStatesReached = false;
     if (!result.solvable && !limited) result.solvable = false;
     if (limits.countDeadEnds && !limited) {
         result.deadEnds = CountDeadEnds(edges, winners, store.Size());
@@ -446,6 +446,21 @@ SearchTask SolveLayered(SolveSearch::Impl& ctx) {
         return bytes;
     };
     const size_t budget = limits.maxHeldBytes;
+    // The largest run the merges after a new run of at most `fresh` keys make.
+    std::vector<size_t> runSizes;
+    auto mergePeak = [&](size_t fresh) {
+        runSizes.clear();
+        for (const auto& r : runs) runSizes.push_back(r.keys.size());
+        runSizes.push_back(fresh);
+        size_t peak = 0;
+        while (runSizes.size() >= 2 && runSizes[runSizes.size() - 1] * 2 >= runSizes[runSizes.size() - 2]) {
+            const size_t merged = runSizes[runSizes.size() - 1] + runSizes[runSizes.size() - 2];
+            peak = std::max(peak, merged);
+            runSizes.pop_back();
+            runSizes.back() = merged;
+        }
+        return peak;
+    };
     // Over the byte budget once `more` is allocated beside what is held.
     auto over = [&](size_t more) {
         const size_t bytes = held() + more;
@@ -481,7 +496,7 @@ SearchTask SolveLayered(SolveSearch::Impl& ctx) {
                     limits.progress(ctx.progress);
                 }
                 if (limits.maxStates > 0 && total + children.size() >= limits.maxStates) {
-                    limited = stop = true;
+                    limited = stop = result.maxStatesReached = true;
                     break;
                 }
                 if (t >= ctx.pauseAt) co_await std::suspend_always{};
@@ -536,7 +551,7 @@ SearchTask SolveLayered(SolveSearch::Impl& ctx) {
             const size_t keep = (ctx.Timed() ? cn * sizeof(Child<W>) : 0) + grown(cn, target.capacity(), 4) +
                                 grown(cn, fresh.capacity(), 4) + grown(size_t(n) * 4, slotOfGen.capacity(), 4) +
                                 grown(cn, byGen.capacity(), 4) + cn * (5 + 2 * sizeof(Rec<W>) + (counting ? 4 : 0)) +
-                                (total + cn) * (sizeof(Rec<W>) + (counting ? 4 : 0)) +
+                                mergePeak(cn) * (sizeof(Rec<W>) + (counting ? 4 : 0)) +
                                 (counting ? 2 * (edges.size() + cn) * sizeof(edges[0]) : 0);
             if (over(keep)) {
                 // A win found at this depth stands; otherwise the level is too large.
@@ -666,12 +681,13 @@ SearchTask SolveLayered(SolveSearch::Impl& ctx) {
             }
         }
         frontier.swap(nextFrontier);
-        if (limits.maxStates > 0 && total >= limits.maxStates && more && !stop) limited = stop = true;
+        if (limits.maxStates > 0 && total >= limits.maxStates && more && !stop)
+            limited = stop = result.maxStatesReached = true;
         if (stop && more && !result.solvable) limited = true;
         if (!more) break;
     }
     result.states = total;
-    if (result.solvable) result.heldBytesReached = false;
+    if (result.solvable) result.heldBytesReached = result.maxStatesReached = false;
     if (!result.solvable && !limited) result.solvable = false;
     if (counting && !limited) {
         result.deadEnds = CountDeadEnds(edges, winners, total);
@@ -761,7 +777,11 @@ void SolveSearch::Cancel() {
 
 bool SolveSearch::Done() const { return impl_->done; }
 bool SolveSearch::Cancelled() const { return impl_->cancelled; }
-SolveProgress SolveSearch::Progress() const { return impl_->progress; }
+SolveProgress SolveSearch::Progress() const {
+    SolveProgress p = impl_->progress;
+    p.peakBytes = impl_->result.peakBytes;
+    return p;
+}
 const SolveResult& SolveSearch::Result() const { return impl_->result; }
 
 SolveResult SolveLevel(const LevelFile& level, const SolveLimits& limits) {

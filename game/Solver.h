@@ -15,6 +15,7 @@ struct SolveProgress {
     std::size_t states = 0;  // unique states so far
     std::size_t depth = 0;   // moves from the start of the states being expanded
     double seconds = 0;
+    std::size_t peakBytes = 0;  // the most held so far, by maxHeldBytes' count
 };
 
 struct SolveLimits {
@@ -50,6 +51,7 @@ struct SolveResult {
     std::size_t bytes = 0;  // memory held by the visited states at the end
     std::size_t peakBytes = 0;  // the most the search held at once, by maxHeldBytes' count
     bool heldBytesReached = false;  // maxHeldBytes stopped it (solvable is empty)
+    bool maxStatesReached = false;  // maxStates stopped it (solvable is empty)
 };
 
 SolveResult SolveLevel(const LevelFile& level, const SolveLimits& limits);

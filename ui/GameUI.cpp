@@ -795,7 +795,7 @@ void GameUI::Build(engine::Node& manager) {
     hud.tutLevel60 = &ui::AddRect(body, "Tutorial_Level7", {0, 0}, {1080, 1920});
     caption(*hud.tutLevel60, "Stuck? The bulb shows the way", {80, 520});
     hud.tutLevel101 = &ui::AddRect(body, "Tutorial_Level101", {0, 0}, {1080, 1920});
-    caption(*hud.tutLevel101, "Too hard? You may skip it", {80, 520});
+    caption(*hud.tutLevel101, "Stuck? You may skip a level", {80, 520});
     // The lesson of a level that brings something new, above the move pad.
     hud.tutTeach = &ui::AddRect(body, "Tutorial_Teach", {0, 0}, {1080, 1920});
     caption(*hud.tutTeach, "", {0, -330});

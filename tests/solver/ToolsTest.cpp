@@ -169,6 +169,11 @@ TEST(Solve, PrintsTheSolutionAndWritesItAsTheHint) {
 
     const Ran limited = Shell(bin + " solve --max-states 1 --level " + Quote(file) + " 2>/dev/null");
     EXPECT_TRUE(json::parse(limited.out)["solvable"].is_null()) << limited.out;
+    EXPECT_EQ(json::parse(limited.out)["stoppedBy"], "states") << limited.out;
+    // The bound of the editor's check on what the search holds; none is below its first depth's needs.
+    const Ran held = Shell(bin + " solve --all --max-held 0 --level " + Quote(file) + " 2>/dev/null");
+    EXPECT_EQ(json::parse(held.out)["solvable"], true) << held.out;
+    EXPECT_EQ(Shell(bin + " solve --max-held lots --level " + Quote(file) + " 2>/dev/null").status, 2);
 
     ASSERT_EQ(Shell(bin + " solve --write-hint --level " + Quote(file) + " >/dev/null 2>&1").status, 0);
     std::ifstream in(file);

@@ -68,7 +68,14 @@ TEST_F(EditorCheck, ALevelNeedingMoreMemoryThanTheCheckMayHoldIsTooBigToCheck) {
     EditorUI& e = Open(kBigRoom);
     e.checkMaxHeldBytes = 1 << 20;  // about 40,000 positions' worth
     e.Button_Check();
-    for (int frames = 0; e.Checking() && frames < 100000; ++frames) game.world.Step();
+    // The bar fills towards the bound that ends the check, here the bytes.
+    float fill = 0;
+    for (int frames = 0; e.Checking() && frames < 100000; ++frames) {
+        game.world.Step();
+        if (BoxShown())
+            fill = e.node().FindDeep("CheckProgress")->Find("Fill")->GetComponent<engine::Image>()->fillAmount;
+    }
+    EXPECT_GT(fill, 0.4f);
     EXPECT_FALSE(BoxShown());
     ASSERT_EQ(e.status.rfind("Too big to check: over ", 0), 0u) << e.status;
     EXPECT_EQ(e.status.find("3,000,000"), std::string::npos) << "not the state bound: " << e.status;

@@ -2,7 +2,7 @@
 // the time from opening the page to its first frame (served from this
 // machine, from the offline cache, and over a 20 Mbit/s link with 40 ms of
 // latency), and the frame rate and per-frame cost on the level with the most
-// things in it, on a phone of 1x and of 3x density.
+// things in it and on the win screen, on a phone of 1x and of 3x density.
 // Run by `web/test/run SITE --measure`.
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
@@ -134,12 +134,58 @@ for (let round = 0; round < 3; ++round) {
     await context.close();
   }
 }
+// The win screen (its turning rays over the whole screen, the coins' flight
+// over), at 1x and 3x: level 1 played with the arrow keys from a fresh start.
+const level1 = JSON.parse(fs.readFileSync(path.join(assets, 'RoridAdove/Easy/Level 1.json'), 'utf8'));
+const keys = { 1: 'ArrowUp', 2: 'ArrowDown', 3: 'ArrowLeft', 4: 'ArrowRight' };
+const state = async (page) => JSON.parse(await page.evaluate(() => Module.ccall('wriggle_state', 'string')));
+async function until(page, check) {
+  for (let end = Date.now() + 20000; Date.now() < end; await page.waitForTimeout(50))
+    if (check(await state(page))) return;
+  throw new Error('the win screen did not come');
+}
+const wins = { '1': [], '3': [] };
+for (let round = 0; round < 3; ++round) {
+  for (const density of [1, 3]) {
+    const context = await browser.newContext({ ...phone, deviceScaleFactor: density });
+    const page = await context.newPage();
+    await page.goto(url);
+    await page.waitForFunction(() => window.Module && Module.frames > 0, null, { timeout: 30000 });
+    await until(page, (s) => s.ui && s.ui.buttons.some((b) => b.path.endsWith('Button_PlayNow') && b.pressable));
+    await page.waitForTimeout(500);  // the home screen at rest
+    const home = await state(page), play = home.ui.buttons.find((b) => b.path.endsWith('Button_PlayNow')).rect;
+    const at = await page.evaluate(([sw, sh, x, y]) => {
+      const c = Module.canvas, r = c.getBoundingClientRect();
+      const ox = Math.floor((c.width - sw) / 2), oy = Math.floor((c.height - sh) / 2);
+      return { x: r.left + (ox + x) * r.width / c.width, y: r.top + (oy + y) * r.height / c.height };
+    }, [home.screen[0], home.screen[1], play[0] + play[2] / 2, play[1] + play[3] / 2]);
+    await page.touchscreen.tap(at.x, at.y);
+    await until(page, (s) => s.canMove && s.level === 1);
+    for (const step of level1.hintData.allStep) {
+      const before = JSON.stringify((await state(page)).head);
+      await page.keyboard.press(keys[step.Direction]);
+      await until(page, (s) => s.levelDone || (JSON.stringify(s.head) !== before && s.canMove));
+    }
+    await until(page, (s) => s.ui && s.ui.panels.includes('WinUI'));
+    await page.waitForTimeout(3000);  // past its entrance and the coins' flight
+    const [f0, w0, t0] = await page.evaluate(() => [Module.frames, Module.workMs, performance.now()]);
+    await page.waitForTimeout(4000);
+    const [f1, w1, t1] = await page.evaluate(() => [Module.frames, Module.workMs, performance.now()]);
+    wins[density].push({ fps: (f1 - f0) / ((t1 - t0) / 1000), work: (w1 - w0) / (f1 - f0) });
+    await context.close();
+  }
+}
 const load = fs.readFileSync('/proc/loadavg', 'utf8').split(' ')[0];
 for (const [key, label] of [['1', '1x density'], ['3', '3x density'], ['3u', '3x density, uncapped']]) {
   const fps = runs[key].map((r) => r.fps), work = runs[key].map((r) => r.work);
   console.log(`busiest level ${busiest} (${most} cells), ${label}, canvas ${canvases[key].join(' x ')}: ` +
               `median ${median(fps).toFixed(1)} frames per second (of ${fps.map((f) => f.toFixed(1)).join(', ')}), ` +
               `${median(work).toFixed(2)} ms of game work per frame`);
+}
+for (const density of ['1', '3']) {
+  const fps = wins[density].map((r) => r.fps), work = wins[density].map((r) => r.work);
+  console.log(`win screen, ${density}x density: median ${median(fps).toFixed(1)} frames per second ` +
+              `(of ${fps.map((f) => f.toFixed(1)).join(', ')}), ${median(work).toFixed(2)} ms of game work per frame`);
 }
 console.log(`(the machine's load average at the end: ${load})`);
 await browser.close();
