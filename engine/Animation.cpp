@@ -75,11 +75,12 @@ SkeletonAnimation::Entry& SkeletonAnimation::AddAnimation(int track, const std::
 void SkeletonAnimation::ClearTrack(int track) { tracks_.erase(track); }
 void SkeletonAnimation::ClearTracks() { tracks_.clear(); }
 
-std::string SkeletonAnimation::Current(int track) const {
+const std::string& SkeletonAnimation::CurrentName(int track) const {
+    static const std::string none;
     auto it = tracks_.find(track);
-    if (it == tracks_.end() || it->second.empty()) return {};
+    if (it == tracks_.end() || it->second.empty()) return none;
     const Entry& e = it->second.front();
-    return e.time >= 0 ? e.animation : std::string{};
+    return e.time >= 0 ? e.animation : none;
 }
 
 float SkeletonAnimation::Duration(const std::string& animation) const {

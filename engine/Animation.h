@@ -99,7 +99,9 @@ public:
     void ClearTracks();
     void SetSkin(const std::string& name) { skin = name; }
     // The animation playing on the track, empty when none.
-    std::string Current(int track) const;
+    std::string Current(int track) const { return CurrentName(track); }
+    // The same without a copy (asked every frame), valid until the track changes.
+    const std::string& CurrentName(int track) const;
     float Duration(const std::string& animation) const;
 
     void Update(float dt) override;

@@ -89,7 +89,12 @@ Node& Node::AddChild(std::unique_ptr<Node> child) {
     MarkKinds(child->subtreeKinds_);
     children_.push_back(std::move(child));
     Node& added = *children_.back();
-    if (added.shown_ != (added.active_ && shown_) || !added.children_.empty()) added.RefreshShown();
+    if (added.shown_ != (added.active_ && shown_) || !added.children_.empty()) {
+        added.RefreshShown();
+        // A pulse parked on a node of the subtree goes on where it is seen.
+        if (added.shown_)
+            if (World* w = OwningWorld()) w->Tweens().NodesShown();
+    }
     return added;
 }
 

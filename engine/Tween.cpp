@@ -252,7 +252,8 @@ void TweenRunner::Step(float dt) {
     for (size_t i = 0; i < n; ++i) {
         TweenState* s = tweens_[i].get();
         if (!s->inSequence && s->Live()) {
-            if (MayPark(*s)) {
+            // Parked, it stays so until its node is shown (NodesShown takes it off).
+            if ((s->parked && s->loops < 0 && s->target == s->node) || MayPark(*s)) {
                 s->elapsed += double(dt);
                 s->parked = true;
                 ++parked;
@@ -274,7 +275,7 @@ void TweenRunner::NodesShown() {
     for (size_t i = 0; i < tweens_.size(); ++i) {
         TweenState& s = *tweens_[i];
         if (!s.parked) continue;
-        if (!s.Live() || !s.node->ActiveInHierarchy()) {
+        if (!s.Live() || s.target != s.node || !s.node->ActiveInHierarchy()) {
             still += s.Live();
             continue;
         }

@@ -148,7 +148,8 @@ void WormFaceRig::Update(float dt) {
     Bind();
     if (!face || !eyeA || !eyeB || !mouth) return;
     clock_ += dt;
-    std::string playing = anim ? anim->Current(0) : std::string();
+    static const std::string none;
+    const std::string& playing = anim ? anim->CurrentName(0) : none;
     if (!playing.empty() && playing != pose_) {
         pose_ = playing;
         poseTime_ = 0;
