@@ -22,7 +22,12 @@ public:
     const std::string& Typed() const { return typed_; }
 
     // Back-end side.
-    void PressKey(Key k) { if (!held_[int(k)]) down_[int(k)] = true; held_[int(k)] = true; }
+    void PressKey(Key k) {
+        if (!held_[int(k)]) down_[int(k)] = anyKeyDown_ = true;
+        held_[int(k)] = true;
+    }
+    // Some key went down this frame.
+    bool AnyKeyDown() const { return anyKeyDown_; }
     void ReleaseKey(Key k) { if (held_[int(k)]) up_[int(k)] = true; held_[int(k)] = false; }
     void PressPointer(Vec2 p) { pointer_ = p; if (!pointerHeld_) pointerDown_ = true; pointerHeld_ = true; }
     void MovePointer(Vec2 p) { pointer_ = p; }
@@ -37,6 +42,7 @@ public:
         keyNameDown_.clear();
         for (int i = 0; i < int(Key::Count); ++i) down_[i] = up_[i] = false;
         pointerDown_ = pointerUp_ = false;
+        anyKeyDown_ = false;
         typed_.clear();
     }
 
@@ -45,6 +51,7 @@ private:
     bool down_[int(Key::Count)] = {};
     bool up_[int(Key::Count)] = {};
     bool pointerHeld_ = false, pointerDown_ = false, pointerUp_ = false;
+    bool anyKeyDown_ = false;
     Vec2 pointer_;
     std::string typed_;
     std::string keyNameDown_;

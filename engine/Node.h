@@ -98,8 +98,9 @@ protected:
     // whose Update has nothing to do until something it is told of happens:
     // the loop then does not touch it at all. Call it only where an Update
     // now would change nothing. UntilPointer also wakes it once the pointer
-    // is held, UntilResize once the screen's size changes.
-    enum class Sleep : uint8_t { Awake, UntilWoken, UntilPointer, UntilResize };
+    // is held, UntilResize once the screen's size changes, UntilKey once a
+    // key goes down.
+    enum class Sleep : uint8_t { Awake, UntilWoken, UntilPointer, UntilResize, UntilKey };
     void SleepUpdates(Sleep until = Sleep::UntilWoken);
 
 private:

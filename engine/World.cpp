@@ -133,6 +133,7 @@ void World::Unregister(Component* c) {
     ListMirror(c, false);
     if (c->sleep_ == Component::Sleep::UntilPointer) std::erase(pointerSleepers_, c);
     if (c->sleep_ == Component::Sleep::UntilResize) std::erase(resizeSleepers_, c);
+    if (c->sleep_ == Component::Sleep::UntilKey) std::erase(keySleepers_, c);
 }
 
 void World::ListMirror(Component* c, bool shown) {
@@ -154,8 +155,10 @@ void World::SleepChanged(Component* c, int before) {
     using Sleep = Component::Sleep;
     if (Sleep(before) == Sleep::UntilPointer) std::erase(pointerSleepers_, c);
     if (Sleep(before) == Sleep::UntilResize) std::erase(resizeSleepers_, c);
+    if (Sleep(before) == Sleep::UntilKey) std::erase(keySleepers_, c);
     if (c->sleep_ == Sleep::UntilPointer) pointerSleepers_.push_back(c);
     if (c->sleep_ == Sleep::UntilResize) resizeSleepers_.push_back(c);
+    if (c->sleep_ == Sleep::UntilKey) keySleepers_.push_back(c);
     if (c->updateIndex_ < 0) return;
     if (c->sleep_ != Sleep::Awake) DropShownUpdater(c);
     else if (c->node_ && c->node_->ActiveInHierarchy()) AddShownUpdater(c);
@@ -253,6 +256,7 @@ void World::Step(float dt) {
         WakeAll(resizeSleepers_);
     }
     if (input_.PointerHeld() || input_.PointerDown()) WakeAll(pointerSleepers_);
+    if (input_.AnyKeyDown()) WakeAll(keySleepers_);
     StartPending();
     ProcessPointer();
     iterating_ = true;

@@ -180,7 +180,7 @@ private:
     std::vector<LabelMirror*> shownMirrors_;
     void ListMirror(Component* c, bool shown);
     // Asleep until the pointer is held, or until the screen's size changes.
-    std::vector<Component*> pointerSleepers_, resizeSleepers_;
+    std::vector<Component*> pointerSleepers_, resizeSleepers_, keySleepers_;
     void WakeAll(std::vector<Component*>& sleepers);
     Vec2 screenSize_{0, 0};
     uint64_t nextUpdateOrder_ = 0;

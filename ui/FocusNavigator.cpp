@@ -55,6 +55,7 @@ bool FocusNavigator::ArrowsNavigate() const {
 void FocusNavigator::NextFocus() {
     auto list = Candidates(panels);
     keyboardMode_ = true;
+    WakeUpdates();
     if (list.empty()) { focused = nullptr; return; }
     auto it = std::find_if(list.begin(), list.end(), [&](const Candidate& c) { return c.button == focused; });
     focused = it == list.end() || std::next(it) == list.end() ? list.front().button : std::next(it)->button;
@@ -63,6 +64,7 @@ void FocusNavigator::NextFocus() {
 void FocusNavigator::MoveFocus(int dx, int dy) {
     auto list = Candidates(panels);
     keyboardMode_ = true;
+    WakeUpdates();
     if (list.empty()) { focused = nullptr; return; }
     auto it = std::find_if(list.begin(), list.end(), [&](const Candidate& c) { return c.button == focused; });
     if (it == list.end()) { focused = list.front().button; return; }
@@ -85,6 +87,7 @@ void FocusNavigator::Press() {
     auto list = Candidates(panels);
     const bool valid = std::any_of(list.begin(), list.end(), [&](const Candidate& c) { return c.button == focused; });
     keyboardMode_ = true;
+    WakeUpdates();
     if (!valid) {
         focused = list.empty() ? nullptr : list.front().button;
         return;
@@ -120,6 +123,8 @@ void FocusNavigator::Update(float) {
         else if (in.GetKeyDown(Key::Down)) MoveFocus(0, 1);
     }
     ShowRing();
+    // Out of keyboard use nothing shows until a key goes down (or a step is asked for).
+    if (!keyboardMode_ && (!ring || !ring->ActiveSelf())) SleepUpdates(Sleep::UntilKey);
 }
 
 void FocusNavigator::ShowRing() {

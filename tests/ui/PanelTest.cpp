@@ -12,6 +12,7 @@
 #include "flow/PrefInfo.h"
 #include "game/Game.h"
 #include "ui/ChallengeDialogs.h"
+#include "ui/FocusNavigator.h"
 #include "ui/HomeUI.h"
 #include "ui/Layout.h"
 #include "ui/MessageUI.h"
@@ -70,6 +71,26 @@ TEST_F(Menus, EveryPanelIsRegisteredAtCreationAndOnlyHomeIsOnAfterStartUp) {
     EXPECT_EQ(On(), std::vector<std::string>{"HomeUI"});
     EXPECT_EQ(PanelManager::Instance->GetPanel(-1), nullptr);
     EXPECT_EQ(PanelManager::Instance->GetPanel(1000), nullptr);
+}
+
+// Long after the last key (the focus has had nothing to do), Tab still puts
+// the ring on a home button in that frame, and a tap takes it away.
+TEST_F(Menus, TabAfterALongIdleShowsTheFocusRingAtOnce) {
+    Run(3);
+    FocusNavigator* nav = FocusNavigator::Instance;
+    ASSERT_NE(nav, nullptr);
+    ASSERT_NE(nav->ring, nullptr);
+    EXPECT_FALSE(nav->ring->ActiveSelf());
+    game.world.GetInput().PressKey(engine::Key::Tab);
+    game.world.Step();
+    game.world.GetInput().ReleaseKey(engine::Key::Tab);
+    EXPECT_NE(nav->focused, nullptr);
+    EXPECT_TRUE(nav->ring->ActiveSelf());
+    game.world.GetInput().PressPointer({5, 5});
+    game.world.Step();
+    game.world.GetInput().ReleasePointer({5, 5});
+    game.world.Step();
+    EXPECT_FALSE(nav->ring->ActiveSelf());
 }
 
 TEST_F(Menus, APanelThatFailsToInitialiseIsLoggedAndTheOthersStillRun) {
