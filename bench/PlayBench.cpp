@@ -12,6 +12,8 @@
 #include "engine/Log.h"
 #include "game/Game.h"
 #include "game/HeadlessPlayer.h"
+#include "flow/FlowScreens.h"
+#include "ui/HomeUI.h"
 
 namespace {
 
@@ -31,6 +33,15 @@ LevelFile StairsLevel() {
     return level;
 }
 
+// The level as a player has it: the home screen closed, the play HUD shown
+// (with its buttons, pulses and keyboard), and the opening settled.
+void OpenAsPlayed(Game& game, HeadlessPlayer& player) {
+    player.Open(StairsLevel());
+    if (HomeUI::Instance) HomeUI::Instance->Deactive();
+    FlowScreens::Get().SetHud(true);
+    for (int i = 0; i < 120; ++i) game.world.Step();
+}
+
 std::string Cycle() {
     std::string c = "UUR";
     for (int i = 0; i < 5; ++i) c += "UR";
@@ -46,7 +57,7 @@ void PlayCycles(benchmark::State& state, bool perFrame) {
         Game game(options);
         HeadlessPlayer player(game);
         player.perFrame = perFrame;
-        player.Open(StairsLevel());
+        OpenAsPlayed(game, player);
         const PlayResult start = player.Result();
         const std::string cycle = Cycle();
         int64_t moves = 0;
@@ -71,7 +82,7 @@ void BM_RestingFrame(benchmark::State& state) {
         options.assets = std::filesystem::path(__FILE__).parent_path().parent_path() / "assets";
         Game game(options);
         HeadlessPlayer player(game);
-        player.Open(StairsLevel());
+        OpenAsPlayed(game, player);
         for (auto _ : state) game.world.Step();
         state.SetItemsProcessed(state.iterations());
     }

@@ -231,10 +231,18 @@ void GameUI::Update(float dt) {
         hudSideSeen_ = w->Access().Generation();
         ApplyHudSide();
     }
-    // The keyboard plays only when nothing covers the HUD.
+    // The keyboard plays only when nothing covers the HUD. Which panel is on
+    // top is a search of every screen's components: asked only when a key of
+    // ours went down or up this frame.
     const auto* pm = PanelManager::Instance;
-    const bool onTop = IsShown() && (!pm || pm->TopPanel() == this);
-    if (w && onTop) {
+    bool keyed = false;
+    if (w && IsShown())
+        for (const KeyBinding& b : keyBindings)
+            if (w->GetInput().GetKeyDown(b.key) || w->GetInput().GetKeyUp(b.key)) {
+                keyed = true;
+                break;
+            }
+    if (keyed && (!pm || pm->TopPanel() == this)) {
         const engine::Input& in = w->GetInput();
         bool moved = false;
         for (const KeyBinding& b : keyBindings) {
