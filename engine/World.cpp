@@ -138,9 +138,8 @@ void World::Unregister(Component* c) {
 
 void World::ListMirror(Component* c, bool shown) {
     if (!(c->kind_ & kKindLabelMirror)) return;
-    auto* m = static_cast<LabelMirror*>(c);
-    auto at = std::find(shownMirrors_.begin(), shownMirrors_.end(), m);
-    if (shown && at == shownMirrors_.end()) shownMirrors_.push_back(m);
+    auto at = std::find(shownMirrors_.begin(), shownMirrors_.end(), c);
+    if (shown && at == shownMirrors_.end()) shownMirrors_.push_back(c);
     if (!shown && at != shownMirrors_.end()) shownMirrors_.erase(at);
 }
 
@@ -277,7 +276,7 @@ void World::Step(float dt) {
                         shownUpdaters_.begin());
     }
     // What every Update this frame wrote to a label, its mirrors show now.
-    for (size_t i = 0; i < shownMirrors_.size(); ++i) shownMirrors_[i]->SyncIfShown();
+    for (size_t i = 0; i < shownMirrors_.size(); ++i) static_cast<LabelMirror*>(shownMirrors_[i])->SyncIfShown();
     iterating_ = false;
     tweens_.Step(deltaTime_);
     routines_.Step();

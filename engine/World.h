@@ -177,7 +177,9 @@ private:
     };
     std::vector<ShownUpdater> shownUpdaters_;
     // Label mirrors whose node is shown, synced after the Updates.
-    std::vector<LabelMirror*> shownMirrors_;
+    // Kept as components: a mirror leaves the list from the base's destructor,
+    // when it is no longer a mirror.
+    std::vector<Component*> shownMirrors_;
     void ListMirror(Component* c, bool shown);
     // Asleep until the pointer is held, or until the screen's size changes.
     std::vector<Component*> pointerSleepers_, resizeSleepers_, keySleepers_;
