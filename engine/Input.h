@@ -28,7 +28,12 @@ public:
     }
     // Some key went down this frame.
     bool AnyKeyDown() const { return anyKeyDown_; }
-    void ReleaseKey(Key k) { if (held_[int(k)]) up_[int(k)] = true; held_[int(k)] = false; }
+    // Some key went up this frame.
+    bool AnyKeyUp() const { return anyKeyUp_; }
+    void ReleaseKey(Key k) {
+        if (held_[int(k)]) up_[int(k)] = anyKeyUp_ = true;
+        held_[int(k)] = false;
+    }
     void PressPointer(Vec2 p) { pointer_ = p; if (!pointerHeld_) pointerDown_ = true; pointerHeld_ = true; }
     void MovePointer(Vec2 p) { pointer_ = p; }
     void ReleasePointer(Vec2 p) { pointer_ = p; if (pointerHeld_) pointerUp_ = true; pointerHeld_ = false; }
@@ -42,7 +47,7 @@ public:
         keyNameDown_.clear();
         for (int i = 0; i < int(Key::Count); ++i) down_[i] = up_[i] = false;
         pointerDown_ = pointerUp_ = false;
-        anyKeyDown_ = false;
+        anyKeyDown_ = anyKeyUp_ = false;
         typed_.clear();
     }
 
@@ -51,7 +56,7 @@ private:
     bool down_[int(Key::Count)] = {};
     bool up_[int(Key::Count)] = {};
     bool pointerHeld_ = false, pointerDown_ = false, pointerUp_ = false;
-    bool anyKeyDown_ = false;
+    bool anyKeyDown_ = false, anyKeyUp_ = false;
     Vec2 pointer_;
     std::string typed_;
     std::string keyNameDown_;

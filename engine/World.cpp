@@ -265,8 +265,6 @@ void World::Step(float dt) {
     for (size_t i = 0; i < shownUpdaters_.size();) {
         const ShownUpdater u = shownUpdaters_[i];
         if (u.order >= newer) break;
-        // The components and their nodes lie all over memory: fetch the one
-        // after next, and the next one's node (its component came last time).
         const uint64_t version = shownVersion_;
         Component* c = u.c;
         if (c->started && c->IsActiveAndEnabled()) c->Update(deltaTime_);

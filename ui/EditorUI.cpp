@@ -292,9 +292,10 @@ void EditorUI::Rebuild() {
         ui::AddImage(*grid_, "Cursor", ui::art::kFocusRing, at, {cellSize_ * 1.1f, cellSize_ * 1.1f}).raycastTarget =
             false;
     }
-    if (titleText_)
-        titleText_->text = edit.Checked() ? engine::FillIn("{0} \u2713", {levelName.empty() ? "NEW LEVEL" : levelName})
-                                          : (levelName.empty() ? std::string("NEW LEVEL") : levelName);
+    if (titleText_) {
+        const std::string title = levelName.empty() ? std::string("NEW LEVEL") : levelName;
+        titleText_->text = edit.Checked() ? engine::FillIn("{0} \u2713", {title}) : title;
+    }
     // The chosen code and tool stand out.
     if (palette_)
         for (size_t i = 0; i < palette_->ChildCount(); ++i) {

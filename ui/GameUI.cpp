@@ -232,16 +232,10 @@ void GameUI::Update(float dt) {
         ApplyHudSide();
     }
     // The keyboard plays only when nothing covers the HUD. Which panel is on
-    // top is a search of every screen's components: asked only when a key of
-    // ours went down or up this frame.
+    // top is a search of every screen's components: asked only when a key
+    // went down or up this frame.
     const auto* pm = PanelManager::Instance;
-    bool keyed = false;
-    if (w && IsShown())
-        for (const KeyBinding& b : keyBindings)
-            if (w->GetInput().GetKeyDown(b.key) || w->GetInput().GetKeyUp(b.key)) {
-                keyed = true;
-                break;
-            }
+    const bool keyed = w && IsShown() && (w->GetInput().AnyKeyDown() || w->GetInput().AnyKeyUp());
     if (keyed && (!pm || pm->TopPanel() == this)) {
         const engine::Input& in = w->GetInput();
         bool moved = false;
